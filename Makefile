@@ -1,0 +1,41 @@
+# QIMO ERP: one entry for set-up, build, run and tests. See README.md.
+SHELL := /bin/bash
+BUILD_DIR ?= build
+WEB_DIR := src/web
+
+.PHONY: all deps web native build run test test-native test-web test-e2e bench clean
+
+all: build
+
+deps:
+	@bash scripts/deps.sh
+
+web: deps
+	cd $(WEB_DIR) && npx vite build --logLevel warn
+
+native: deps web
+	cmake -S . -B $(BUILD_DIR) -G Ninja >/dev/null
+	cmake --build $(BUILD_DIR)
+
+build: native
+
+run: build
+	@bash scripts/run.sh
+
+test-native: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+test-web: deps
+	cd $(WEB_DIR) && npx tsc --noEmit -p tsconfig.json
+	cd $(WEB_DIR) && NO_COLOR=1 npx vitest run
+
+test-e2e: build
+	@if ls tests/e2e/*.test.mjs >/dev/null 2>&1; then node --test --test-concurrency=1 tests/e2e/; fi
+
+test: test-native test-web test-e2e
+
+bench: build
+	@bash bench/run.sh
+
+clean:
+	rm -rf $(BUILD_DIR) $(WEB_DIR)/dist

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian machine: Debian
+# packages only when missing (one apt-get update first), then the web client's
+# npm packages with npm ci when the lock file changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  # native build and tests
+  cmake ninja-build pkg-config g++ libgtest-dev libgmock-dev
+  # desktop shell
+  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libsodium-dev libzip-dev libssl-dev
+  # reference backend
+  libcpp-httplib-dev libsqlite3-dev
+  # Win32 platform layer compile check
+  g++-mingw-w64-x86-64
+  # test peers and tools
+  minisign openssl chromium xvfb xauth brotli
+  fonts-noto-core fonts-noto-ui-core fonts-dejavu-core
+  clang libclang-rt-14-dev
+  nodejs npm
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+
+# node and npm may come from outside Debian's packages; only ask apt when the
+# command itself is absent.
+filtered=()
+for pkg in "${missing[@]}"; do
+  case "$pkg" in
+    nodejs) command -v node >/dev/null || filtered+=("$pkg") ;;
+    npm) command -v npm >/dev/null || filtered+=("$pkg") ;;
+    *) filtered+=("$pkg") ;;
+  esac
+done
+
+if ((${#filtered[@]})); then
+  echo "deps: installing ${filtered[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${filtered[@]}"
+fi
+
+# npm ci only when node_modules is missing or older than the lock file.
+web=src/web
+stamp="$web/node_modules/.package-lock.json"
+if [ ! -f "$stamp" ] || [ "$web/package-lock.json" -nt "$stamp" ]; then
+  echo "deps: npm ci in $web"
+  (cd "$web" && npm ci --no-audit --no-fund)
+fi

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Starts the product: the desktop shell when a display is present (it launches
+# the reference backend from shell/binaries), else the reference backend alone,
+# serving the web client on http://127.0.0.1:3000.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/shell/qimo-erp-desktop ]; then
+  exec ./build/shell/qimo-erp-desktop
+fi
+if [ -x build/backend/qimo-backend ]; then
+  export QIMO_DEMO_DATA="${QIMO_DEMO_DATA:-1}"
+  echo "QIMO ERP: http://127.0.0.1:${PORT:-3000}/"
+  exec ./build/backend/qimo-backend
+fi
+echo "QIMO ERP: nothing to start yet (no shell display and no backend built)" >&2
+exit 1

@@ -1,0 +1,16 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+import { exportBuildSettings } from './build-settings.ts';
+
+exportBuildSettings();
+
+export default defineConfig({
+  plugins: [react()],
+  test: {
+    environment: 'jsdom',
+    setupFiles: ['./test/setup.ts'],
+    include: ['core/**/*.test.{ts,tsx}', 'sales/**/*.test.{ts,tsx}', 'finance/**/*.test.{ts,tsx}'],
+    reporters: ['default', './test/count-reporter.ts'],
+    restoreMocks: true,
+  },
+});
