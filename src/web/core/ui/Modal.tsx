@@ -8,6 +8,8 @@ export interface ModalProps {
   children?: ReactNode;
   /** Widest the dialog may grow: "md" 32rem, "lg" 42rem (default), "xl" 56rem, "2xl" 72rem. */
   size?: 'md' | 'lg' | 'xl' | '2xl';
+  /** A coloured top edge for dialogs that warn: "danger" red, "warning" amber. */
+  accent?: 'danger' | 'warning';
 }
 
 const WIDTHS: Record<NonNullable<ModalProps['size']>, string> = {
@@ -15,6 +17,11 @@ const WIDTHS: Record<NonNullable<ModalProps['size']>, string> = {
   lg: 'max-w-2xl',
   xl: 'max-w-4xl',
   '2xl': 'max-w-6xl',
+};
+
+const ACCENTS: Record<NonNullable<ModalProps['accent']>, string> = {
+  danger: ' border-t-4 border-t-red-600',
+  warning: ' border-t-4 border-t-amber-500',
 };
 
 const FOCUSABLE =
@@ -25,7 +32,7 @@ function focusableIn(root: HTMLElement): HTMLElement[] {
 }
 
 /** A dialog over the screen: Escape or the close mark closes it, Tab stays inside. */
-export function Modal({ open, title, onClose, children, size = 'lg' }: ModalProps) {
+export function Modal({ open, title, onClose, children, size = 'lg', accent }: ModalProps) {
   const dialogRef = useRef<HTMLDivElement>(null);
   const titleId = useId();
   const onCloseRef = useRef(onClose);
@@ -77,7 +84,7 @@ export function Modal({ open, title, onClose, children, size = 'lg' }: ModalProp
         aria-labelledby={titleId}
         tabIndex={-1}
         onKeyDown={handleKeyDown}
-        className={`erp-card flex max-h-[90vh] w-full flex-col shadow-2xl outline-none ${WIDTHS[size]}`}
+        className={`erp-card flex max-h-[90vh] w-full flex-col shadow-2xl outline-none ${WIDTHS[size]}${accent ? ACCENTS[accent] : ''}`}
       >
         <div className="flex items-center justify-between gap-4 border-b border-slate-200 px-6 py-4">
           <h3 id={titleId} className="text-lg font-black text-slate-900">
