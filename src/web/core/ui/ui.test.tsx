@@ -1,9 +1,11 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { formatDateNumeric, formatPiastres, formatThousandths, piastresToPounds } from './format';
 import { Modal } from './Modal';
 import { StatusBadge } from './StatusBadge';
+
+afterEach(cleanup);
 
 describe('format helpers', () => {
   it.each([
