@@ -85,7 +85,7 @@ describe('Dashboard', () => {
   });
 
   it('a failed load shows "—" cards, sample data, no offline tag and the message', async () => {
-    vi.spyOn(apiClient, 'get').mockRejectedValue(new ApiError('لا يوجد اتصال', 0));
+    vi.spyOn(apiClient, 'get').mockRejectedValue(new ApiError('لا يوجد اتصال', 500, null));
     render(<Dashboard token="t" user={null} onNavigate={() => {}} />);
     await screen.findByTestId('greeting');
     expect(screen.getByText('أهلاً بك، System Administrator 👋')).toBeTruthy();
