@@ -1,6 +1,6 @@
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { syncEngine } from '../../core/sync';
 import type { Customer } from '../customers/customer';
 import { fakeService, ok, refused, type Reply } from './fakeService';
@@ -14,7 +14,7 @@ const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطل
 
 const register: Customer[] = [{ id: 'cust-7', name: 'مطبعة الشروق', phone: '0109' }];
 
-let enqueue: ReturnType<typeof vi.spyOn<typeof syncEngine, 'enqueueMutation'>>;
+let enqueue: MockInstance<typeof syncEngine.enqueueMutation>;
 
 beforeEach(() => {
   enqueue = vi.spyOn(syncEngine, 'enqueueMutation').mockResolvedValue(undefined);
