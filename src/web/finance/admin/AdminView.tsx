@@ -237,13 +237,20 @@ export function AdminView({ token }: { token: string }) {
   const passwordFields = (first: string, second: string) => (
     <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
       <Field label={first} htmlFor="user-password">
-        <input id="user-password" className="form-input" type="password" required value={form.password} onChange={(e) => setField('password', e.target.value)} />
+        <input
+          id="user-password"
+          className="form-input"
+          type="password"
+          autoComplete="new-password"
+          required
+          value={form.password} onChange={(e) => setField('password', e.target.value)} />
       </Field>
       <Field label={second} htmlFor="user-password-confirm">
         <input
           id="user-password-confirm"
           className="form-input"
           type="password"
+          autoComplete="new-password"
           required
           value={form.passwordConfirm}
           onChange={(e) => setField('passwordConfirm', e.target.value)}
@@ -334,13 +341,17 @@ export function AdminView({ token }: { token: string }) {
                         </td>
                         <td className="whitespace-nowrap">{formatDateNumeric(user.created_at)}</td>
                         <td>
-                          <div className="flex gap-2">
-                            <button type="button" className="btn-secondary !px-3 !py-1.5 text-xs" onClick={() => openUserDialog('edit', user, editFormFor(user))}>
+                          <div className="flex flex-wrap gap-2">
+                            <button
+                              type="button"
+                              className="btn-secondary !px-3 !py-1.5 text-xs whitespace-nowrap"
+                              onClick={() => openUserDialog('edit', user, editFormFor(user))}
+                            >
                               ✏️ تعديل
                             </button>
                             <button
                               type="button"
-                              className="btn-secondary !px-3 !py-1.5 text-xs"
+                              className="btn-secondary !px-3 !py-1.5 text-xs whitespace-nowrap"
                               onClick={() => openUserDialog('password', user, EMPTY_USER_FORM)}
                             >
                               🔑 كلمة المرور

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { directRequest, type DirectResult } from '../../core/api';
 import { LoadingCard, PageHeader } from '../../core/ui';
 import { EmptyList, TabBar } from '../parts';
-import { growthBadgeText, growthChipText, isGrowth, productTypeLabel, quantityText } from './labels';
+import { growthBadgeParts, growthChipText, isGrowth, productTypeLabel, quantityText } from './labels';
 import { PERIOD_BUTTONS, periodDates, type ReportPeriod } from './period';
 
 export interface PnlMonth {
@@ -259,6 +259,7 @@ export function ReportsView({ token }: { token: string }) {
 function MonthlyStatement({ pnl }: { pnl: MonthlyPnl }) {
   const { currentMonth: current, previousMonth: previous, growthPercent } = pnl;
   const up = isGrowth(growthPercent);
+  const [growthWord, growthFigure] = growthBadgeParts(growthPercent);
   const rows: ReadonlyArray<readonly [string, keyof PnlMonth, ReactNode]> = [
     ['إجمالي إيرادات المبيعات', 'revenueEgp', <span className="badge badge-info">مباشر</span>],
     ['تكلفة الخامات المستهلكة (COGS)', 'cogsEgp', <span className="badge badge-warning">تكلفة مباعة</span>],
@@ -306,7 +307,8 @@ function MonthlyStatement({ pnl }: { pnl: MonthlyPnl }) {
               <td>{previous.netProfitEgp}</td>
               <td>
                 <span data-testid="growth-badge" className={`badge ${up ? 'badge-success' : 'badge-danger'}`}>
-                  {growthBadgeText(growthPercent)}
+                  {growthWord}
+                  <bdi dir="ltr">{growthFigure}</bdi>
                 </span>
               </td>
             </tr>

@@ -26,8 +26,13 @@ export function growthChipText(growthPercent: number): string {
   return isGrowth(growthPercent) ? `▲ +${growthPercent}%` : `▼ ${growthPercent}%`;
 }
 
+/** The badge's word and its figure, kept apart so the figure can be set left to right. */
+export function growthBadgeParts(growthPercent: number): readonly [string, string] {
+  return isGrowth(growthPercent) ? ['نمو ', `+${growthPercent}%`] : ['تراجع ', `${growthPercent}%`];
+}
+
 export function growthBadgeText(growthPercent: number): string {
-  return isGrowth(growthPercent) ? `نمو +${growthPercent}%` : `تراجع ${growthPercent}%`;
+  return growthBadgeParts(growthPercent).join('');
 }
 
 /** A ranking's quantity: thousandths of a unit as units with two decimals. */
