@@ -131,9 +131,12 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
         <ProductionStagesCard />
       </div>
 
-      <div className="grid grid-cols-1 gap-6 xl:grid-cols-12">
-        <RecentOrdersCard rows={recentOrderRows(orders)} onNavigate={onNavigate} />
-        <StockAlertsCard onNavigate={onNavigate} />
+      {/* Side by side only when the content area itself is wide: the orders table needs the room. */}
+      <div className="@container">
+        <div className="grid grid-cols-1 gap-6 @6xl:grid-cols-12">
+          <RecentOrdersCard rows={recentOrderRows(orders)} onNavigate={onNavigate} />
+          <StockAlertsCard onNavigate={onNavigate} />
+        </div>
       </div>
 
       <OwnerWithdrawalsNotice total={summary?.totalOwnerWithdrawalsEgp} />

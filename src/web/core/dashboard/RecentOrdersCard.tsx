@@ -10,7 +10,7 @@ interface RecentOrdersCardProps {
 
 export function RecentOrdersCard({ rows, onNavigate }: RecentOrdersCardProps) {
   return (
-    <section className="erp-card flex min-w-0 flex-col p-6 xl:col-span-7" data-testid="recent-orders">
+    <section className="erp-card flex min-w-0 flex-col p-6 @6xl:col-span-7" data-testid="recent-orders">
       <CardHeading
         icon={ShoppingBagIcon}
         iconClass="text-blue-600"
@@ -40,8 +40,8 @@ export function RecentOrdersCard({ rows, onNavigate }: RecentOrdersCardProps) {
             {rows.map((row) => (
               <tr key={row.key}>
                 <td className="font-bold whitespace-nowrap text-blue-600">{row.number}</td>
-                <td className="whitespace-nowrap">{row.customer}</td>
-                <td className="text-slate-500">{row.workType}</td>
+                <td className="min-w-36">{row.customer}</td>
+                <td className="min-w-36 text-slate-500">{row.workType}</td>
                 <td className="font-bold whitespace-nowrap">{row.total}</td>
                 <td>
                   <span className={`inline-flex items-center gap-1.5 rounded-full border px-2.5 py-0.5 text-xs font-bold whitespace-nowrap ${HUE_CLASSES[row.hue]}`}>

@@ -54,7 +54,7 @@ export function StatCard({ title, value, icon, trend, trendDirection = 'up', col
   return (
     <div className={`erp-card erp-card-hover flex min-w-0 flex-col gap-3 border-s-4 p-5 ${palette.stripe}`} data-testid="stat-card">
       <div className="flex items-start justify-between gap-3">
-        <p className="truncate text-sm font-bold text-slate-500" title={title}>
+        <p className="line-clamp-2 min-h-10 text-sm leading-5 font-bold text-slate-500" title={title}>
           {title}
         </p>
         <span className={`flex h-10 w-10 shrink-0 items-center justify-center rounded-xl ${palette.tile}`}>

@@ -20,7 +20,7 @@ const STOCK_ALERTS: readonly StockAlert[] = [
 
 export function StockAlertsCard({ onNavigate }: { onNavigate?: (id: string) => void }) {
   return (
-    <section className="erp-card flex min-w-0 flex-col p-6 xl:col-span-5" data-testid="stock-alerts">
+    <section className="erp-card flex min-w-0 flex-col p-6 @6xl:col-span-5" data-testid="stock-alerts">
       <CardHeading
         icon={WarningIcon}
         iconClass="text-amber-500"

@@ -1,10 +1,25 @@
 // The dashboard's two charts. This module carries the charting library and is
 // loaded only when the dashboard shows, so the entry bundle stays small.
-import { Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Text, Tooltip, XAxis, YAxis } from 'recharts';
 import type { SalesPoint } from './summary';
 
 const AXIS_TICK = { fontSize: 11, fill: '#64748b', fontWeight: 600 };
 const CHART_HEIGHT = 256;
+
+interface TickProps {
+  x?: number;
+  y?: number;
+  payload?: { value?: string | number };
+}
+
+// Long stage names break onto a second line instead of running into their neighbours.
+function WrappedTick({ x = 0, y = 0, payload }: TickProps) {
+  return (
+    <Text x={x} y={y + 4} width={72} textAnchor="middle" verticalAnchor="start" {...AXIS_TICK}>
+      {String(payload?.value ?? '')}
+    </Text>
+  );
+}
 
 interface TooltipPayload<T> {
   active?: boolean;
@@ -37,7 +52,7 @@ export function SalesTrendChart({ points }: { points: SalesPoint[] }) {
           </linearGradient>
         </defs>
         <CartesianGrid strokeDasharray="3 3" stroke="#f1f5f9" vertical={false} />
-        <XAxis dataKey="label" reversed tick={AXIS_TICK} axisLine={{ stroke: '#e2e8f0' }} tickLine={false} interval={0} />
+        <XAxis dataKey="label" reversed tick={AXIS_TICK} axisLine={{ stroke: '#e2e8f0' }} tickLine={false} interval={0} padding={{ left: 16, right: 16 }} />
         <YAxis
           orientation="left"
           axisLine={false}
@@ -70,7 +85,7 @@ export function ProductionStagesChart({ stages }: { stages: readonly StagePoint[
     <ResponsiveContainer width="100%" height={CHART_HEIGHT}>
       <BarChart data={[...stages]} margin={{ top: 10, right: 12, left: 0, bottom: 0 }}>
         <CartesianGrid strokeDasharray="3 3" stroke="#f1f5f9" vertical={false} />
-        <XAxis dataKey="stage" reversed tick={AXIS_TICK} axisLine={{ stroke: '#e2e8f0' }} tickLine={false} interval={0} />
+        <XAxis dataKey="stage" reversed tick={<WrappedTick />} height={44} axisLine={{ stroke: '#e2e8f0' }} tickLine={false} interval={0} />
         <YAxis orientation="left" axisLine={false} tickLine={false} tick={AXIS_TICK} width={32} allowDecimals={false} />
         <Tooltip content={<StageTooltip />} cursor={{ fill: '#f8fafc' }} />
         <Bar dataKey="count" radius={[6, 6, 0, 0]} isAnimationActive={false}>
