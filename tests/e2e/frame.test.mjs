@@ -108,14 +108,20 @@ describe('frame and dashboard against the reference backend', () => {
     }
   });
 
-  test('with the service stopped the dashboard shows its cached figures, marked offline', async () => {
+  test('with the service stopped the dashboard opened again shows its cached figures, marked offline', async () => {
     const { page } = browser;
+    const nav = page.getByRole('navigation', { name: 'القائمة الرئيسية' });
+    // The page itself comes from the service here, so open the other screen once while it runs.
+    await nav.getByRole('button', { name: /العملاء/ }).click();
+    await nav.getByRole('button', { name: /الرئيسية/ }).click();
+    await dashboardShown(page);
     const live = await statValues(page);
     await backend.stop();
     try {
-      await page.reload();
-      await dashboardShown(page);
+      await nav.getByRole('button', { name: /العملاء/ }).click();
+      await nav.getByRole('button', { name: /الرئيسية/ }).click();
       await page.getByText('وضع العمل بدون اتصال').waitFor();
+      await dashboardShown(page);
       assert.deepEqual(await statValues(page), live);
       assert.match(await page.getByTestId('recent-orders').textContent(), new RegExp(orderNumber));
     } finally {
