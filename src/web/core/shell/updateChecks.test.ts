@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import type { QimoIpc } from './bridge';
 import { updateServerHost } from './settings';
 import { runManualUpdateCheck, runSilentUpdateCheck, type UpdateProgressEvent } from './updateChecks';
@@ -48,8 +48,8 @@ function installFakeBridge(shell: FakeShell) {
 
 const offered = { rid: 7, currentVersion: '1.0.1', version: '1.2.0', date: null, body: 'fixes', rawJson: { version: '1.2.0' } };
 
-let log: ReturnType<typeof vi.spyOn>;
-let warn: ReturnType<typeof vi.spyOn>;
+let log: MockInstance<typeof console.log>;
+let warn: MockInstance<typeof console.warn>;
 beforeEach(() => {
   log = vi.spyOn(console, 'log').mockImplementation(() => {});
   warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
