@@ -84,7 +84,6 @@ function openClientDb(factory: IDBFactory): Promise<ClientDb> {
     };
     request.onsuccess = () => resolve(wrap(request.result) as unknown as ClientDb);
     request.onerror = () => reject(request.error ?? new Error('IndexedDB open failed'));
-    request.onblocked = () => reject(new Error('IndexedDB open blocked'));
   });
 }
 
