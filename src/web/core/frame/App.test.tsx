@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api';
 import { AUTH_TOKEN_KEY, AUTH_USER_KEY } from '../auth';
 import { App } from './App';
+import { AppLayout } from './AppLayout';
 import { ErrorBoundary } from './ErrorBoundary';
 
 vi.mock('../dashboard/charts', () => ({ SalesTrendChart: () => null, ProductionStagesChart: () => null }));
@@ -56,6 +57,27 @@ describe('App', () => {
     expect(screen.getByRole('navigation', { name: 'القائمة الرئيسية' }).querySelectorAll('button')).toHaveLength(0);
     expect(screen.queryByTestId('user-box')).toBeNull();
     expect(heading()).toBe('لوحة التحكم');
+  });
+});
+
+describe('AppLayout', () => {
+  it('shows the latest sync status in the header and unsubscribes when removed', () => {
+    let listener: ((state: { status: 'ONLINE' | 'OFFLINE' | 'SYNCING' | 'SYNC_ERROR'; pendingCount: number }) => void) | undefined;
+    const unsubscribe = vi.fn();
+    const subscribe = vi.fn((next: NonNullable<typeof listener>) => {
+      listener = next;
+      return unsubscribe;
+    });
+    const { unmount } = render(
+      <AppLayout currentTab="dashboard" onSelectTab={() => {}} user={null} onLogout={() => {}} subscribeToSync={subscribe} />,
+    );
+    const banner = screen.getByRole('banner');
+    expect(banner.textContent).toContain('متصل بالخادم');
+    act(() => listener?.({ status: 'SYNC_ERROR', pendingCount: 4 }));
+    expect(banner.textContent).toContain('خطأ بالمزامنة');
+    expect(banner.textContent).not.toContain('4');
+    unmount();
+    expect(unsubscribe).toHaveBeenCalledTimes(1);
   });
 });
 
