@@ -52,7 +52,7 @@ describe('frame and dashboard against the reference backend', () => {
     const created = await backend.request('/api/v1/users', {
       token,
       method: 'POST',
-      body: { username: 'cashier1', password: 'Cashier#2026', fullName: '', email: '', phone: '', roleNames: ['CASHIER'] },
+      body: { username: 'cashier1', password: 'Cashier#2026', fullName: 'cashier one', email: '', phone: '', roleNames: ['CASHIER'] },
     });
     assert.equal(created.status < 300, true, JSON.stringify(created.body));
     const orders = await backend.request('/api/v1/orders', { token });
@@ -70,7 +70,7 @@ describe('frame and dashboard against the reference backend', () => {
     await signIn(page, 'cashier1', 'Cashier#2026');
     assert.deepEqual(await sidebarLabels(page), ['الرئيسية', 'العملاء', 'الطلبات والمبيعات']);
     const box = page.getByTestId('user-box');
-    assert.match(await box.textContent(), /cashier1/);
+    assert.match(await box.textContent(), /cashier one/);
     assert.match(await box.textContent(), /مشغل النظام/);
     assert.equal((await box.locator('span').first().textContent()).trim(), 'C');
     await signOut(page);
@@ -103,7 +103,10 @@ describe('frame and dashboard against the reference backend', () => {
         await page.setViewportSize({ width, height });
         await page.waitForTimeout(300);
         await page.screenshot({ path: join(shots, `dashboard-${width}x${height}.png`) });
-        await page.screenshot({ path: join(shots, `dashboard-${width}x${height}-full.png`), fullPage: true });
+        // The content area scrolls under a fixed header: take its lower half too.
+        await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+        await page.screenshot({ path: join(shots, `dashboard-${width}x${height}-end.png`) });
+        await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
       }
     }
   });
