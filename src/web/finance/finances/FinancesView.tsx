@@ -29,6 +29,29 @@ import {
 type FinanceTab = 'expenses' | 'withdrawals' | 'additions';
 type NoticeState = { kind: 'success' | 'error'; text: string } | null;
 type Items<T> = { items?: T[] } | null | undefined;
+type MovementKind = 'expense' | 'withdrawal' | 'addition';
+
+/** Where each kind of movement goes, its texts and the cached reads it makes stale. */
+const MOVEMENTS: Record<MovementKind, { path: string; success: string; fallback: string; stale: readonly string[] }> = {
+  expense: {
+    path: TREASURY_PATHS.expenses,
+    success: '✓ تم تسجيل إذن الصرف وتحديث الرصيد بنجاح',
+    fallback: 'حدث خطأ أثناء الحفظ',
+    stale: [TREASURY_PATHS.expenses, TREASURY_PATHS.balance],
+  },
+  withdrawal: {
+    path: TREASURY_PATHS.withdrawals,
+    success: '✓ تم تسجيل السحب وتحديث الرصيد بنجاح',
+    fallback: 'حدث خطأ أثناء الحفظ',
+    stale: [TREASURY_PATHS.withdrawals, TREASURY_PATHS.balance],
+  },
+  addition: {
+    path: TREASURY_PATHS.addition,
+    success: '✓ تم إيداع المبلغ بالخزينة وتحديث الرصيد الفعلي بنجاح',
+    fallback: 'حدث خطأ أثناء الإيداع',
+    stale: [TREASURY_PATHS.balance, TREASURY_PATHS.additions],
+  },
+};
 
 /** The outcome of one write: the success text to show, or the error text. */
 async function postMovement(path: string, body: unknown, token: string, fallback: string): Promise<{ ok: boolean; text: string }> {
@@ -65,11 +88,10 @@ export function FinancesView({ token }: { token: string }) {
   const [additionMethod, setAdditionMethod] = useState<string>('CASH');
   const [additionReason, setAdditionReason] = useState('');
 
-  const [savingExpense, setSavingExpense] = useState(false);
-  const [savingWithdrawal, setSavingWithdrawal] = useState(false);
-  const [savingAddition, setSavingAddition] = useState(false);
-  // Refs guard against a second submission before the flag's render lands.
-  const saving = useRef({ expense: false, withdrawal: false, addition: false });
+  const [savingKinds, setSavingKinds] = useState<Record<MovementKind, boolean>>({ expense: false, withdrawal: false, addition: false });
+  // The ref guards against a second submission before the flag's render lands.
+  const saving = useRef<Record<MovementKind, boolean>>({ expense: false, withdrawal: false, addition: false });
+  const { expense: savingExpense, withdrawal: savingWithdrawal, addition: savingAddition } = savingKinds;
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -97,68 +119,47 @@ export function FinancesView({ token }: { token: string }) {
     void load();
   }, [load]);
 
-  async function afterSuccess(paths: readonly string[]) {
-    await Promise.all(paths.map((path) => apiClient.invalidateCache(path)));
-    await load();
-  }
-
-  async function submitExpense(event: FormEvent) {
-    event.preventDefault();
-    if (saving.current.expense) return;
-    saving.current.expense = true;
-    setSavingExpense(true);
+  /**
+   * One write: ignored while the same form is saving; the notice is cleared,
+   * then set by the outcome. A success drops the stale cached reads and loads again.
+   */
+  async function record(kind: MovementKind, body: unknown, onSuccess: () => void) {
+    if (saving.current[kind]) return;
+    const write = MOVEMENTS[kind];
+    saving.current[kind] = true;
+    setSavingKinds((current) => ({ ...current, [kind]: true }));
     setNotice(null);
-    const body = expenseBody({ expenseType, category, amount, paymentMethod, description });
-    const result = await postMovement(TREASURY_PATHS.expenses, body, token, 'حدث خطأ أثناء الحفظ');
+    const result = await postMovement(write.path, body, token, write.fallback);
     if (result.ok) {
-      setDescription('');
-      setNotice({ kind: 'success', text: '✓ تم تسجيل إذن الصرف وتحديث الرصيد بنجاح' });
-      await afterSuccess([TREASURY_PATHS.expenses, TREASURY_PATHS.balance]);
+      onSuccess();
+      setNotice({ kind: 'success', text: write.success });
+      await Promise.all(write.stale.map((path) => apiClient.invalidateCache(path)));
+      await load();
     } else {
       setNotice({ kind: 'error', text: result.text });
     }
-    saving.current.expense = false;
-    setSavingExpense(false);
+    saving.current[kind] = false;
+    setSavingKinds((current) => ({ ...current, [kind]: false }));
   }
 
-  async function submitWithdrawal(event: FormEvent) {
+  function submitExpense(event: FormEvent) {
     event.preventDefault();
-    if (saving.current.withdrawal) return;
-    saving.current.withdrawal = true;
-    setSavingWithdrawal(true);
-    setNotice(null);
-    const body = withdrawalBody({ amount, paymentMethod, reason: withdrawalReason });
-    const result = await postMovement(TREASURY_PATHS.withdrawals, body, token, 'حدث خطأ أثناء الحفظ');
-    if (result.ok) {
-      setWithdrawalReason('');
-      setNotice({ kind: 'success', text: '✓ تم تسجيل السحب وتحديث الرصيد بنجاح' });
-      await afterSuccess([TREASURY_PATHS.withdrawals, TREASURY_PATHS.balance]);
-    } else {
-      setNotice({ kind: 'error', text: result.text });
-    }
-    saving.current.withdrawal = false;
-    setSavingWithdrawal(false);
+    void record('expense', expenseBody({ expenseType, category, amount, paymentMethod, description }), () => setDescription(''));
   }
 
-  async function submitAddition(event: FormEvent) {
+  function submitWithdrawal(event: FormEvent) {
     event.preventDefault();
-    if (saving.current.addition || additionReason.trim() === '') return;
-    saving.current.addition = true;
-    setSavingAddition(true);
-    setNotice(null);
-    const body = additionBody({ amount: additionAmount, paymentMethod: additionMethod, reason: additionReason });
-    const result = await postMovement(TREASURY_PATHS.addition, body, token, 'حدث خطأ أثناء الإيداع');
-    if (result.ok) {
+    void record('withdrawal', withdrawalBody({ amount, paymentMethod, reason: withdrawalReason }), () => setWithdrawalReason(''));
+  }
+
+  function submitAddition(event: FormEvent) {
+    event.preventDefault();
+    if (additionReason.trim() === '') return;
+    void record('addition', additionBody({ amount: additionAmount, paymentMethod: additionMethod, reason: additionReason }), () => {
       setAdditionAmount('');
       setAdditionReason('');
       setAdditionOpen(false);
-      setNotice({ kind: 'success', text: '✓ تم إيداع المبلغ بالخزينة وتحديث الرصيد الفعلي بنجاح' });
-      await afterSuccess([TREASURY_PATHS.balance, TREASURY_PATHS.additions]);
-    } else {
-      setNotice({ kind: 'error', text: result.text });
-    }
-    saving.current.addition = false;
-    setSavingAddition(false);
+    });
   }
 
   if (loading) return <LoadingCard text="جاري تحميل حركات الخزينة، الرصيد الفعلي، والمصروفات..." />;
