@@ -76,6 +76,7 @@ describe('sales screens against the reference backend', () => {
     const row = page.getByRole('row').filter({ hasText: 'مكتبة الفجر للطباعة' });
     await row.waitFor();
     assert.match(await row.innerText(), /01011112222[\s\S]*المنصورة[\s\S]*نشط/);
+    await shoot(page, 'customers');
     await search.fill('لا أحد بهذا الاسم');
     await page.getByText('لا يوجد عملاء مطبقين للمعاينة').waitFor();
 

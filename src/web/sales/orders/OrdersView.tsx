@@ -215,8 +215,9 @@ interface OrdersTableProps {
 }
 
 function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
+  // Nine columns share the content width: tighter cell padding keeps the actions in view.
   return (
-    <table className="qimo-table">
+    <table className="qimo-table [&_td]:px-3 [&_th]:px-3">
       <thead>
         <tr>
           {COLUMNS.map((column) => (
@@ -229,10 +230,12 @@ function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
           const cancelled = order.status === 'CANCELLED';
           return (
             <tr key={order.id} className={cancelled ? 'bg-red-50/60 opacity-75' : undefined} data-status={order.status}>
-              <td className="font-mono font-bold text-blue-600">{order.order_number}</td>
+              <td className="font-mono font-bold whitespace-nowrap text-blue-600">
+                <span dir="ltr">{order.order_number}</span>
+              </td>
               <td className="font-semibold">{order.customer_name}</td>
               <td>
-                <span dir="ltr" className="font-mono">
+                <span dir="ltr" className="font-mono whitespace-nowrap">
                   {order.customer_phone}
                 </span>
               </td>
@@ -242,12 +245,12 @@ function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
               <td>{cancelled ? <span className="badge badge-danger">{TEXT.cancelled}</span> : <StatusBadge status={order.payment_status} />}</td>
               <td className="whitespace-nowrap">{formatDateLong(order.created_at)}</td>
               <td>
-                <div className="flex gap-2 whitespace-nowrap">
+                <div className="flex flex-wrap gap-2">
                   {!cancelled && (
                     <button
                       type="button"
                       title={TEXT.cancelTip}
-                      className="cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-3 py-1.5 text-xs font-bold text-amber-700 hover:bg-amber-100"
+                      className="cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-amber-700 hover:bg-amber-100"
                       onClick={() => onCancel(order)}
                     >
                       {TEXT.cancelAction}
@@ -256,7 +259,7 @@ function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
                   <button
                     type="button"
                     title={TEXT.deleteTip}
-                    className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-3 py-1.5 text-xs font-bold text-red-700 hover:bg-red-100"
+                    className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
                     onClick={() => onDelete(order)}
                   >
                     {TEXT.deleteAction}
