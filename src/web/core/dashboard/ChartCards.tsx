@@ -4,8 +4,19 @@ import { CardHeading } from './CardHeading';
 import type { StagePoint } from './charts';
 import type { SalesPoint } from './summary';
 
-const SalesTrendChart = lazy(() => import('./charts').then((module) => ({ default: module.SalesTrendChart })));
-const ProductionStagesChart = lazy(() => import('./charts').then((module) => ({ default: module.ProductionStagesChart })));
+let chartsModule: Promise<typeof import('./charts')> | null = null;
+
+/** Starts fetching the charting module; the dashboard calls it while its reads are on the way. */
+export function preloadCharts(): Promise<typeof import('./charts')> {
+  chartsModule ??= import('./charts').catch((error: unknown) => {
+    chartsModule = null; // a failed fetch may be tried again when the dashboard opens next
+    throw error;
+  });
+  return chartsModule;
+}
+
+const SalesTrendChart = lazy(() => preloadCharts().then((module) => ({ default: module.SalesTrendChart })));
+const ProductionStagesChart = lazy(() => preloadCharts().then((module) => ({ default: module.ProductionStagesChart })));
 
 function ChartPlaceholder() {
   return <div className="h-64 animate-pulse rounded-xl bg-slate-50" aria-hidden="true" />;

@@ -4,7 +4,7 @@ import type { SignedInUser } from '../auth';
 import { displayName } from '../frame/navigation';
 import { LoadingCard } from '../ui/LoadingCard';
 import { PackagePlusIcon, PlusIcon, ReceiptIcon, SparklesIcon, UserPlusIcon } from '../ui/icons';
-import { ProductionStagesCard, SalesTrendCard } from './ChartCards';
+import { preloadCharts, ProductionStagesCard, SalesTrendCard } from './ChartCards';
 import { OwnerWithdrawalsNotice } from './OwnerWithdrawalsNotice';
 import { RecentOrdersCard } from './RecentOrdersCard';
 import { StatCard } from './StatCard';
@@ -46,6 +46,8 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
   useEffect(() => {
     let current = true;
     setLoading(true);
+    // The charts' code loads while the figures are on the way, not after them.
+    preloadCharts().catch(() => {});
     Promise.all([
       apiClient.get<DashboardSummary>(SUMMARY_PATH, token),
       apiClient.get<{ items?: DashboardOrder[] }>(ORDERS_PATH, token),
