@@ -34,7 +34,7 @@ export function StockAlertsCard({ onNavigate }: { onNavigate?: (id: string) => v
           )
         }
       />
-      <ul className="space-y-3">
+      <ul className="grid gap-3 @3xl:grid-cols-2 @6xl:grid-cols-1">
         {STOCK_ALERTS.map((item) => {
           const critical = item.percent <= 25;
           return (
