@@ -48,6 +48,10 @@ process.on('exit', () => {
   for (const child of liveChildren) child.kill('SIGKILL');
   for (const dir of tempDirs) rmSync(dir, { recursive: true, force: true });
 });
+// An interrupted run (Ctrl-C, a runner's time-out) cleans up the same way.
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.once(signal, () => process.exit(signal === 'SIGINT' ? 130 : 143));
+}
 
 /** A fresh temporary folder, removed with removeTempDir or when the process exits. */
 export function makeTempDir(prefix = 'qimo-e2e-') {
