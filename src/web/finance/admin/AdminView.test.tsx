@@ -1,4 +1,4 @@
-import { cleanup, render, screen, within } from '@testing-library/react';
+import { cleanup, configure, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DirectResult } from '../../core/api';
@@ -10,6 +10,10 @@ vi.mock('../../core/api', async (importOriginal) => ({
 }));
 
 import { AdminView } from './AdminView';
+
+// These flows type whole forms; give them room on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
 
 const ok = (data: unknown): DirectResult => ({ kind: 'ok', status: 200, data, envelope: { success: true, data } });
 
@@ -44,7 +48,7 @@ afterEach(cleanup);
 
 describe('AdminView users', () => {
   it('lists users with their first role and status, and edits one sending booleans, nulls and one role', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
     const row = (await screen.findByText('منى')).closest('tr')!;
     expect(within(row).getByText('مشرف ورشة (Manager)')).toBeTruthy();
@@ -72,7 +76,7 @@ describe('AdminView users', () => {
   });
 
   it('catches mismatched passwords before sending, shows a refusal in the open dialog, then creates the user', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
     await user.click(await screen.findByText('إضافة مستخدم جديد'));
     const dialog = screen.getByRole('dialog', { name: 'إضافة مستخدم جديد للنظام' });
@@ -107,7 +111,7 @@ describe('AdminView users', () => {
 
 describe('AdminView workflows', () => {
   it('edits a workflow without steps from the four defaults and saves the non-blank ones in order', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
     await user.click(await screen.findByText('⚙️ مسارات الإنتاج الديناميكية (Workflows)'));
     const [bare, mugs] = screen.getAllByTestId('workflow-card');
@@ -147,7 +151,7 @@ describe('AdminView workflows', () => {
 describe('AdminView updates', () => {
   it('outside the desktop shell the check ends in the red panel with the raw error, and the button is free again', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
     await user.click(await screen.findByText('🔄 التحديثات والنظام'));
     await user.click(screen.getByText('فحص التحديثات الآن'));

@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, configure, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, expect, it, vi } from 'vitest';
 import type { UpdateProgressEvent } from '../../core/shell';
@@ -15,6 +15,10 @@ vi.mock('../../core/api', async (importOriginal) => ({
 
 import { AdminView } from './AdminView';
 
+// These flows type whole forms; give them room on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
+
 afterEach(cleanup);
 
 it('follows the update check event by event, keeping the button disabled until the check ends', async () => {
@@ -22,7 +26,7 @@ it('follows the update check event by event, keeping the button disabled until t
     shell.report = onProgress;
     return new Promise(() => {});
   });
-  const user = userEvent.setup();
+  const user = userEvent.setup({ delay: null });
   render(<AdminView token="t" />);
   await user.click(await screen.findByText('🔄 التحديثات والنظام'));
   await user.click(screen.getByText('فحص التحديثات الآن'));

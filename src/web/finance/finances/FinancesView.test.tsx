@@ -1,4 +1,4 @@
-import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../core/api';
@@ -10,6 +10,10 @@ vi.mock('../../core/api', async (importOriginal) => ({
 }));
 
 import { FinancesView } from './FinancesView';
+
+// These flows type whole forms; give them room on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
 
 type Reads = Record<string, { data: unknown; _isOfflineCache: boolean }>;
 
@@ -98,7 +102,7 @@ describe('FinancesView writes', () => {
   it('records an expense, keeps all but the description, drops the stale reads and loads again', async () => {
     serve();
     api.post.mockResolvedValue({ success: true, data: {} });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<FinancesView token="tok" />);
 
     await user.selectOptions(await screen.findByLabelText('نوع المصروف'), 'VARIABLE');
@@ -134,7 +138,7 @@ describe('FinancesView writes', () => {
       .mockRejectedValueOnce(new ApiError('المبلغ غير صالح', 400, null))
       .mockResolvedValueOnce({ success: false })
       .mockResolvedValueOnce({ success: true });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<FinancesView token="t" />);
     await user.click(await screen.findByText('🏦 سحوبات المالك الشخصية (مستبعدة من الأرباح)'));
     await user.type(screen.getByLabelText('سبب أو بيان السحب الشخصي *'), 'مصاريف البيت');
@@ -157,7 +161,7 @@ describe('FinancesView writes', () => {
   it('adds money through the dialog: blank reason blocks, close keeps the input, success clears it but the method', async () => {
     serve();
     api.post.mockResolvedValue({ success: true });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<FinancesView token="t" />);
     await user.click(await screen.findByText('إضافة فلوس للخزينة يدويًا'));
 

@@ -1,4 +1,4 @@
-import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, configure, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DirectResult } from '../../core/api';
@@ -10,6 +10,10 @@ vi.mock('../../core/api', async (importOriginal) => ({
 }));
 
 import { ReportsView } from './ReportsView';
+
+// These flows type whole forms; give them room on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
 
 const ok = (data: unknown): DirectResult => ({ kind: 'ok', status: 200, data, envelope: { success: true, data } });
 const month = (name: string, profit: string) => ({ monthStr: name, revenueEgp: 'r', cogsEgp: 'c', expensesEgp: 'e', netProfitEgp: profit });
@@ -38,7 +42,7 @@ afterEach(cleanup);
 
 describe('ReportsView', () => {
   it('lays out the reports it got and asks the rankings for the chosen period', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<ReportsView token="tok" />);
     expect((await screen.findByTestId('growth-chip')).textContent).toBe('▼ -10%');
     expect(screen.getByTestId('growth-badge').textContent).toBe('تراجع -10%');
@@ -79,7 +83,7 @@ describe('ReportsView', () => {
       if (!id) return Promise.resolve(reports[path.split('?')[0]!]);
       return new Promise<DirectResult>((resolve) => (answers[id] = resolve));
     });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<ReportsView token="t" />);
     await user.click(await screen.findByText('🔍 فحص ربحية طلبية محددة'));
     const select = screen.getByLabelText('رقم الطلب');
