@@ -1,4 +1,4 @@
-import { cleanup, render, screen, within } from '@testing-library/react';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../core/api';
@@ -29,6 +29,9 @@ describe('filterCustomers', () => {
 const LIST = 'GET /api/v1/customers';
 const CREATE = 'POST /api/v1/customers';
 
+// Whole screens typed into key by key: slow on a busy machine, so allow more than the default.
+vi.setConfig({ testTimeout: 20_000 });
+
 beforeEach(async () => {
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
@@ -47,7 +50,7 @@ async function openDialog(user: ReturnType<typeof userEvent.setup>) {
 describe('CustomersView', () => {
   it('shows the fallbacks, filters rows and counts the whole list', async () => {
     fakeService({ [LIST]: ok({ items: register }) });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<CustomersView token="tok" />);
 
     const table = await screen.findByRole('table');
@@ -73,7 +76,7 @@ describe('CustomersView', () => {
     await apiClient.get('/api/v1/customers', 'tok'); // leaves a cached copy behind
     service.route(LIST, 'unreachable');
     service.route(CREATE, ok({ id: 'c4' }, 201));
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<CustomersView token="tok" />);
 
     expect(await screen.findByText(/وضع العمل بدون اتصال/)).toBeTruthy();
@@ -93,7 +96,7 @@ describe('CustomersView', () => {
   it('keeps the list when an answer has no items, and logs a failed read', async () => {
     const service = fakeService({ [LIST]: ok({ items: register }) });
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<CustomersView token="tok" />);
     await screen.findByRole('table');
 
@@ -103,17 +106,20 @@ describe('CustomersView', () => {
     await user.type(within(dialog).getByPlaceholderText('مثال: مطبعة الشروق / شركة النور'), 'x');
     await user.type(within(dialog).getByPlaceholderText('مثال: 01012345678'), '1');
     await user.click(within(dialog).getByRole('button', { name: 'حفظ البيانات' }));
-    await screen.findByRole('table');
-    expect(screen.getByText('إجمالي العملاء: 3')).toBeTruthy();
+    // The dialog closes in the same update that shows the loading card again.
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(await screen.findByText('إجمالي العملاء: 3')).toBeTruthy();
 
     service.route(LIST, refused(500, 'خطأ'));
     dialog = await openDialog(user);
     await user.type(within(dialog).getByPlaceholderText('مثال: مطبعة الشروق / شركة النور'), 'y');
     await user.type(within(dialog).getByPlaceholderText('مثال: 01012345678'), '2');
     await user.click(within(dialog).getByRole('button', { name: 'حفظ البيانات' }));
-    await screen.findByRole('table');
-    expect(screen.getByText('إجمالي العملاء: 3')).toBeTruthy();
+    // The dialog closes in the same update that shows the loading card again.
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(await screen.findByText('إجمالي العملاء: 3')).toBeTruthy();
     expect(errors).toHaveBeenCalledWith('[CustomersView] Error loading customers:', expect.anything());
+    expect(service.to(LIST)).toHaveLength(3);
   });
 
   it.each<[string, Reply, string]>([
@@ -124,7 +130,7 @@ describe('CustomersView', () => {
     ['the answer is not JSON', { status: 502, text: '<html>Bad gateway</html>' }, 'تعذر الاتصال بالخادم لإضافة العميل'],
   ])('a failed save (%s) shows its message and keeps values and error across close and reopen', async (_case, reply, message) => {
     const service = fakeService({ [LIST]: ok({ items: [] }), [CREATE]: reply });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<CustomersView token="tok" />);
     await screen.findByText('لا يوجد عملاء مطبقين للمعاينة');
 

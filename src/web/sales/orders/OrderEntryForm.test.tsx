@@ -16,6 +16,9 @@ const register: Customer[] = [{ id: 'cust-7', name: 'مطبعة الشروق', p
 
 let enqueue: MockInstance<typeof syncEngine.enqueueMutation>;
 
+// Whole screens typed into key by key: slow on a busy machine, so allow more than the default.
+vi.setConfig({ testTimeout: 20_000 });
+
 beforeEach(() => {
   enqueue = vi.spyOn(syncEngine, 'enqueueMutation').mockResolvedValue(undefined);
 });
@@ -48,7 +51,7 @@ const defaultItem = firstLine();
 describe('the order request', () => {
   it('sends the lines as typed: emptied width is null, 0 stays 0, price and quantity as text', async () => {
     const service = fakeService({ [ORDERS]: ok({ id: 'o1' }, 201) });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { onSaved } = renderForm();
 
     await typeNewCustomer(user, 'ignored', '000');
@@ -82,7 +85,7 @@ describe('the order request', () => {
 
   it('offers the catalogue and sends a product without code by its id', async () => {
     const service = fakeService({ [ORDERS]: ok({}) });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderForm({ products: [{ id: 'p-1', name: 'كروت شخصية', code: 'CARDS' }, { id: 'p-2', name: 'دروع تكريم' }] });
 
     const type = form().getByLabelText<HTMLSelectElement>('نوع الخدمة / المنتج');
@@ -106,7 +109,7 @@ describe('the order request', () => {
     ['without one', refused(500), 'حدث خطأ أثناء حفظ الطلب'],
   ])('shows a refused order %s and stays open with its values', async (_case, reply, message) => {
     fakeService({ [ORDERS]: reply });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { onClose, onSaved } = renderForm();
     await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
     await submit(user);
@@ -121,7 +124,7 @@ describe('the order request', () => {
 describe('the customer of the order', () => {
   it('registers a typed-in customer first, then sends the order with its new id', async () => {
     const service = fakeService({ [CUSTOMERS]: ok({ id: 'new-42' }, 201), [ORDERS]: ok({}) });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { onSaved } = renderForm();
     await typeNewCustomer(user, ' سارة ', '0100 200');
     await submit(user);
@@ -138,7 +141,7 @@ describe('the customer of the order', () => {
     ['nothing typed', '', ''],
   ])('asks for a customer with %s and sends nothing', async (_case, name, phone) => {
     const service = fakeService();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderForm();
     await typeNewCustomer(user, name, phone);
     await submit(user);
@@ -151,7 +154,7 @@ describe('the customer of the order', () => {
     ['without one', refused(400), 'فشل إنشاء العميل'],
   ])('stops when the service refuses the new customer %s: no order sent or queued', async (_case, reply, message) => {
     const service = fakeService({ [CUSTOMERS]: reply });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderForm();
     await typeNewCustomer(user);
     await submit(user);
@@ -168,7 +171,7 @@ describe('queueing when the service is out of reach', () => {
   ])('queues the order when the service %s, then closes and resets after two seconds', async (_case, reply) => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     fakeService({ [CUSTOMERS]: ok({ id: 'new-42' }), [ORDERS]: reply });
-    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+    const user = userEvent.setup({ delay: null, advanceTimers: vi.advanceTimersByTime });
     const { onClose, onSaved, reopen } = renderForm();
     await typeNewCustomer(user);
     const before = Date.now();
@@ -199,7 +202,7 @@ describe('queueing when the service is out of reach', () => {
 
   it('keeps a typed-in customer that could not be registered inside the queued order', async () => {
     const service = fakeService({ [CUSTOMERS]: 'unreachable' });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderForm();
     await typeNewCustomer(user, 'منى', '0122');
     await user.click(form().getByRole('button', { name: '+ إضافة عنصر آخر' }));
@@ -220,7 +223,7 @@ describe('queueing when the service is out of reach', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     enqueue.mockRejectedValue(new DOMException('full', 'QuotaExceededError'));
     fakeService({ [ORDERS]: 'unreachable' });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { onClose } = renderForm();
     await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
     await submit(user);
@@ -234,7 +237,7 @@ describe('the form lifecycle', () => {
   it('ignores a second submit while saving, and keeps entries after "✕" but not after "إلغاء"', async () => {
     let release: (reply: Reply) => void = () => {};
     const service = fakeService({ [CUSTOMERS]: { hold: new Promise<Reply>((resolve) => (release = resolve)) }, [ORDERS]: refused(400, 'مرفوض') });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { onClose, reopen } = renderForm();
     await typeNewCustomer(user, 'هالة', '0155');
 

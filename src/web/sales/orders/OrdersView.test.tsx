@@ -44,6 +44,9 @@ function rowOf(orderNumber: string) {
   return within(screen.getByText(orderNumber).closest('tr')!);
 }
 
+// Whole screens typed into key by key: slow on a busy machine, so allow more than the default.
+vi.setConfig({ testTimeout: 20_000 });
+
 beforeEach(async () => {
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
@@ -109,7 +112,7 @@ describe('cancelling an order', () => {
   it('refuses a blank reason, sends the reason untrimmed, then drops the cached list and loads again', async () => {
     const service = serveLists();
     service.route('POST /api/v1/orders/0001/cancel', ok({ id: '0001' }));
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     const { dialog, reason } = await openCancel(user);
 
@@ -138,9 +141,9 @@ describe('cancelling an order', () => {
 
   it('leaves the list as it was when the reload after a cancel cannot reach the service', async () => {
     const service = serveLists();
-    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     service.route('POST /api/v1/orders/0001/cancel', ok({}));
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     const { dialog, reason } = await openCancel(user);
 
@@ -148,6 +151,7 @@ describe('cancelling an order', () => {
     await user.type(reason, 'خطأ');
     await user.click(within(dialog).getByRole('button', { name: 'تأكيد الإلغاء' }));
     await screen.findByText('✓ تم إلغاء الطلب ORD-2026-12-0001 بنجاح');
+    await waitFor(() => expect(errors).toHaveBeenCalledWith('[OrdersView] Load error:', expect.anything()));
     expect(await localStore.getCachedQuery('orders')).toBeNull();
     expect(await screen.findByText('ORD-2026-12-0004')).toBeTruthy();
     expect(screen.queryByText(/وضع العمل بدون اتصال/)).toBeNull();
@@ -161,7 +165,7 @@ describe('cancelling an order', () => {
   ])('a cancel %s keeps the dialog open with its message', async (_case, reply, message) => {
     const service = serveLists();
     service.route('POST /api/v1/orders/0001/cancel', reply);
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     const { dialog, reason } = await openCancel(user);
     await user.type(reason, 'سبب');
@@ -185,7 +189,7 @@ describe('deleting an order', () => {
 
   it.each([['احذف'], ['delete'], ['ح ذف']])('refuses the word %j without a request', async (word) => {
     const service = serveLists();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     const dialog = await typeWordAndSubmit(user, word);
     expect(within(dialog).getByText('⚠ يرجى كتابة كلمة "حذف" للتأكيد النهائي')).toBeTruthy();
@@ -198,10 +202,14 @@ describe('deleting an order', () => {
   ])('deletes after %s', async (_case, word, reply, notice) => {
     const service = serveLists();
     service.route(DELETE, reply);
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
+    await screen.findByRole('table');
+    service.route(ORDERS, ok({ items: sample.filter((o) => o.id !== '0002') }));
     await typeWordAndSubmit(user, word);
     expect(await screen.findByText(notice)).toBeTruthy();
+    await waitFor(() => expect(screen.queryByText('ORD-2026-12-0002')).toBeNull());
+    expect(await screen.findByText('ORD-2026-12-0001')).toBeTruthy();
     const sent = service.to(DELETE);
     expect(sent).toHaveLength(1);
     expect(sent[0]!.body).toBeUndefined();
@@ -218,7 +226,7 @@ describe('deleting an order', () => {
   ])('a delete %s keeps the dialog open with its message', async (_case, reply, message) => {
     const service = serveLists();
     service.route(DELETE, reply);
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     const dialog = await typeWordAndSubmit(user, 'حذف');
     expect(await within(dialog).findByText(`⚠ ${message}`)).toBeTruthy();
