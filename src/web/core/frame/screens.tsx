@@ -1,6 +1,5 @@
 // Which screen each tab shows. Every screen but the dashboard is its own
-// chunk, fetched the first time its tab opens. A screen whose module is not in
-// this build yet shows a small card instead of breaking the build.
+// chunk, fetched the first time its tab opens.
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import type { SignedInUser } from '../auth';
 import { Dashboard } from '../dashboard';
@@ -11,49 +10,18 @@ interface ScreenProps {
   token: string;
 }
 
-type ScreenModule = Record<string, ComponentType<ScreenProps> | undefined>;
-
-const screenModules = import.meta.glob<ScreenModule>([
-  '../../sales/customers/CustomersView.tsx',
-  '../../sales/orders/OrdersView.tsx',
-  '../../sales/production/ProductionView.tsx',
-  '../../sales/inventory/InventoryView.tsx',
-  '../../finance/finances/FinancesView.tsx',
-  '../../finance/reports/ReportsView.tsx',
-  '../../finance/admin/AdminView.tsx',
-]);
-
-function PendingScreen({ title }: { title: string }) {
-  return (
-    <div className="erp-card flex flex-col items-center gap-3 p-12 text-center">
-      <span className="text-4xl" aria-hidden="true">
-        🛠️
-      </span>
-      <h2 className="text-lg font-black text-slate-900">{title}</h2>
-      <p className="text-sm text-slate-500">قيد الإعداد</p>
-    </div>
-  );
-}
-
-function lazyScreen(modulePath: string, exportName: string, title: string): ComponentType<ScreenProps> {
-  const load = screenModules[modulePath];
-  if (!load) return () => <PendingScreen title={title} />;
-  return lazy(async () => {
-    const module = await load();
-    const Screen = module[exportName];
-    if (!Screen) throw new Error(`${exportName} is missing from ${modulePath}`);
-    return { default: Screen };
-  });
+function screen<M>(load: () => Promise<M>, pick: (module: M) => ComponentType<ScreenProps>): ComponentType<ScreenProps> {
+  return lazy(async () => ({ default: pick(await load()) }));
 }
 
 const SCREENS: Record<Exclude<TabId, 'dashboard'>, ComponentType<ScreenProps>> = {
-  customers: lazyScreen('../../sales/customers/CustomersView.tsx', 'CustomersView', 'العملاء'),
-  orders: lazyScreen('../../sales/orders/OrdersView.tsx', 'OrdersView', 'الطلبات والمبيعات'),
-  production: lazyScreen('../../sales/production/ProductionView.tsx', 'ProductionView', 'ورشة الإنتاج'),
-  inventory: lazyScreen('../../sales/inventory/InventoryView.tsx', 'InventoryView', 'المخزون والخامات'),
-  finances: lazyScreen('../../finance/finances/FinancesView.tsx', 'FinancesView', 'الخزينة والسيولة'),
-  reports: lazyScreen('../../finance/reports/ReportsView.tsx', 'ReportsView', 'التقارير والأرباح'),
-  admin: lazyScreen('../../finance/admin/AdminView.tsx', 'AdminView', 'الإعدادات والرقابة'),
+  customers: screen(() => import('../../sales/customers/CustomersView'), (m) => m.CustomersView),
+  orders: screen(() => import('../../sales/orders/OrdersView'), (m) => m.OrdersView),
+  production: screen(() => import('../../sales/production/ProductionView'), (m) => m.ProductionView),
+  inventory: screen(() => import('../../sales/inventory/InventoryView'), (m) => m.InventoryView),
+  finances: screen(() => import('../../finance/finances/FinancesView'), (m) => m.FinancesView),
+  reports: screen(() => import('../../finance/reports/ReportsView'), (m) => m.ReportsView),
+  admin: screen(() => import('../../finance/admin/AdminView'), (m) => m.AdminView),
 };
 
 export interface ScreenContext {
