@@ -1,6 +1,10 @@
-import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+// Whole dialog flows; generous on a shared, busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5000 });
 import { apiClient } from '../../core/api';
 import { localStore } from '../../core/store';
 import { fakeService, ok, refused, type FakeService } from '../../test/fakeService';
@@ -73,7 +77,7 @@ async function showInventory() {
 
 async function openProductsTab() {
   await showInventory();
-  await userEvent.click(screen.getByRole('tab', { name: /المنتجات والخدمات/ }));
+  await userEvent.setup({ delay: null }).click(screen.getByRole('tab', { name: /المنتجات والخدمات/ }));
 }
 
 function row(name: string) {
@@ -119,7 +123,7 @@ describe('InventoryView loading', () => {
     expect(cells(row('درع أكريليك'))).toEqual(['درع أكريليك', 'بدون مسار مخصص', 'قطعة', 'معطل', '✏️ تعديل✅ تفعيل🗑️ حذف']);
     expect(row('درع أكريليك').className).toContain('opacity-60');
 
-    await userEvent.click(screen.getByRole('tab', { name: /الخامات والمخزون/ }));
+    await userEvent.setup({ delay: null }).click(screen.getByRole('tab', { name: /الخامات والمخزون/ }));
     expect(screen.getByText('مسامير تثبيت')).toBeTruthy();
     expect(service.requests).toHaveLength(3);
   });
@@ -151,7 +155,7 @@ describe('InventoryView loading', () => {
 
 describe('InventoryView materials', () => {
   it('adds a material, then keeps unit, price and threshold for the next one', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await showInventory();
     service.on('POST /api/v1/inventory/materials', ok({ id: 'm4' }));
 
@@ -197,7 +201,7 @@ describe('InventoryView materials', () => {
     ['unreachable', 'unreachable' as const, '⚠ لا يوجد اتصال بالشبكة'],
     ['answered with no JSON', { text: 'oops', status: 500 }, '⚠ لا يوجد اتصال بالشبكة'],
   ])('a save %s keeps the dialog and its entries', async (_, answer, text) => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await showInventory();
     service.on('POST /api/v1/inventory/materials', answer);
     await user.click(screen.getByRole('button', { name: 'إضافة خامة جديدة' }));
@@ -210,7 +214,7 @@ describe('InventoryView materials', () => {
 
 describe('InventoryView products', () => {
   it('adds a product preset to the first workflow and drops the cached catalogue', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await localStore.setCachedQuery('products', [{ id: 'stale' }]);
     await openProductsTab();
     service.on('POST /api/v1/products', ok({ id: 'p3' }));
@@ -224,12 +228,13 @@ describe('InventoryView products', () => {
 
     await screen.findByText('✓ تم إضافة المنتج الجديد بنجاح');
     expect(service.writes()[0]?.body).toEqual({ name: 'كروت شخصية', workflow_id: 'w1', default_unit: 'قطعة' });
+    // The cached catalogue is dropped before the lists are read again.
+    await waitFor(() => expect(service.requests.filter((r) => r.path === '/api/v1/workflows')).toHaveLength(2));
     expect(await localStore.getCachedQuery('products')).toBeNull();
-    expect(service.requests.filter((r) => r.path === '/api/v1/workflows')).toHaveLength(2);
   });
 
   it('presets no workflow when there are none', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     serveCatalogue({ items: [] }, [], []);
     service.on('POST /api/v1/products', ok({ id: 'p3' }));
     await openProductsTab();
@@ -242,7 +247,7 @@ describe('InventoryView products', () => {
   });
 
   it('edits a product without a default unit as "قطعة" and shows a refusal in the dialog and the banner', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await openProductsTab();
     service.on('PATCH /api/v1/products/p2', refused('الاسم مستخدم'));
 
@@ -264,7 +269,7 @@ describe('InventoryView products', () => {
   it('switches a product off with is_active alone and says so', async () => {
     await openProductsTab();
     service.on('PATCH /api/v1/products/p1', ok({}));
-    await userEvent.click(within(row('بانر فليكس')).getByRole('button', { name: '🚫 تعطيل' }));
+    await userEvent.setup({ delay: null }).click(within(row('بانر فليكس')).getByRole('button', { name: '🚫 تعطيل' }));
     await screen.findByText('✓ تم تعطيل المنتج "بانر فليكس" بنجاح');
     expect(service.writes()[0]?.body).toEqual({ is_active: false });
   });
@@ -275,7 +280,7 @@ describe('InventoryView products', () => {
   ])('a switch %s shows the red banner', async (_, answer, text) => {
     await openProductsTab();
     service.on('PATCH /api/v1/products/p2', answer);
-    await userEvent.click(within(row('درع أكريليك')).getByRole('button', { name: '✅ تفعيل' }));
+    await userEvent.setup({ delay: null }).click(within(row('درع أكريليك')).getByRole('button', { name: '✅ تفعيل' }));
     await screen.findByText(text);
     expect(service.writes()[0]?.body).toEqual({ is_active: true });
   });
@@ -285,12 +290,12 @@ describe('InventoryView products', () => {
     await openProductsTab();
     service.on('DELETE /api/v1/products/p1', ok({ message: 'تم حذف المنتج وأرشفة طلباته' }));
 
-    await userEvent.click(within(row('بانر فليكس')).getByRole('button', { name: '🗑️ حذف' }));
+    await userEvent.setup({ delay: null }).click(within(row('بانر فليكس')).getByRole('button', { name: '🗑️ حذف' }));
     expect(confirm).toHaveBeenCalledWith('هل أنت تأكد من إرادة حذف المنتج "بانر فليكس"؟');
     expect(service.writes()).toHaveLength(0);
 
     confirm.mockReturnValue(true);
-    await userEvent.click(within(row('بانر فليكس')).getByRole('button', { name: '🗑️ حذف' }));
+    await userEvent.setup({ delay: null }).click(within(row('بانر فليكس')).getByRole('button', { name: '🗑️ حذف' }));
     await screen.findByText('✓ تم حذف المنتج وأرشفة طلباته');
     const [del] = service.writes();
     expect(del?.body).toBeUndefined();

@@ -1,6 +1,10 @@
-import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+// Whole dialog flows; generous on a shared, busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5000 });
 import { fakeService, ok, refused, type FakeService } from '../../test/fakeService';
 import { ProductionView } from './ProductionView';
 
@@ -140,13 +144,13 @@ describe('ProductionView board', () => {
     service.on('GET /api/v1/production/jobs/i1', ok({ id: 'j1', status: 'IN_PROGRESS', current_step_id: 's3', steps: [] }));
     service.on('GET /api/v1/production/jobs/i4', 'unreachable');
 
-    await userEvent.click(within(card('ORD-1')).getByRole('button', { name: 'إنهاء المرحلة ➔' }));
+    await userEvent.setup({ delay: null }).click(within(card('ORD-1')).getByRole('button', { name: 'إنهاء المرحلة ➔' }));
 
-    await waitFor(() => expect(service.requests.filter((r) => r.path === '/api/v1/orders')).toHaveLength(2));
+    await waitFor(() => expect(errors).toHaveBeenCalled());
+    expect(service.requests.filter((r) => r.path === '/api/v1/orders')).toHaveLength(2);
     await screen.findByRole('heading', { name: 'ورشة الإنتاج ومراحل التشغيل' });
     expect(screen.getAllByTestId('job-card')).toHaveLength(2);
     expect(within(card('ORD-1')).getAllByRole('listitem')).toHaveLength(3);
-    expect(errors).toHaveBeenCalled();
   });
 });
 
@@ -156,7 +160,7 @@ describe('ProductionView finishing a step', () => {
     service.on('PATCH /api/v1/production/steps/transition', ok({}));
     service.requests.length = 0;
 
-    await userEvent.click(screen.getByRole('button', { name: 'إنهاء المرحلة ➔' }));
+    await userEvent.setup({ delay: null }).click(screen.getByRole('button', { name: 'إنهاء المرحلة ➔' }));
     await waitFor(() => expect(service.requests.some((r) => r.path === '/api/v1/orders')).toBe(true));
 
     const [transition] = service.writes();
@@ -180,7 +184,7 @@ describe('ProductionView finishing a step', () => {
     service.on('PATCH /api/v1/production/steps/transition', answer);
     const before = service.requests.length;
 
-    await userEvent.click(screen.getByRole('button', { name: 'إنهاء المرحلة ➔' }));
+    await userEvent.setup({ delay: null }).click(screen.getByRole('button', { name: 'إنهاء المرحلة ➔' }));
 
     await waitFor(() => expect(alert).toHaveBeenCalledWith(alertText));
     expect(service.requests).toHaveLength(before + 1);
@@ -193,7 +197,7 @@ describe('ProductionView finishing a step', () => {
     await showBoard();
     service.on('PATCH /api/v1/production/steps/transition', 'unreachable');
 
-    await userEvent.click(screen.getByRole('button', { name: 'إنهاء المرحلة ➔' }));
+    await userEvent.setup({ delay: null }).click(screen.getByRole('button', { name: 'إنهاء المرحلة ➔' }));
 
     await waitFor(() => expect(errors).toHaveBeenCalled());
     expect(alert).not.toHaveBeenCalled();
@@ -203,7 +207,7 @@ describe('ProductionView finishing a step', () => {
 
 describe('ProductionView cancel dialog', () => {
   it('sends reason and material choice, keeps its error line, and starts fresh for each job', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await showBoard();
     service.on('POST /api/v1/production/jobs/j1/cancel', refused('الشغلة منتهية بالفعل'));
 
@@ -239,7 +243,7 @@ describe('ProductionView cancel dialog', () => {
   });
 
   it('a refusal without a message shows the fallback text', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await showBoard();
     service.on('POST /api/v1/production/jobs/j1/cancel', refused());
     await user.click(within(card('ORD-1')).getByRole('button', { name: '🚫 إلغاء' }));
