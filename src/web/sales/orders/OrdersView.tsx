@@ -215,9 +215,9 @@ interface OrdersTableProps {
 }
 
 function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
-  // Nine columns share the content width: tighter cell padding keeps the actions in view.
+  // Nine columns share the content width: tighter cells and headers that may wrap keep the actions in view.
   return (
-    <table className="qimo-table [&_td]:px-3 [&_th]:px-3">
+    <table className="qimo-table [&_td]:px-2 [&_th]:px-2 [&_th]:whitespace-normal">
       <thead>
         <tr>
           {COLUMNS.map((column) => (
@@ -230,12 +230,12 @@ function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
           const cancelled = order.status === 'CANCELLED';
           return (
             <tr key={order.id} className={cancelled ? 'bg-red-50/60 opacity-75' : undefined} data-status={order.status}>
-              <td className="font-mono font-bold whitespace-nowrap text-blue-600">
+              <td className="font-mono text-[0.8125rem] font-bold whitespace-nowrap text-blue-600">
                 <span dir="ltr">{order.order_number}</span>
               </td>
               <td className="font-semibold">{order.customer_name}</td>
               <td>
-                <span dir="ltr" className="font-mono whitespace-nowrap">
+                <span dir="ltr" className="font-mono text-[0.8125rem] whitespace-nowrap">
                   {order.customer_phone}
                 </span>
               </td>
@@ -243,7 +243,7 @@ function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
               <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
               <td className="font-bold whitespace-nowrap text-red-600">{formatPiastres(order.remaining_amount_piastres)}</td>
               <td>{cancelled ? <span className="badge badge-danger">{TEXT.cancelled}</span> : <StatusBadge status={order.payment_status} />}</td>
-              <td className="whitespace-nowrap">{formatDateLong(order.created_at)}</td>
+              <td>{formatDateLong(order.created_at)}</td>
               <td>
                 <div className="flex flex-wrap gap-2">
                   {!cancelled && (
