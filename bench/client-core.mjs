@@ -86,6 +86,7 @@ try {
   console.log(`client-core: GET /api/v1/orders (${read.bytes} bytes of data), median of ${ROUNDS}`);
   console.log(`  bare fetch        ${read.bare.toFixed(2)} ms`);
   console.log(`  apiClient.get     ${read.cached.toFixed(2)} ms  (${ratio.toFixed(2)}x, goal < 1.30x)`);
+  console.log(`bench-figure|cached-read-ratio|${ratio.toFixed(3)}`);
   console.log(`client-core: outbox of ${OUTBOX_SIZE} operations`);
   console.log(`  getOutboxQueue    ${outbox.read.toFixed(2)} ms (median of 10)`);
   console.log(`  one pass (push + pull) ${outbox.pass.toFixed(0)} ms, ${outbox.left} left queued, status ${outbox.status}`);

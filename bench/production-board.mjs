@@ -4,9 +4,10 @@
 //  - board: from the click on the workshop section to all cards on screen;
 //  - requests: the same walk (list, each order's detail, each line's job) made
 //    back to back with fetch from the same page, nothing rendered;
-//  - the ratio of the two (goal: at most 1.25), and the longest stall of the
-//    page's main thread while the board walks (a 10 ms timer's worst delay).
-// Medians of 5 runs after one warm-up.
+//  - the ratio of the two (goal: at most 1.25);
+//  - the longest stall of the page's main thread while the board walks, and
+//    the one task that draws the cards at the end (a 10 ms timer's delays).
+// Medians of 5 runs after one warm-up (QIMO_BENCH_RUNS to change).
 //
 // Settings: QIMO_WEB_DIST (a built client; built into a temporary folder when
 // unset), QIMO_BACKEND_BIN and QIMO_CHROMIUM as for the end-to-end tests.
@@ -15,7 +16,7 @@ import { ADMIN_USERNAME, Backend, WEB_DIR, launchBrowser, makeTempDir, signIn } 
 
 const ORDERS = 200;
 const LINES = 2;
-const RUNS = 5;
+const RUNS = Number(process.env.QIMO_BENCH_RUNS) || 5;
 
 function distFolder() {
   if (process.env.QIMO_WEB_DIST) return process.env.QIMO_WEB_DIST;
@@ -66,6 +67,8 @@ function timeBoard(page, expectedCards) {
     button('الرئيسية').click();
     await new Promise((r) => setTimeout(r, 300));
 
+    // A 10 ms timer measures how long the page's main thread is held: during
+    // the walk (responsiveness) and in the one task that draws the cards.
     let worstStall = 0;
     let last = performance.now();
     const probe = setInterval(() => {
@@ -78,16 +81,24 @@ function timeBoard(page, expectedCards) {
       const observer = new MutationObserver(() => {
         if (check()) {
           observer.disconnect();
-          resolve(performance.now());
+          const walkStall = worstStall;
+          const beforeDraw = last;
+          // Shown means drawn: wait for the frame that carries the cards.
+          requestAnimationFrame(() =>
+            setTimeout(() => {
+              const end = performance.now();
+              resolve({ end, walkStall, drawTask: end - beforeDraw });
+            }, 0),
+          );
         }
       });
       observer.observe(document.body, { childList: true, subtree: true });
     });
     const start = performance.now();
     button('ورشة الإنتاج').click();
-    const end = await shown;
+    const { end, walkStall, drawTask } = await shown;
     clearInterval(probe);
-    return { board: end - start, stall: Math.max(0, worstStall) };
+    return { board: end - start, stall: Math.max(0, walkStall), draw: drawTask };
   }, expectedCards);
 }
 
@@ -133,6 +144,7 @@ try {
   await timeRequests(page);
   const boards = [];
   const stalls = [];
+  const draws = [];
   const walls = [];
   const sums = [];
   let requests = 0;
@@ -140,6 +152,7 @@ try {
     const b = await timeBoard(page, expectedCards);
     boards.push(b.board);
     stalls.push(b.stall);
+    draws.push(b.draw);
     const r = await timeRequests(page);
     walls.push(r.wall);
     sums.push(r.sum);
@@ -151,7 +164,9 @@ try {
   console.log(`  board shown          ${board.toFixed(0)} ms (median of ${RUNS}; runs ${boards.map((x) => x.toFixed(0)).join(', ')})`);
   console.log(`  requests back to back ${sum.toFixed(0)} ms summed, ${median(walls).toFixed(0)} ms wall (median of ${RUNS})`);
   console.log(`  ratio                ${(board / sum).toFixed(2)}× (goal ≤ 1.25×)`);
-  console.log(`  worst main-thread stall while walking ${median(stalls).toFixed(0)} ms (median), ${Math.max(...stalls).toFixed(0)} ms (worst run)`);
+  console.log(`bench-figure|production-board-ratio|${(board / sum).toFixed(3)}`);
+  console.log(`  longest main-thread stall during the walk ${median(stalls).toFixed(0)} ms (median), ${Math.max(...stalls).toFixed(0)} ms (worst run)`);
+  console.log(`  drawing the cards (one task)           ${median(draws).toFixed(0)} ms (median), ${Math.max(...draws).toFixed(0)} ms (worst run)`);
 } finally {
   await browser.close();
   await backend.dispose();

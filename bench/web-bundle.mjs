@@ -56,6 +56,8 @@ function bundleFigures(dist) {
     console.log(`  ${label.padEnd(14)} ${chunk.name.padEnd(28)} raw ${kb(chunk.raw).padStart(9)}  gzip ${kb(chunk.gzip).padStart(8)}  brotli ${kb(chunk.brotli).padStart(8)}`);
   }
   console.log(`  entry gzip goal < 110 KB: ${entry.gzip < 110 * 1024 ? 'met' : 'MISSED'}`);
+  console.log(`bench-figure|entry-gzip-kb|${(entry.gzip / 1024).toFixed(1)}`);
+  console.log(`bench-figure|largest-gzip-kb|${(largest.gzip / 1024).toFixed(1)}`);
   console.log(`  charting library only in a lazy chunk: ${chartsEager ? 'NO' : 'yes'}`);
   console.log(`  chunks: ${chunks.length}, all scripts gzip ${kb(chunks.reduce((sum, c) => sum + c.gzip, 0))}`);
 }

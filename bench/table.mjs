@@ -1,0 +1,57 @@
+// Gathers the figures that the benchmark scripts printed into one table, each
+// beside the goal its issue set. A script reports a figure with a line
+//   bench-figure|<id>|<value>
+// (ids below); the shell's start script is read from its own summary lines.
+// Usage: node bench/table.mjs <file holding the scripts' output>
+import { readFileSync } from 'node:fs';
+
+const FIGURES = [
+  { id: 'shell-start-ratio', label: 'shell start / bare web view', unit: '×', goal: '≤ 1.20×', met: (v) => v <= 1.2 },
+  { id: 'shell-memory-ratio', label: 'shell process tree memory / bare (RSS)', unit: '×', goal: '≤ 1.10×', met: (v) => v <= 1.1 },
+  { id: 'shell-memory-mb', label: 'shell process tree peak RSS', unit: 'MB', goal: 'reported' },
+  { id: 'asset-serving-ms', label: 'asset serving (largest script)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'entry-gzip-kb', label: 'web entry chunk, gzip', unit: 'KB', goal: '< 110 KB', met: (v) => v < 110 },
+  { id: 'largest-gzip-kb', label: 'web largest chunk, gzip', unit: 'KB', goal: 'reported' },
+  { id: 'cached-read-ratio', label: 'cached read / bare fetch', unit: '×', goal: '< 1.30×', met: (v) => v < 1.3 },
+  { id: 'production-board-ratio', label: 'production board / raw requests', unit: '×', goal: '≤ 1.25×', met: (v) => v <= 1.25 },
+  { id: 'backend-walk-s', label: 'backend walk of every read', unit: 's', goal: '< 2 s', met: (v) => v < 2 },
+  { id: 'backend-p99-ms', label: 'backend request latency p99', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+];
+
+// The shell start script's own summary lines.
+const SUMMARY_LINES = [
+  [/^start ratio shell\/bare: ([\d.]+)/, 'shell-start-ratio'],
+  [/^RSS ratio shell\/bare: ([\d.]+)/, 'shell-memory-ratio'],
+  [/^peak memory of the process tree: shell RSS (\d+) MB/, 'shell-memory-mb'],
+  [/^asset serving: .* median ([\d.]+) ms/, 'asset-serving-ms'],
+];
+
+export function collect(text) {
+  const values = new Map();
+  for (const line of text.split('\n')) {
+    const marked = /^bench-figure\|([a-z0-9-]+)\|(-?[\d.]+)\s*$/.exec(line.trim());
+    if (marked) values.set(marked[1], Number(marked[2]));
+    for (const [pattern, id] of SUMMARY_LINES) {
+      const match = pattern.exec(line.trim());
+      if (match) values.set(id, Number(match[1]));
+    }
+  }
+  return values;
+}
+
+export function table(values) {
+  const rows = FIGURES.map((figure) => {
+    const value = values.get(figure.id);
+    const shown = value === undefined ? '—' : `${Number(value.toFixed(value < 10 ? 2 : 1))} ${figure.unit}`;
+    const verdict = value === undefined ? 'not measured' : figure.met ? (figure.met(value) ? 'met' : 'MISSED') : '';
+    return [figure.label, shown, figure.goal, verdict];
+  });
+  const header = ['figure', 'value', 'goal', ''];
+  const widths = header.map((_, col) => Math.max(...[header, ...rows].map((row) => row[col].length)));
+  const format = (row) => row.map((cell, col) => cell.padEnd(widths[col])).join('  ').trimEnd();
+  return [format(header), widths.map((w) => '-'.repeat(w)).join('  '), ...rows.map(format)].join('\n');
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  console.log(table(collect(readFileSync(process.argv[2], 'utf8'))));
+}
