@@ -207,7 +207,7 @@ interface JobCardViewProps {
 function JobCardView({ card, finishing, onFinish, onCancel }: JobCardViewProps) {
   const steps = Array.isArray(card.steps) ? card.steps : [];
   return (
-    <article className="erp-card erp-card-hover flex flex-col gap-3 border-r-4 !border-r-blue-600 p-5" data-testid="job-card">
+    <article className="erp-card erp-card-hover flex flex-col gap-3 border-r-4 !border-r-blue-600 p-5 [content-visibility:auto] [contain-intrinsic-size:auto_22rem]" data-testid="job-card">
       <div className="flex items-center justify-between gap-2">
         <div className="flex min-w-0 flex-wrap items-center gap-2">
           <span className="font-mono text-sm font-black text-blue-700" dir="ltr">
