@@ -103,6 +103,10 @@ describe('workshop screens against the reference backend', () => {
 
     const after = (await data('/api/v1/orders')).items.find((o) => o.id === order.id);
     assert.equal(after.status, 'READY');
+    // The next read of the orders shows it ready: the dashboard's latest orders.
+    await openSection(page, 'الرئيسية');
+    const row = page.getByRole('row').filter({ hasText: order.order_number });
+    await row.getByText('جاهز للتسليم').waitFor();
   });
 
   test('a job cancelled from the board with its materials written off as scrap leaves the board', async () => {
