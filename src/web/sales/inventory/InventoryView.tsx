@@ -459,12 +459,12 @@ function ProductsTable({ products, onEdit, onSwitch, onDelete }: ProductsTablePr
                 <td className="font-bold">
                   {item.name}
                   {item.code && (
-                    <span className="mr-2 rounded bg-slate-100 px-1.5 py-0.5 font-mono text-xs font-normal text-slate-500">({item.code})</span>
+                    <span className="mr-2 inline-block whitespace-nowrap rounded bg-slate-100 px-1.5 py-0.5 font-mono text-xs font-normal text-slate-500">({item.code})</span>
                   )}
                 </td>
                 <td>
                   {item.workflow_name ? (
-                    <span className="rounded-md border border-indigo-200 bg-indigo-50 px-2 py-0.5 text-xs font-bold text-indigo-700">
+                    <span className="inline-block rounded-md border border-indigo-200 bg-indigo-50 px-2 py-0.5 text-xs font-bold text-indigo-700">
                       {`⚙ ${item.workflow_name}`}
                     </span>
                   ) : (

@@ -268,18 +268,19 @@ function StepRow({ step, inProgress, finishing, onFinish }: StepRowProps) {
     done: 'bg-emerald-500 text-white',
     pending: 'bg-slate-200 text-slate-600',
   }[state];
+  // On a narrow card the button drops below the label instead of squeezing it.
   return (
-    <li className={`flex items-center gap-3 rounded-lg border px-3 py-2 ${tone}`} data-step-state={state}>
+    <li className={`flex flex-wrap items-center gap-x-3 gap-y-2 rounded-lg border px-3 py-2 ${tone}`} data-step-state={state}>
       <span className={`flex h-6 w-6 shrink-0 items-center justify-center rounded-full text-xs font-black ${circle}`}>
         {step.step_order}
       </span>
-      <span className="min-w-0 flex-1 text-sm font-bold">{stepLabel(step.step_name)}</span>
+      <span className="min-w-0 flex-[1_1_8rem] text-sm font-bold">{stepLabel(step.step_name)}</span>
       {inProgress && (
         <button
           type="button"
           onClick={onFinish}
           disabled={finishing}
-          className="shrink-0 cursor-pointer rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-bold text-white hover:bg-blue-700 disabled:opacity-60"
+          className="ms-auto shrink-0 cursor-pointer whitespace-nowrap rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-bold text-white hover:bg-blue-700 disabled:opacity-60"
         >
           {TEXT.finishStep}
         </button>
