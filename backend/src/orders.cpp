@@ -269,12 +269,31 @@ void register_orders(Api& api) {
     return Reply{200, order};
   });
 
+  // An "Idempotency-Key" header makes a repeated request (an answer lost on the
+  // way back) answer the order it created, and lets a queued copy of the same
+  // order carrying that key be recognised as already processed.
   api.post("/api/v1/orders", access::kOrders, [](Call& call) {
     OrderRequest request = parse_order_request(call.body(), false);
     Db& db = call.db();
+    std::string key = call.header("Idempotency-Key");
+    if (key.size() > 200) refuse(400, "مفتاح منع التكرار أطول من المسموح");
+    if (!key.empty()) {
+      if (auto done = db.query("SELECT entity_id FROM sync_operations WHERE idempotency_key = ?", key);
+          done.step()) {
+        json order = done.is_null(0) ? json(nullptr) : order_detail_json(db, done.text(0));
+        if (order.is_null()) refuse(409, "تم تسجيل هذا الطلب من قبل");
+        return Reply{200, order};
+      }
+    }
     Transaction tx(db);
     std::string id =
         create_order(db, request, call.user().id, "WEB", std::chrono::system_clock::now());
+    if (!key.empty()) {
+      db.run(
+          "INSERT INTO sync_operations (idempotency_key, entity_type, action, entity_id, "
+          "client_id, processed_by, processed_at) VALUES (?, 'orders', 'INSERT', ?, 'WEB', ?, ?)",
+          key, id, call.user().id, now_iso());
+    }
     tx.commit();
     return Reply{201, order_detail_json(db, id)};
   });
