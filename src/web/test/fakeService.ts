@@ -54,12 +54,16 @@ export function fakeService(): FakeService {
       headers,
       body: typeof init.body === 'string' ? (JSON.parse(init.body) as unknown) : undefined,
     };
+    // An aborted request fails as fetch does, before or while it waits.
+    const aborted = () => new DOMException('The operation was aborted.', 'AbortError');
+    if (init.signal?.aborted) throw aborted();
     requests.push(request);
     inFlight += 1;
     maxInFlight = Math.max(maxInFlight, inFlight);
     // Answer on a later turn, as a network would, so overlapping requests show.
     await new Promise((resolve) => setTimeout(resolve, 0));
     inFlight -= 1;
+    if (init.signal?.aborted) throw aborted();
 
     const route = routes.get(`${method} ${request.path}`);
     const answer: FakeAnswer = route === undefined ? refused('not found', 404) : typeof route === 'function' ? route(request) : route;
