@@ -125,6 +125,21 @@ describe('ProductionView board', () => {
     expect(within(finished).queryByRole('button', { name: 'إنهاء المرحلة ➔' })).toBeNull();
   });
 
+  it('stops walking when the section is left', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    let unmountNow = () => {};
+    service.on('GET /api/v1/orders/o1', () => {
+      unmountNow();
+      return ok({ items: [{ id: 'i1', item_description: 'بانر', product_type: 'BANNER' }] });
+    });
+    const { unmount } = render(<ProductionView token="tok-1" />);
+    unmountNow = unmount;
+    await waitFor(() => expect(service.requests.length).toBeGreaterThanOrEqual(2));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(service.requests.map((r) => r.path)).toEqual(['/api/v1/orders', '/api/v1/orders/o1']);
+    expect(errors).not.toHaveBeenCalled();
+  });
+
   it.each([
     ['unreachable', 'unreachable' as const],
     ['not JSON', { text: '<html>bad gateway</html>', status: 502 }],

@@ -38,24 +38,25 @@ export function ProductionView({ token }: ProductionViewProps) {
   const [message, setMessage] = useState<DialogMessage>(null);
   const [cancelling, setCancelling] = useState(false);
 
-  // Each load gets a number; a walk that was overtaken (new token, new load,
-  // section left) does not touch the screen when it ends.
-  const loadSeq = useRef(0);
+  // The walk in progress; a newer load, a new token or leaving the section
+  // stops it, so an overtaken walk neither sends more requests nor touches
+  // the screen.
+  const walk = useRef<AbortController | null>(null);
 
   const refresh = useCallback(async () => {
-    const seq = ++loadSeq.current;
+    walk.current?.abort();
+    const controller = new AbortController();
+    walk.current = controller;
     setLoading(true);
-    const board = await loadBoard(token);
-    if (seq !== loadSeq.current) return;
+    const board = await loadBoard(token, controller.signal);
+    if (controller.signal.aborted) return;
     if (board) setCards(board);
     setLoading(false);
   }, [token]);
 
   useEffect(() => {
     void refresh();
-    return () => {
-      loadSeq.current += 1;
-    };
+    return () => walk.current?.abort();
   }, [refresh]);
 
   async function handleFinish(card: JobCard, step: ProductionJobStep) {

@@ -32,8 +32,8 @@ class WalkStopped extends Error {
   }
 }
 
-async function read<T>(path: string, token: string): Promise<T | null> {
-  const result = await directRequest<T>(path, { token });
+async function read<T>(path: string, token: string, signal?: AbortSignal): Promise<T | null> {
+  const result = await directRequest<T>(path, signal ? { token, signal } : { token });
   if (result.kind === 'ok') return result.data;
   if (result.kind === 'refused') return null;
   throw new WalkStopped(path, result);
@@ -46,20 +46,21 @@ function itemsOf<T>(data: ItemsEnvelopeData<T> | null): T[] | null {
 /**
  * Walks orders → details → jobs one request after another and returns the new
  * board, or null when it must stay as it was (list refused, or any request
- * failed or answered something that is not JSON).
+ * failed or answered something that is not JSON). Aborting the signal stops
+ * the walk quietly: the screen was left or a newer load began.
  */
-export async function loadBoard(token: string): Promise<JobCard[] | null> {
+export async function loadBoard(token: string, signal?: AbortSignal): Promise<JobCard[] | null> {
   try {
-    const orders = itemsOf(await read<ItemsEnvelopeData<OrderSummary>>('/api/v1/orders', token));
+    const orders = itemsOf(await read<ItemsEnvelopeData<OrderSummary>>('/api/v1/orders', token, signal));
     if (!orders) return null;
     const cards: JobCard[] = [];
     for (const order of orders) {
       if (order.status === 'CANCELLED') continue;
       const detailPath = `/api/v1/orders/${encodeURIComponent(order.id)}`;
-      const lines = itemsOf(await read<ItemsEnvelopeData<OrderLine>>(detailPath, token));
+      const lines = itemsOf(await read<ItemsEnvelopeData<OrderLine>>(detailPath, token, signal));
       if (!lines) continue;
       for (const line of lines) {
-        const job = await read<ProductionJob>(`/api/v1/production/jobs/${encodeURIComponent(line.id)}`, token);
+        const job = await read<ProductionJob>(`/api/v1/production/jobs/${encodeURIComponent(line.id)}`, token, signal);
         if (!job || job.status === 'CANCELLED') continue;
         cards.push({
           ...job,
@@ -71,7 +72,7 @@ export async function loadBoard(token: string): Promise<JobCard[] | null> {
     }
     return cards;
   } catch (error) {
-    console.error('[ProductionView] Board load failed:', error);
+    if (!signal?.aborted) console.error('[ProductionView] Board load failed:', error);
     return null;
   }
 }
