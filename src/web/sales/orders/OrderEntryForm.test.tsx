@@ -79,6 +79,7 @@ describe('the order request', () => {
         { ...defaultItem, widthCm: null },
         { productType: 'STICKER', itemDescription: 'فينيل استيكر مفرغ', widthCm: 0, heightCm: 0, unitPrice: '12,5', quantity: 'ثلاثة' },
       ],
+      idempotencyKey: expect.stringMatching(/^IDEM-ORD-\d+$/),
     });
     expect(service.to(ORDERS)[0]!.headers.authorization).toBe('Bearer tok');
   });
@@ -170,7 +171,7 @@ describe('queueing when the service is out of reach', () => {
     ['answers with a body that is not JSON', { status: 502, text: '<html>Bad gateway</html>' }],
   ])('queues the order when the service %s, then closes and resets after two seconds', async (_case, reply) => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
-    fakeService({ [CUSTOMERS]: ok({ id: 'new-42' }), [ORDERS]: reply });
+    const service = fakeService({ [CUSTOMERS]: ok({ id: 'new-42' }), [ORDERS]: reply });
     const user = userEvent.setup({ delay: null, advanceTimers: vi.advanceTimersByTime });
     const { onClose, onSaved, reopen } = renderForm();
     await typeNewCustomer(user);
@@ -184,6 +185,8 @@ describe('queueing when the service is out of reach', () => {
     expect(key).toMatch(/^IDEM-ORD-\d+$/);
     expect(Number(key.slice('IDEM-ORD-'.length))).toBeGreaterThanOrEqual(before);
     expect(payload).toEqual({ customerId: 'new-42', paymentMethod: 'CASH', items: [defaultItem] });
+    // The service may have taken the lost request: the queued copy carries the same key.
+    expect(service.to(ORDERS)[0]!.body).toMatchObject({ idempotencyKey: key });
 
     // The saving flag clears at once; the submit stays off until the form closes.
     expect(form().getByRole('button', { name: 'إلغاء' })).toHaveProperty('disabled', false);

@@ -103,9 +103,9 @@ function wantsConnection(answer: DirectResult): boolean {
   return answer.kind === 'unreachable' || answer.kind === 'not-json';
 }
 
-async function queueOrder(order: OrderCreateRequest): Promise<SaveOutcome> {
+async function queueOrder(order: OrderCreateRequest, idempotencyKey: string): Promise<SaveOutcome> {
   try {
-    await syncEngine.enqueueMutation('orders', null, 'INSERT', `IDEM-ORD-${Date.now()}`, { ...order });
+    await syncEngine.enqueueMutation('orders', null, 'INSERT', idempotencyKey, { ...order });
   } catch (error) {
     // Telling the cashier it was kept when it was not would lose the order.
     console.error('[OrdersView] Could not queue the order:', error);
@@ -118,13 +118,17 @@ async function queueOrder(order: OrderCreateRequest): Promise<SaveOutcome> {
 export async function saveOrder(entry: OrderEntry, token: string): Promise<SaveOutcome> {
   const { paymentMethod, items } = entry;
   let customerId = entry.customerId;
+  // One key for the order whichever way it travels: when the service took the
+  // direct request but its answer was lost, the queued copy is recognised as
+  // already processed instead of creating the order a second time.
+  const idempotencyKey = `IDEM-ORD-${Date.now()}`;
 
   if (!customerId && entry.newCustomerName && entry.newCustomerPhone) {
     const customer = { name: entry.newCustomerName, phone: entry.newCustomerPhone };
     const created = await directRequest<{ id?: unknown } | null>('/api/v1/customers', { token, method: 'POST', body: customer });
     if (wantsConnection(created)) {
       // The service registers the customer from the queued order, then the order itself.
-      return queueOrder({ customerId: '', customer, paymentMethod, items });
+      return queueOrder({ customerId: '', customer, paymentMethod, items }, idempotencyKey);
     }
     if (created.kind !== 'ok') {
       return { kind: 'error', message: (created.kind === 'refused' && created.message) || ENTRY_TEXT.customerRefused };
@@ -136,8 +140,8 @@ export async function saveOrder(entry: OrderEntry, token: string): Promise<SaveO
   if (!customerId) return { kind: 'error', message: ENTRY_TEXT.noCustomer };
 
   const order: OrderCreateRequest = { customerId, paymentMethod, items };
-  const sent = await directRequest('/api/v1/orders', { token, method: 'POST', body: order });
+  const sent = await directRequest('/api/v1/orders', { token, method: 'POST', body: { ...order, idempotencyKey } });
   if (sent.kind === 'ok') return { kind: 'saved' };
-  if (wantsConnection(sent)) return queueOrder(order);
+  if (wantsConnection(sent)) return queueOrder(order, idempotencyKey);
   return { kind: 'error', message: (sent.kind === 'refused' && sent.message) || ENTRY_TEXT.orderRefused };
 }
