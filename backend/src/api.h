@@ -75,8 +75,6 @@ class Call {
   // Path parameter captured by the route's pattern, from 1.
   std::string param(size_t index) const { return request_.matches[index].str(); }
   std::optional<std::string> query(const std::string& name) const;
-  // A request header's value, empty when absent.
-  std::string header(const char* name) const { return request_.get_header_value(name); }
   // The JSON body, which must be an object.
   const json& body();
 

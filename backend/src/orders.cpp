@@ -269,13 +269,13 @@ void register_orders(Api& api) {
     return Reply{200, order};
   });
 
-  // An "Idempotency-Key" header makes a repeated request (an answer lost on the
-  // way back) answer the order it created, and lets a queued copy of the same
+  // An `idempotencyKey` makes a repeated request (an answer lost on the way
+  // back) answer the order it created, and lets a queued copy of the same
   // order carrying that key be recognised as already processed.
   api.post("/api/v1/orders", access::kOrders, [](Call& call) {
     OrderRequest request = parse_order_request(call.body(), false);
     Db& db = call.db();
-    std::string key = call.header("Idempotency-Key");
+    std::string key = field::text_or(call.body(), "idempotencyKey", "");
     if (key.size() > 200) refuse(400, "مفتاح منع التكرار أطول من المسموح");
     if (!key.empty()) {
       if (auto done = db.query("SELECT entity_id FROM sync_operations WHERE idempotency_key = ?", key);
