@@ -1,0 +1,82 @@
+#pragma once
+
+// Real peers for the updater's tests: a temp folder, a throwaway certificate authority and server
+// certificate made with openssl, a minisign key pair, and an HTTPS update server on loopback.
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qimo::updater::testing {
+
+// A fresh folder under the system's temp folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs a shell command line; fails the calling test (by exception) when it does not exit 0.
+void runOrThrow(const std::string& command);
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& content);
+std::string base64(const std::string& bytes);
+
+// A CA and a server certificate for 127.0.0.1, made with openssl.
+struct TestCertificates {
+  explicit TestCertificates(const std::filesystem::path& dir);
+  std::filesystem::path caFile, certFile, keyFile;
+};
+
+// A minisign key pair made with the minisign tool; signs files with it.
+class MinisignKeys {
+ public:
+  explicit MinisignKeys(const std::filesystem::path& dir);
+  // Base64 of the public-key file, as the build setting holds it.
+  std::string publicKeyBase64() const;
+  // Base64 of the signature file of `file`, as the manifest carries it.
+  std::string sign(const std::filesystem::path& file, bool legacy = false) const;
+
+ private:
+  std::filesystem::path dir_, publicKey_, secretKey_;
+};
+
+struct Route {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/octet-stream";
+  bool chunked = false;  // no Content-Length
+};
+
+// An HTTPS server on a free loopback port answering GET from a table of routes.
+class UpdateServer {
+ public:
+  UpdateServer(const TestCertificates& certificates);
+  ~UpdateServer();
+  void route(const std::string& path, Route route);
+  std::string url(const std::string& path) const;
+  // Accept headers seen per path, in order.
+  std::vector<std::string> acceptHeaders(const std::string& path);
+
+ private:
+  httplib::SSLServer server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::map<std::string, Route> routes_;
+  std::map<std::string, std::vector<std::string>> accepts_;
+};
+
+}  // namespace qimo::updater::testing
