@@ -12,7 +12,7 @@
 #include <iostream>
 
 #include "curl_http_client.hpp"
-#include "posix_installer_launcher.hpp"
+#include "platform_installer_launcher.hpp"
 #include "updater_commands.hpp"
 #include "updater_settings.hpp"
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   config.endpoints = {argv[1]};
   config.publicKey = argv[3];
   CurlHttpClient http({.caFile = argv[2]});
-  PosixInstallerLauncher launcher(argv[4]);
+  PlatformInstallerLauncher launcher(argv[4]);
   ImmediateProcessExit exit;
   Updater updater(config, http, launcher, exit);
   UpdaterCommands commands(updater);
