@@ -17,7 +17,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64
   # test peers and tools
   minisign openssl chromium xvfb xauth brotli
-  fonts-noto-core fonts-noto-ui-core fonts-dejavu-core
+  fonts-noto-core fonts-noto-ui-core fonts-dejavu-core fonts-noto-color-emoji
   clang libclang-rt-14-dev
   nodejs npm
 )

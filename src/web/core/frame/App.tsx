@@ -1,12 +1,49 @@
-// Root component. The sign-in state and the application frame arrive with the
-// client core and frame work; until then it shows the product's welcome card.
+import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
+import { clearSession, LoginScreen, readStoredToken, readStoredUser, type SignedInUser } from '../auth';
+import { runSilentUpdateCheck } from '../shell';
+import { AppLayout } from './AppLayout';
+import { isListedTab, type TabId } from './navigation';
+import { renderScreen } from './screens';
+
+/** Root component: the sign-in state and the current tab. */
 export function App() {
+  const [token, setToken] = useState<string | null>(readStoredToken);
+  const [user, setUser] = useState<SignedInUser | null>(null);
+  const [currentTab, setCurrentTab] = useState<TabId>('dashboard');
+  const started = useRef(false);
+
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    void runSilentUpdateCheck();
+    setUser(readStoredUser());
+  }, []);
+
+  // Only an entry that the sidebar lists for this user can become the current tab.
+  const selectTab = useCallback(
+    (id: string) => {
+      if (isListedTab(user, id)) setCurrentTab(id);
+    },
+    [user],
+  );
+
+  const handleLoginSuccess = useCallback((signedIn: SignedInUser, newToken: string) => {
+    setUser(signedIn);
+    setToken(newToken);
+  }, []);
+
+  const handleLogout = useCallback(() => {
+    clearSession();
+    setToken(null);
+    setUser(null);
+    setCurrentTab('dashboard');
+  }, []);
+
+  if (!token) return <LoginScreen onLoginSuccess={handleLoginSuccess} />;
+
   return (
-    <main className="min-h-screen flex items-center justify-center">
-      <section className="bg-white border border-slate-200 rounded-xl p-8 shadow-sm text-center">
-        <h1 className="text-2xl font-black">QIMO ERP — نظام إدارة المطبعة والورشة</h1>
-        <p className="mt-2 text-slate-500">نظام إداري متكامل لإدارة مطابع وورش الإنتاج والمبيعات والمخزون والمالية</p>
-      </section>
-    </main>
+    <AppLayout currentTab={currentTab} onSelectTab={selectTab} user={user} onLogout={handleLogout}>
+      <Fragment key={currentTab}>{renderScreen(currentTab, { token, user, onNavigate: selectTab })}</Fragment>
+    </AppLayout>
   );
 }

@@ -1,0 +1,205 @@
+#include "api.h"
+
+#include <iostream>
+
+#include "auth.h"
+
+namespace qimo {
+
+namespace {
+
+const char* kForbidden = "ليس لديك صلاحية لتنفيذ هذا الإجراء.";
+const char* kInternal = "حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.";
+
+void send_json(httplib::Response& response, int status, const json& body) {
+  response.status = status;
+  response.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
+                       "application/json; charset=utf-8");
+}
+
+std::string bearer_of(const httplib::Request& request) {
+  const std::string header = request.get_header_value("Authorization");
+  const std::string prefix = "Bearer ";
+  if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0) return {};
+  return header.substr(prefix.size());
+}
+
+std::string trimmed(const std::string& text) {
+  auto begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return {};
+  auto end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+}  // namespace
+
+bool SignedIn::has_any(const std::set<std::string>& wanted) const {
+  for (const auto& role : wanted) {
+    if (roles.count(role)) return true;
+  }
+  return false;
+}
+
+void send_envelope_error(httplib::Response& response, int status, const std::string& message) {
+  send_json(response, status, {{"success", false}, {"error", {{"message", message}}}});
+}
+
+std::optional<std::string> Call::query(const std::string& name) const {
+  if (!request_.has_param(name.c_str())) return std::nullopt;
+  return request_.get_param_value(name.c_str());
+}
+
+const json& Call::body() {
+  if (!body_) {
+    json parsed = json::parse(request_.body, nullptr, false);
+    if (parsed.is_discarded()) refuse(400, "البيانات المرسلة ليست بصيغة JSON صالحة");
+    if (!parsed.is_object()) refuse(400, "يجب أن تكون البيانات المرسلة كائن JSON");
+    body_ = std::move(parsed);
+  }
+  return *body_;
+}
+
+Api::Api(httplib::Server& server, Db& db) : server_(server), db_(db) {}
+
+void Api::get(const std::string& pattern, const Access& access, Handler handler) {
+  server_.Get(pattern, wrap(access, std::move(handler)));
+}
+void Api::post(const std::string& pattern, const Access& access, Handler handler) {
+  server_.Post(pattern, wrap(access, std::move(handler)));
+}
+void Api::patch(const std::string& pattern, const Access& access, Handler handler) {
+  server_.Patch(pattern, wrap(access, std::move(handler)));
+}
+void Api::del(const std::string& pattern, const Access& access, Handler handler) {
+  server_.Delete(pattern, wrap(access, std::move(handler)));
+}
+
+httplib::Server::Handler Api::wrap(Access access, Handler handler) {
+  return [this, access = std::move(access), handler = std::move(handler)](
+             const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    Call call(request, db_);
+    try {
+      if (!access.is_public) {
+        std::string token = bearer_of(request);
+        if (token.empty()) refuse(401, "يرجى تسجيل الدخول أولاً");
+        auto user = authenticate(db_, token);
+        if (!user) refuse(401, "انتهت صلاحية الجلسة، يرجى تسجيل الدخول من جديد");
+        if (!access.roles.empty() && !user->has_any(access.roles)) refuse(403, kForbidden);
+        call.set_user(std::move(*user));
+        call.set_bearer_token(std::move(token));
+      }
+      Reply reply = handler(call);
+      send_json(response, reply.status, {{"success", true}, {"data", std::move(reply.data)}});
+    } catch (const ApiError& error) {
+      send_envelope_error(response, error.status, error.message);
+    } catch (const std::exception& error) {
+      std::cerr << "[qimo-backend] " << request.method << " " << request.path
+                << " failed: " << error.what() << std::endl;
+      send_envelope_error(response, 500, kInternal);
+    }
+  };
+}
+
+namespace field {
+
+namespace {
+[[noreturn]] void bad(const char* label, const std::string& why) {
+  refuse(400, std::string(label) + ": " + why);
+}
+
+const json* find(const json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+// A decimal value sent as text or as a JSON number, as exact text.
+std::string decimal_text(const json& value, const char* label) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_integer() || value.is_number_unsigned()) return value.dump();
+  if (value.is_number_float()) {
+    std::string text = value.dump();  // shortest text that reads back the same
+    if (text.find_first_of("eE") != std::string::npos) bad(label, "القيمة غير صالحة");
+    return text;
+  }
+  bad(label, "يجب أن تكون القيمة رقماً");
+}
+
+std::int64_t scaled(const json& body, const char* key, const char* label, int scale,
+                    bool allow_zero) {
+  const json* value = find(body, key);
+  if (!value) bad(label, "هذا الحقل مطلوب");
+  auto result = parse_decimal(decimal_text(*value, label), {scale, false, allow_zero});
+  if (!result.value) bad(label, result.error);
+  return *result.value;
+}
+}  // namespace
+
+std::string text(const json& body, const char* key, const char* label) {
+  const json* value = find(body, key);
+  if (!value || !value->is_string() || trimmed(value->get<std::string>()).empty()) {
+    bad(label, "هذا الحقل مطلوب");
+  }
+  std::string result = value->get<std::string>();
+  if (result.size() > 2000) bad(label, "النص أطول من المسموح");
+  return result;
+}
+
+std::string text_or(const json& body, const char* key, const std::string& fallback) {
+  const json* value = find(body, key);
+  if (!value) return fallback;
+  if (!value->is_string()) refuse(400, std::string("قيمة غير صالحة في الحقل ") + key);
+  std::string result = value->get<std::string>();
+  if (result.size() > 2000) refuse(400, std::string("النص أطول من المسموح في الحقل ") + key);
+  return result;
+}
+
+std::optional<std::string> nullable_text(const json& body, const char* key, const char* label) {
+  const json* value = find(body, key);
+  if (!value) return std::nullopt;
+  if (!value->is_string()) bad(label, "يجب أن تكون القيمة نصاً");
+  std::string result = trimmed(value->get<std::string>());
+  if (result.size() > 2000) bad(label, "النص أطول من المسموح");
+  if (result.empty()) return std::nullopt;
+  return result;
+}
+
+bool boolean(const json& body, const char* key, const char* label) {
+  const json* value = find(body, key);
+  if (value && value->is_boolean()) return value->get<bool>();
+  if (value && value->is_number_integer()) {
+    auto number = value->get<std::int64_t>();
+    if (number == 0 || number == 1) return number == 1;
+  }
+  bad(label, "يجب أن تكون القيمة true أو false");
+}
+
+std::int64_t money(const json& body, const char* key, const char* label, bool allow_zero) {
+  return scaled(body, key, label, 2, allow_zero);
+}
+
+std::int64_t quantity(const json& body, const char* key, const char* label, bool allow_zero) {
+  return scaled(body, key, label, 3, allow_zero);
+}
+
+std::string code(const json& body, const char* key, const char* label,
+                 std::initializer_list<const char*> allowed) {
+  const json* value = find(body, key);
+  if (!value || !value->is_string()) bad(label, "هذا الحقل مطلوب");
+  std::string text = value->get<std::string>();
+  for (const char* option : allowed) {
+    if (text == option) return text;
+  }
+  bad(label, "القيمة \"" + text + "\" غير معروفة");
+}
+
+const json& array(const json& body, const char* key, const char* label) {
+  const json* value = find(body, key);
+  if (!value || !value->is_array()) bad(label, "يجب إرسال قائمة");
+  return *value;
+}
+
+}  // namespace field
+
+}  // namespace qimo

@@ -1,0 +1,104 @@
+#include "auth.h"
+
+#include <sodium.h>
+
+#include "clock.h"
+#include "users.h"
+
+namespace qimo {
+
+namespace {
+
+std::string to_hex(const unsigned char* bytes, size_t size) {
+  std::string out(size * 2 + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), bytes, size);
+  out.pop_back();
+  return out;
+}
+
+std::string token_hash(const std::string& token) {
+  unsigned char digest[32];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
+                     token.size(), nullptr, 0);
+  return to_hex(digest, sizeof digest);
+}
+
+}  // namespace
+
+std::string hash_password(const std::string& password) {
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    throw std::runtime_error("password hashing ran out of memory");
+  }
+  return out;
+}
+
+bool verify_password(const std::string& hash, const std::string& password) {
+  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::string open_session(Db& db, const std::string& user_id) {
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  std::string token = to_hex(bytes, sizeof bytes);
+  db.run("INSERT INTO sessions (token_hash, user_id, created_at) VALUES (?, ?, ?)",
+         token_hash(token), user_id, now_iso());
+  return token;
+}
+
+std::optional<SignedIn> authenticate(Db& db, const std::string& token) {
+  if (token.size() > 256) return std::nullopt;
+  auto stmt = db.query(
+      "SELECT u.id, u.username, u.full_name FROM sessions s JOIN users u ON u.id = s.user_id "
+      "WHERE s.token_hash = ? AND u.is_active = 1",
+      token_hash(token));
+  if (!stmt.step()) return std::nullopt;
+  SignedIn user{stmt.text(0), stmt.text(1), stmt.text(2), {}};
+  user.roles = user_roles(db, user.id);
+  return user;
+}
+
+void close_sessions(Db& db, const std::string& user_id, const std::string& keep_token) {
+  db.run("DELETE FROM sessions WHERE user_id = ? AND token_hash <> ?", user_id,
+         keep_token.empty() ? std::string() : token_hash(keep_token));
+}
+
+void check_new_password(const std::string& password) {
+  if (password.size() < 6) refuse(400, "كلمة المرور يجب ألا تقل عن 6 أحرف");
+  if (password.size() > 256) refuse(400, "كلمة المرور أطول من المسموح");
+}
+
+void register_auth(Api& api) {
+  api.post("/api/v1/auth/login", access::kPublic, [](Call& call) {
+    const json& body = call.body();
+    auto username = body.value("username", json()).is_string() ? body["username"].get<std::string>()
+                                                               : std::string();
+    auto password = body.value("password", json()).is_string() ? body["password"].get<std::string>()
+                                                               : std::string();
+    if (username.empty() || password.empty()) refuse(400, "يرجى إدخال اسم المستخدم وكلمة المرور");
+    const char* wrong = "اسم المستخدم أو كلمة المرور غير صحيحة.";
+    if (username.size() > 200 || password.size() > 256) refuse(401, wrong);
+
+    Db& db = call.db();
+    std::string id, hash;
+    bool active = false;
+    {
+      auto stmt = db.query("SELECT id, password_hash, is_active FROM users WHERE username = ?",
+                           username);
+      if (!stmt.step()) refuse(401, wrong);
+      id = stmt.text(0);
+      hash = stmt.text(1);
+      active = stmt.i64(2) == 1;
+    }
+    if (!verify_password(hash, password)) refuse(401, wrong);
+    if (!active) refuse(403, "هذا الحساب معطل، يرجى التواصل مع مدير النظام");
+
+    Transaction tx(db);
+    std::string token = open_session(db, id);
+    tx.commit();
+    return Reply{200, {{"token", token}, {"user", user_json(db, id)}}};
+  });
+}
+
+}  // namespace qimo

@@ -1,0 +1,56 @@
+#include "customers.h"
+
+#include "changes.h"
+#include "clock.h"
+
+namespace qimo {
+
+namespace {
+const char* kColumns = "SELECT id, name, phone, address, created_at FROM customers";
+
+json row_json(const Stmt& stmt) {
+  return {{"id", stmt.text(0)},
+          {"name", stmt.text(1)},
+          {"phone", stmt.text(2)},
+          {"address", stmt.text(3)},
+          {"createdAt", stmt.text(4)}};
+}
+}  // namespace
+
+json customer_json(Db& db, const std::string& id) {
+  auto stmt = db.query(std::string(kColumns) + " WHERE id = ?", id);
+  if (!stmt.step()) return nullptr;
+  return row_json(stmt);
+}
+
+std::string insert_customer(Db& db, const std::string& name, const std::string& phone,
+                            const std::string& address, const std::string& created_at) {
+  std::string id = new_id();
+  db.run("INSERT INTO customers (id, name, phone, address, created_at) VALUES (?, ?, ?, ?, ?)", id,
+         name, phone, address, created_at);
+  record_change(db, "customers", id, "INSERT");
+  return id;
+}
+
+void register_customers(Api& api) {
+  api.get("/api/v1/customers", access::kCustomers, [](Call& call) {
+    json items = json::array();
+    auto stmt = call.db().query(std::string(kColumns) + " ORDER BY created_at DESC, rowid DESC");
+    while (stmt.step()) items.push_back(row_json(stmt));
+    return Reply{200, {{"items", items}, {"total", items.size()}}};
+  });
+
+  api.post("/api/v1/customers", access::kCustomers, [](Call& call) {
+    const json& body = call.body();
+    std::string name = field::text(body, "name", "اسم العميل");
+    std::string phone = field::text(body, "phone", "رقم الهاتف");
+    std::string address = field::text_or(body, "address", "");
+    Db& db = call.db();
+    Transaction tx(db);
+    std::string id = insert_customer(db, name, phone, address, now_iso());
+    tx.commit();
+    return Reply{201, customer_json(db, id)};
+  });
+}
+
+}  // namespace qimo

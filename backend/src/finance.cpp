@@ -1,0 +1,291 @@
+#include "finance.h"
+
+#include "changes.h"
+#include "clock.h"
+#include "decimal.h"
+
+namespace qimo {
+
+namespace {
+
+const std::initializer_list<const char*> kMethods = {"CASH", "BANK_TRANSFER", "INSTAPAY",
+                                                     "VODAFONE_CASH"};
+
+void adjust_treasury(Db& db, std::int64_t delta) {
+  if (delta != 0) {
+    db.run("UPDATE treasury SET balance_piastres = balance_piastres + ? WHERE id = 1", delta);
+  }
+}
+
+std::optional<std::string> idempotency_key(const json& body) {
+  auto it = body.find("idempotencyKey");
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string() || it->get<std::string>().empty() || it->get<std::string>().size() > 200) {
+    refuse(400, "مفتاح منع التكرار غير صالح");
+  }
+  return it->get<std::string>();
+}
+
+json expense_json(Db& db, const std::string& id) {
+  auto stmt = db.query(
+      "SELECT id, expense_type, category, description, amount_piastres, payment_method, "
+      "incurred_at, idempotency_key FROM expenses WHERE id = ?",
+      id);
+  if (!stmt.step()) return nullptr;
+  return {{"id", stmt.text(0)},          {"expense_type", stmt.text(1)},
+          {"category", stmt.text(2)},    {"description", stmt.text(3)},
+          {"amount_piastres", stmt.i64(4)}, {"amountEgp", egp(stmt.i64(4))},
+          {"payment_method", stmt.text(5)}, {"incurred_at", stmt.text(6)},
+          {"idempotency_key", stmt.opt_text(7).value_or("")}};
+}
+
+json withdrawal_json(Db& db, const std::string& id) {
+  auto stmt = db.query(
+      "SELECT id, reason, amount_piastres, payment_method, withdrawn_at FROM owner_withdrawals "
+      "WHERE id = ?",
+      id);
+  if (!stmt.step()) return nullptr;
+  return {{"id", stmt.text(0)},
+          {"reason", stmt.text(1)},
+          {"amount_piastres", stmt.i64(2)},
+          {"amountEgp", egp(stmt.i64(2))},
+          {"payment_method", stmt.text(3)},
+          {"withdrawn_at", stmt.text(4)}};
+}
+
+const char* kAdditionSelect =
+    "SELECT a.id, a.reason, a.amount_piastres, a.payment_method, a.created_at, u.full_name, "
+    "u.username FROM manual_additions a LEFT JOIN users u ON u.id = a.added_by";
+
+json addition_json(const Stmt& stmt) {
+  auto text = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
+  return {{"id", stmt.text(0)},
+          {"reason", stmt.text(1)},
+          {"amount_piastres", stmt.i64(2)},
+          {"amountEgp", egp_bare(stmt.i64(2))},  // the list adds the unit itself
+          {"payment_method", stmt.text(3)},
+          {"created_at", stmt.text(4)},
+          {"added_by_name", text(5)},
+          {"added_by_username", text(6)}};
+}
+
+json addition_by_id(Db& db, const std::string& id) {
+  auto stmt = db.query(std::string(kAdditionSelect) + " WHERE a.id = ?", id);
+  if (!stmt.step()) return nullptr;
+  return addition_json(stmt);
+}
+
+// A repeated write answers the record made the first time.
+Reply already_recorded(json record) {
+  record["alreadyProcessed"] = true;
+  return Reply{200, std::move(record)};
+}
+
+Reply recorded(json record) {
+  record["alreadyProcessed"] = false;
+  return Reply{201, std::move(record)};
+}
+
+}  // namespace
+
+std::string egp(std::int64_t piastres) { return format_piastres(piastres) + " جم"; }
+std::string egp_bare(std::int64_t piastres) { return format_piastres(piastres); }
+
+void record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
+                          const std::string& method, const std::string& at) {
+  db.run(
+      "INSERT INTO payments (id, order_id, amount_piastres, method, created_at) "
+      "VALUES (?, ?, ?, ?, ?)",
+      new_id(), order_id, amount, method, at);
+  adjust_treasury(db, amount);
+}
+
+void refund_order(Db& db, const std::string& order_id, const std::string& at) {
+  auto stmt = db.query(
+      "SELECT method, SUM(amount_piastres) FROM payments WHERE order_id = ? GROUP BY method",
+      order_id);
+  std::vector<std::pair<std::string, std::int64_t>> held;
+  while (stmt.step()) held.emplace_back(stmt.text(0), stmt.i64(1));
+  for (const auto& [method, amount] : held) {
+    if (amount > 0) record_order_payment(db, order_id, -amount, method, at);
+  }
+}
+
+void remove_order_payments(Db& db, const std::string& order_id) {
+  adjust_treasury(
+      db, -db.scalar("SELECT COALESCE(SUM(amount_piastres), 0) FROM payments WHERE order_id = ?",
+                     order_id)
+               .value_or(0));
+  db.run("DELETE FROM payments WHERE order_id = ?", order_id);
+}
+
+TreasuryFigures treasury_figures(Db& db, const std::string& method) {
+  auto sum = [&](const char* table, const char* column) {
+    std::string sql = std::string("SELECT COALESCE(SUM(amount_piastres), 0) FROM ") + table +
+                      " WHERE ? = '' OR " + column + " = ?";
+    return db.scalar(sql, method, method).value_or(0);
+  };
+  TreasuryFigures figures{};
+  figures.collections = sum("payments", "method");
+  figures.additions = sum("manual_additions", "payment_method");
+  figures.expenses = sum("expenses", "payment_method");
+  figures.withdrawals = sum("owner_withdrawals", "payment_method");
+  figures.stored = db.scalar("SELECT balance_piastres FROM treasury WHERE id = 1").value_or(0);
+  return figures;
+}
+
+std::string insert_expense(Db& db, const ExpenseInput& input, const std::string& user_id,
+                           const std::optional<std::string>& idempotency_key) {
+  std::string id = new_id();
+  db.run(
+      "INSERT INTO expenses (id, expense_type, category, description, amount_piastres, "
+      "payment_method, incurred_at, created_by, idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      id, input.expense_type, input.category, input.description, input.amount_piastres,
+      input.payment_method, input.incurred_at, user_id, idempotency_key);
+  adjust_treasury(db, -input.amount_piastres);
+  record_change(db, "expenses", id, "INSERT");
+  return id;
+}
+
+std::string insert_withdrawal(Db& db, const std::string& reason, std::int64_t amount,
+                              const std::string& method, const std::string& at,
+                              const std::string& user_id,
+                              const std::optional<std::string>& idempotency_key) {
+  std::string id = new_id();
+  db.run(
+      "INSERT INTO owner_withdrawals (id, reason, amount_piastres, payment_method, withdrawn_at, "
+      "created_by, idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?)",
+      id, reason, amount, method, at, user_id, idempotency_key);
+  adjust_treasury(db, -amount);
+  record_change(db, "owner_withdrawals", id, "INSERT");
+  return id;
+}
+
+std::string insert_manual_addition(Db& db, const std::string& reason, std::int64_t amount,
+                                   const std::string& method, const std::string& at,
+                                   const std::string& user_id,
+                                   const std::optional<std::string>& idempotency_key) {
+  std::string id = new_id();
+  db.run(
+      "INSERT INTO manual_additions (id, reason, amount_piastres, payment_method, added_by, "
+      "created_at, idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?)",
+      id, reason, amount, method, user_id, at, idempotency_key);
+  adjust_treasury(db, amount);
+  record_change(db, "manual_additions", id, "INSERT");
+  return id;
+}
+
+void register_finance(Api& api) {
+  api.get("/api/v1/expenses", access::kFinances, [](Call& call) {
+    json items = json::array();
+    std::vector<std::string> ids;
+    {
+      auto stmt = call.db().query("SELECT id FROM expenses ORDER BY incurred_at DESC, rowid DESC");
+      while (stmt.step()) ids.push_back(stmt.text(0));
+    }
+    for (const auto& id : ids) items.push_back(expense_json(call.db(), id));
+    return Reply{200, {{"items", items}, {"total", items.size()}}};
+  });
+
+  api.post("/api/v1/expenses", access::kFinances, [](Call& call) {
+    const json& body = call.body();
+    Db& db = call.db();
+    auto key = idempotency_key(body);
+    if (key) {
+      if (auto id = db.scalar_text("SELECT id FROM expenses WHERE idempotency_key = ?", *key)) {
+        return already_recorded(expense_json(db, *id));
+      }
+    }
+    ExpenseInput input;
+    input.expense_type = field::code(body, "expenseType", "نوع المصروف", {"FIXED", "VARIABLE"});
+    input.category = field::text(body, "category", "بند الصرف");
+    if (input.category.size() > 60) refuse(400, "بند الصرف: قيمة غير صالحة");
+    input.amount_piastres = field::money(body, "amount", "المبلغ المدفوع", false);
+    input.payment_method = field::code(body, "paymentMethod", "طريقة الدفع", kMethods);
+    input.description = field::text(body, "description", "البيان / ملاحظات الصرف");
+    input.incurred_at = now_iso();
+    Transaction tx(db);
+    std::string id = insert_expense(db, input, call.user().id, key);
+    tx.commit();
+    return recorded(expense_json(db, id));
+  });
+
+  api.get("/api/v1/owner-withdrawals", access::kFinances, [](Call& call) {
+    json items = json::array();
+    std::vector<std::string> ids;
+    {
+      auto stmt = call.db().query(
+          "SELECT id FROM owner_withdrawals ORDER BY withdrawn_at DESC, rowid DESC");
+      while (stmt.step()) ids.push_back(stmt.text(0));
+    }
+    for (const auto& id : ids) items.push_back(withdrawal_json(call.db(), id));
+    return Reply{200, {{"items", items}, {"total", items.size()}}};
+  });
+
+  api.post("/api/v1/owner-withdrawals", access::kFinances, [](Call& call) {
+    const json& body = call.body();
+    Db& db = call.db();
+    auto key = idempotency_key(body);
+    if (key) {
+      if (auto id =
+              db.scalar_text("SELECT id FROM owner_withdrawals WHERE idempotency_key = ?", *key)) {
+        return already_recorded(withdrawal_json(db, *id));
+      }
+    }
+    std::int64_t amount = field::money(body, "amount", "المبلغ المسحوب", false);
+    std::string method = field::code(body, "paymentMethod", "طريقة السحب", kMethods);
+    std::string reason = field::text(body, "reason", "سبب السحب");
+    Transaction tx(db);
+    std::string id = insert_withdrawal(db, reason, amount, method, now_iso(), call.user().id, key);
+    tx.commit();
+    return recorded(withdrawal_json(db, id));
+  });
+
+  api.get("/api/v1/treasury/manual-additions", access::kFinances, [](Call& call) {
+    json items = json::array();
+    auto stmt = call.db().query(std::string(kAdditionSelect) +
+                                " ORDER BY a.created_at DESC, a.rowid DESC");
+    while (stmt.step()) items.push_back(addition_json(stmt));
+    return Reply{200, {{"items", items}, {"total", items.size()}}};
+  });
+
+  api.post("/api/v1/treasury/manual-addition", access::kFinances, [](Call& call) {
+    const json& body = call.body();
+    Db& db = call.db();
+    auto key = idempotency_key(body);
+    if (key) {
+      if (auto id =
+              db.scalar_text("SELECT id FROM manual_additions WHERE idempotency_key = ?", *key)) {
+        return already_recorded(addition_by_id(db, *id));
+      }
+    }
+    std::int64_t amount = field::money(body, "amount", "المبلغ المودع", false);
+    std::string method = field::code(body, "paymentMethod", "طريقة الإيداع", kMethods);
+    std::string reason = field::text(body, "reason", "سبب الإضافة");
+    Transaction tx(db);
+    std::string id =
+        insert_manual_addition(db, reason, amount, method, now_iso(), call.user().id, key);
+    tx.commit();
+    return recorded(addition_by_id(db, id));
+  });
+
+  api.get("/api/v1/treasury/actual-balance", access::kFinances, [](Call& call) {
+    TreasuryFigures f = treasury_figures(call.db());
+    std::int64_t computed = f.computed();
+    return Reply{200,
+                 {{"actualBalanceEgp", egp(computed)},
+                  {"actualBalancePiastres", computed},
+                  {"breakdown",
+                   {{"totalCollectionsEgp", egp(f.collections)},
+                    {"totalManualAdditionsEgp", egp(f.additions)},
+                    {"totalExpensesEgp", egp(f.expenses)},
+                    {"totalOwnerWithdrawalsEgp", egp(f.withdrawals)}}},
+                  {"reconciliation",
+                   {{"matches", computed == f.stored},
+                    {"computedBalanceEgp", egp(computed)},
+                    {"storedBalanceEgp", egp(f.stored)},
+                    {"discrepancyEgp", egp(f.stored - computed)}}}}};
+  });
+}
+
+}  // namespace qimo

@@ -1,0 +1,47 @@
+// The treasury: order collections and refunds, expenses, owner withdrawals and
+// manual additions, the kept balance and its reconciliation.
+#pragma once
+
+#include <string>
+
+#include "api.h"
+
+namespace qimo {
+
+// Display texts of amounts: "12.50 جم", or "12.50" where the screen adds the unit.
+std::string egp(std::int64_t piastres);
+std::string egp_bare(std::int64_t piastres);
+
+void record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
+                          const std::string& method, const std::string& at);
+// Pays back what was collected for a cancelled order.
+void refund_order(Db& db, const std::string& order_id, const std::string& at);
+// Takes a deleted order's collections out of the treasury.
+void remove_order_payments(Db& db, const std::string& order_id);
+
+struct TreasuryFigures {
+  std::int64_t collections, additions, expenses, withdrawals, stored;
+  std::int64_t computed() const { return collections + additions - expenses - withdrawals; }
+};
+// Figures of the movements, all of them or only those paid by one method.
+TreasuryFigures treasury_figures(Db& db, const std::string& method = {});
+
+struct ExpenseInput {
+  std::string expense_type, category, description, payment_method;
+  std::int64_t amount_piastres;
+  std::string incurred_at;
+};
+std::string insert_expense(Db& db, const ExpenseInput& input, const std::string& user_id,
+                           const std::optional<std::string>& idempotency_key);
+std::string insert_withdrawal(Db& db, const std::string& reason, std::int64_t amount,
+                              const std::string& method, const std::string& at,
+                              const std::string& user_id,
+                              const std::optional<std::string>& idempotency_key);
+std::string insert_manual_addition(Db& db, const std::string& reason, std::int64_t amount,
+                                   const std::string& method, const std::string& at,
+                                   const std::string& user_id,
+                                   const std::optional<std::string>& idempotency_key);
+
+void register_finance(Api& api);
+
+}  // namespace qimo

@@ -1,0 +1,142 @@
+// The reference backend service: settings from the environment, the database
+// under the data folder, every endpoint, and the web client at "/".
+#include <fcntl.h>
+#include <signal.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "api.h"
+#include "auth.h"
+#include "catalog.h"
+#include "customers.h"
+#include "finance.h"
+#include "migrations.h"
+#include "orders.h"
+#include "production.h"
+#include "reports.h"
+#include "seed.h"
+#include "sync.h"
+#include "users.h"
+#include "web.h"
+#include "workflows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qimo;
+
+const char* kPasswordFile = "admin-password.txt";
+
+// Writes the generated password where only this user can read it.
+void save_password_file(const fs::path& file, const std::string& password) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot write " + file.string());
+  ::fchmod(fd, 0600);
+  std::string line = password + "\n";
+  bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  if (!ok) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string read_password_file(const fs::path& file) {
+  std::ifstream in(file);
+  std::string password;
+  std::getline(in, password);
+  return password;
+}
+
+void register_endpoints(Api& api) {
+  register_auth(api);
+  register_sync(api);
+  register_customers(api);
+  register_orders(api);
+  register_production(api);
+  register_catalog(api);
+  register_workflows(api);
+  register_finance(api);
+  register_reports(api);
+  register_users(api);
+}
+
+int run() {
+  Settings settings = settings_from_environment();
+  fs::path data_dir = settings.data_dir;
+  fs::create_directories(data_dir);
+  fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
+
+  Db db((data_dir / "qimo.sqlite3").string());
+  migrate(db);
+  std::string generated = seed_database(db, settings);
+  fs::path password_file = data_dir / kPasswordFile;
+  if (!generated.empty()) {
+    save_password_file(password_file, generated);
+    std::cout << "QIMO backend: created the user admin with the password " << generated
+              << " (also in " << password_file.string() << ")" << std::endl;
+  }
+  if (settings.demo_data) {
+    std::string staff_password = settings.admin_password.value_or(generated);
+    if (staff_password.empty() && fs::exists(password_file)) {
+      staff_password = read_password_file(password_file);
+    }
+    seed_demo_workshop(db, staff_password);
+  }
+
+  httplib::Server server;
+  configure_http(server, settings);
+  Api api(server, db);
+  register_endpoints(api);
+  serve_web_client(server, settings.web_dist);
+
+  int port = settings.port;
+  if (port == 0) {
+    port = server.bind_to_any_port(settings.host);
+    if (port < 0) throw std::runtime_error("cannot listen on " + settings.host);
+  } else if (!server.bind_to_port(settings.host, port)) {
+    throw std::runtime_error("cannot listen on " + settings.host + ":" + std::to_string(port));
+  }
+
+  // SIGINT and SIGTERM stop the server cleanly; the database closes after it.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  std::thread stopper([&] {
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    server.stop();
+  });
+  stopper.detach();
+
+  std::cout << "QIMO backend listening on http://" << settings.host << ":" << port << std::endl;
+  server.listen_after_bind();
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  // Blocked before any thread starts, so only the stopper thread receives them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  if (sodium_init() < 0) {
+    std::cerr << "QIMO backend: libsodium failed to start" << std::endl;
+    return 1;
+  }
+  try {
+    return run();
+  } catch (const std::exception& error) {
+    std::cerr << "QIMO backend: " << error.what() << std::endl;
+    return 1;
+  }
+}

@@ -1,0 +1,321 @@
+#include "orders.h"
+
+#include <cmath>
+#include <map>
+
+#include "catalog.h"
+#include "changes.h"
+#include "customers.h"
+#include "finance.h"
+#include "production.h"
+
+namespace qimo {
+
+namespace {
+
+const char* kPaymentLabel = "طريقة الدفع";
+
+std::optional<double> dimension(const json& item, const char* key, const char* label) {
+  auto it = item.find(key);
+  if (it == item.end() || it->is_null()) return std::nullopt;
+  if (!it->is_number()) refuse(400, std::string(label) + ": يجب أن تكون القيمة رقماً");
+  double value = it->get<double>();
+  if (!std::isfinite(value) || value < 0 || value > 100000) {
+    refuse(400, std::string(label) + ": قيمة غير مقبولة");
+  }
+  return value;
+}
+
+OrderLine parse_line(const json& item, size_t index) {
+  std::string where = " (البند " + std::to_string(index + 1) + ")";
+  if (!item.is_object()) refuse(400, "بيانات البند غير صالحة" + where);
+  try {
+    OrderLine line;
+    line.product_type = field::text(item, "productType", "نوع الخدمة / المنتج");
+    line.item_description = field::text(item, "itemDescription", "الوصف التفصيلي");
+    line.width_cm = dimension(item, "widthCm", "العرض (سم)");
+    line.height_cm = dimension(item, "heightCm", "الطول (سم)");
+    line.unit_price_piastres = field::money(item, "unitPrice", "سعر الوحدة", true);
+    line.quantity_scaled = field::quantity(item, "quantity", "الكمية", false);
+    return line;
+  } catch (ApiError& error) {
+    error.message += where;
+    throw;
+  }
+}
+
+std::string next_order_number(Db& db, TimePoint created) {
+  LocalDate date = local_date_of(created);
+  char period[16];
+  std::snprintf(period, sizeof period, "%04d-%02d", date.year, date.month);
+  std::string counter = std::string("ORD-") + period;
+  db.run(
+      "INSERT INTO counters (name, value) VALUES (?, 1) "
+      "ON CONFLICT(name) DO UPDATE SET value = value + 1",
+      counter);
+  auto value = db.scalar("SELECT value FROM counters WHERE name = ?", counter).value_or(1);
+  char number[48];
+  std::snprintf(number, sizeof number, "%s-%04lld", counter.c_str(),
+                static_cast<long long>(value));
+  return number;
+}
+
+struct LineRoute {
+  std::optional<std::string> product_id;
+  std::optional<std::string> workflow_id;
+  std::string kind;
+};
+
+// A line follows its catalogue product's workflow (named by code or id), else
+// the workflow serving its product type.
+LineRoute route_line(Db& db, const std::string& product_type) {
+  LineRoute route{std::nullopt, std::nullopt, product_type};
+  auto product = db.query(
+      "SELECT p.id, p.workflow_id, w.product_type FROM products p "
+      "LEFT JOIN workflows w ON w.id = p.workflow_id WHERE p.code = ? OR p.id = ? LIMIT 1",
+      product_type, product_type);
+  if (product.step()) {
+    route.product_id = product.text(0);
+    route.workflow_id = product.opt_text(1);
+    if (!product.is_null(2)) route.kind = product.text(2);
+    return route;
+  }
+  route.workflow_id = db.scalar_text(
+      "SELECT id FROM workflows WHERE product_type = ? ORDER BY created_at, rowid LIMIT 1",
+      product_type);
+  return route;
+}
+
+const char* kSummarySelect =
+    "SELECT o.id, o.order_number, o.customer_id, c.name, c.phone, o.total_amount_piastres, "
+    "o.paid_amount_piastres, o.status, o.payment_status, o.payment_method, o.created_at, "
+    "o.updated_at, o.cancel_reason, "
+    "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT 1) "
+    "FROM orders o JOIN customers c ON c.id = o.customer_id";
+
+json summary_json(const Stmt& stmt) {
+  std::int64_t total = stmt.i64(5), paid = stmt.i64(6);
+  std::string status = stmt.text(7);
+  std::int64_t remaining = status == "CANCELLED" ? 0 : std::max<std::int64_t>(total - paid, 0);
+  json order = {
+      {"id", stmt.text(0)},
+      {"order_number", stmt.text(1)},
+      {"customer_id", stmt.text(2)},
+      {"customer_name", stmt.text(3)},
+      {"customer_phone", stmt.text(4)},
+      {"total_amount_piastres", total},
+      {"paid_amount_piastres", paid},
+      {"remaining_amount_piastres", remaining},
+      {"status", status},
+      {"payment_status", stmt.text(8)},
+      {"payment_method", stmt.text(9)},
+      {"created_at", stmt.text(10)},
+      {"updated_at", stmt.text(11)},
+      {"cancel_reason", stmt.is_null(12) ? json(nullptr) : json(stmt.text(12))},
+      // The dashboard's table reads these names.
+      {"orderNumber", stmt.text(1)},
+      {"customerName", stmt.text(3)},
+      {"itemDescription", stmt.is_null(13) ? json(nullptr) : json(stmt.text(13))},
+      {"totalAmountEgp", format_piastres(total)},
+      {"createdAt", stmt.text(10)},
+  };
+  return order;
+}
+
+std::string require_order(Db& db, const std::string& id) {
+  if (!db.scalar("SELECT 1 FROM orders WHERE id = ?", id)) refuse(404, "الطلب غير موجود");
+  return id;
+}
+
+}  // namespace
+
+OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
+  OrderRequest request;
+  auto customer_id = body.find("customerId");
+  if (customer_id != body.end() && customer_id->is_string() &&
+      !customer_id->get<std::string>().empty()) {
+    request.customer_id = customer_id->get<std::string>();
+  } else if (customer_id != body.end() && !customer_id->is_null() && !customer_id->is_string()) {
+    refuse(400, "العميل: قيمة غير صالحة");
+  }
+  if (request.customer_id.empty()) {
+    auto customer = body.find("customer");
+    if (allow_new_customer && customer != body.end() && customer->is_object()) {
+      request.new_customer = NewCustomer{field::text(*customer, "name", "اسم العميل"),
+                                         field::text(*customer, "phone", "رقم الهاتف")};
+    } else {
+      refuse(400, "يرجى اختيار عميل أو إدخال بيانات عميل جديد");
+    }
+  }
+  request.payment_method = field::code(body, "paymentMethod", kPaymentLabel,
+                                       {"CASH", "VODAFONE_CASH", "INSTAPAY", "BANK_TRANSFER",
+                                        "DEFERRED"});
+  const json& items = field::array(body, "items", "عناصر الطلبية");
+  if (items.empty()) refuse(400, "يجب أن يحتوي الطلب على عنصر واحد على الأقل");
+  if (items.size() > 500) refuse(400, "عدد عناصر الطلب أكبر من المسموح");
+  for (size_t i = 0; i < items.size(); ++i) request.items.push_back(parse_line(items[i], i));
+  return request;
+}
+
+std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
+                         const std::string& source, TimePoint created) {
+  std::string created_at = iso_utc(created);
+  std::string customer_id = request.customer_id;
+  if (request.new_customer) {
+    // The same person typed in again is the same customer.
+    customer_id = db.scalar_text(
+                        "SELECT id FROM customers WHERE name = ? AND phone = ? ORDER BY created_at "
+                        "LIMIT 1",
+                        request.new_customer->name, request.new_customer->phone)
+                      .value_or("");
+    if (customer_id.empty()) {
+      customer_id = insert_customer(db, request.new_customer->name, request.new_customer->phone, "",
+                                    created_at);
+    }
+  } else if (!db.scalar("SELECT 1 FROM customers WHERE id = ?", customer_id)) {
+    refuse(404, "العميل المختار غير موجود");
+  }
+
+  __int128 exact_total = 0;  // piastres × thousandths
+  for (const auto& line : request.items) {
+    exact_total += static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled;
+  }
+  std::int64_t total = divide_round_half_up(exact_total, 1000);
+  if (total > 1'000'000'000'000'000) refuse(400, "إجمالي الطلب كبير جداً");
+  bool deferred = request.payment_method == "DEFERRED";
+  std::int64_t paid = deferred ? 0 : total;
+  std::string payment_status = (deferred && total > 0) ? "UNPAID" : "FULLY_PAID";
+
+  std::string id = new_id();
+  db.run(
+      "INSERT INTO orders (id, order_number, customer_id, payment_method, status, payment_status, "
+      "total_amount_piastres, paid_amount_piastres, source, created_by, created_at, updated_at) "
+      "VALUES (?, ?, ?, ?, 'CONFIRMED', ?, ?, ?, ?, ?, ?, ?)",
+      id, next_order_number(db, created), customer_id, request.payment_method, payment_status,
+      total, paid, source, user_id, created_at, created_at);
+
+  bool in_production = false;
+  int line_no = 0;
+  for (const auto& line : request.items) {
+    LineRoute route = route_line(db, line.product_type);
+    std::string item_id = new_id();
+    std::int64_t line_total = divide_round_half_up(
+        static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled, 1000);
+    db.run(
+        "INSERT INTO order_items (id, order_id, line_no, product_type, product_id, kind, "
+        "item_description, width_cm, height_cm, unit_price_piastres, quantity_scaled, "
+        "line_total_piastres) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        item_id, id, ++line_no, line.product_type, route.product_id, route.kind,
+        line.item_description, line.width_cm, line.height_cm, line.unit_price_piastres,
+        line.quantity_scaled, line_total);
+    if (route.workflow_id && start_job(db, id, item_id, *route.workflow_id, created_at)) {
+      in_production = true;
+    }
+  }
+  if (in_production) db.run("UPDATE orders SET status = 'IN_PRODUCTION' WHERE id = ?", id);
+  if (paid > 0) record_order_payment(db, id, paid, request.payment_method, created_at);
+  record_change(db, "orders", id, "INSERT");
+  return id;
+}
+
+json order_detail_json(Db& db, const std::string& id) {
+  json order;
+  {
+    auto stmt = db.query(std::string(kSummarySelect) + " WHERE o.id = ?", id);
+    if (!stmt.step()) return nullptr;
+    order = summary_json(stmt);
+  }
+  json items = json::array();
+  auto stmt = db.query(
+      "SELECT i.id, i.line_no, i.product_type, i.product_id, i.kind, i.item_description, "
+      "i.width_cm, i.height_cm, i.unit_price_piastres, i.quantity_scaled, i.line_total_piastres, "
+      "j.id, j.status FROM order_items i LEFT JOIN production_jobs j ON j.order_item_id = i.id "
+      "WHERE i.order_id = ? ORDER BY i.line_no",
+      id);
+  while (stmt.step()) {
+    auto real = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.real(col)); };
+    auto text = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
+    items.push_back({{"id", stmt.text(0)},
+                     {"line_no", stmt.i64(1)},
+                     {"product_type", stmt.text(2)},
+                     {"product_id", text(3)},
+                     {"kind", stmt.text(4)},
+                     {"item_description", stmt.text(5)},
+                     {"width_cm", real(6)},
+                     {"height_cm", real(7)},
+                     {"unit_price_piastres", stmt.i64(8)},
+                     {"quantity_scaled", stmt.i64(9)},
+                     {"line_total_piastres", stmt.i64(10)},
+                     {"production_job_id", text(11)},
+                     {"production_status", text(12)}});
+  }
+  order["items"] = std::move(items);
+  return order;
+}
+
+void register_orders(Api& api) {
+  // Read by the dashboard, the production board and the reports as well.
+  api.get("/api/v1/orders", access::kSignedIn, [](Call& call) {
+    json items = json::array();
+    auto stmt = call.db().query(std::string(kSummarySelect) +
+                                " ORDER BY o.created_at DESC, o.order_number DESC");
+    while (stmt.step()) items.push_back(summary_json(stmt));
+    return Reply{200, {{"items", items}, {"total", items.size()}}};
+  });
+
+  api.get(R"(/api/v1/orders/([^/]+))", access::kSignedIn, [](Call& call) {
+    json order = order_detail_json(call.db(), call.param(1));
+    if (order.is_null()) refuse(404, "الطلب غير موجود");
+    return Reply{200, order};
+  });
+
+  api.post("/api/v1/orders", access::kOrders, [](Call& call) {
+    OrderRequest request = parse_order_request(call.body(), false);
+    Db& db = call.db();
+    Transaction tx(db);
+    std::string id =
+        create_order(db, request, call.user().id, "WEB", std::chrono::system_clock::now());
+    tx.commit();
+    return Reply{201, order_detail_json(db, id)};
+  });
+
+  api.post(R"(/api/v1/orders/([^/]+)/cancel)", access::kOrders, [](Call& call) {
+    Db& db = call.db();
+    std::string id = require_order(db, call.param(1));
+    std::string reason = field::text(call.body(), "reason", "سبب الإلغاء");
+    auto status = db.scalar_text("SELECT status FROM orders WHERE id = ?", id).value_or("");
+    if (status == "CANCELLED") refuse(409, "هذا الطلب ملغي بالفعل");
+    if (status == "DELIVERED") refuse(409, "لا يمكن إلغاء طلب تم تسليمه");
+    Transaction tx(db);
+    std::string now = now_iso();
+    db.run(
+        "UPDATE orders SET status = 'CANCELLED', cancel_reason = ?, cancelled_at = ?, "
+        "updated_at = ? WHERE id = ?",
+        reason, now, now, id);
+    cancel_jobs_of_order(db, id, "إلغاء الطلب: " + reason, now);
+    refund_order(db, id, now);
+    record_change(db, "orders", id, "UPDATE");
+    record_audit(db, "ORDER_CANCELLED", "orders", id, call.user().id, {{"reason", reason}});
+    tx.commit();
+    return Reply{200, order_detail_json(db, id)};
+  });
+
+  api.del(R"(/api/v1/orders/([^/]+))", access::kOrderDelete, [](Call& call) {
+    Db& db = call.db();
+    std::string id = require_order(db, call.param(1));
+    json before = order_detail_json(db, id);
+    Transaction tx(db);
+    return_order_materials(db, id, call.user().id);
+    remove_order_payments(db, id);
+    db.run("DELETE FROM orders WHERE id = ?", id);
+    record_change(db, "orders", id, "DELETE");
+    record_audit(db, "ORDER_DELETED", "orders", id, call.user().id, before);
+    tx.commit();
+    return Reply{200,
+                 {{"id", id},
+                  {"message", "تم حذف الطلب " + before["order_number"].get<std::string>() +
+                                  " نهائيًا"}}};
+  });
+}
+
+}  // namespace qimo

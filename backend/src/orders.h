@@ -1,0 +1,47 @@
+// Orders: pricing, numbering, payment, the list and detail, cancel and delete.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api.h"
+#include "clock.h"
+
+namespace qimo {
+
+struct OrderLine {
+  std::string product_type;
+  std::string item_description;
+  std::optional<double> width_cm;
+  std::optional<double> height_cm;
+  std::int64_t unit_price_piastres;
+  std::int64_t quantity_scaled;
+};
+
+struct NewCustomer {
+  std::string name;
+  std::string phone;
+};
+
+struct OrderRequest {
+  std::string customer_id;               // empty when new_customer is given
+  std::optional<NewCustomer> new_customer;  // a queued order's typed-in customer
+  std::string payment_method;
+  std::vector<OrderLine> items;
+};
+
+// Reads and checks an order create request. A queued order may name its
+// customer by a `customer` object instead of `customerId`.
+OrderRequest parse_order_request(const json& body, bool allow_new_customer);
+
+// Prices and stores the order with its lines, payment and production jobs,
+// inside the caller's transaction. Answers the new order's id.
+std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
+                         const std::string& source, TimePoint created);
+
+json order_detail_json(Db& db, const std::string& id);
+
+void register_orders(Api& api);
+
+}  // namespace qimo

@@ -1,0 +1,260 @@
+#include "reports.h"
+
+#include <cmath>
+
+#include "clock.h"
+#include "decimal.h"
+#include "finance.h"
+
+namespace qimo {
+
+namespace {
+
+// A half-open range of stored times: [from, to).
+struct Period {
+  std::string from, to;
+};
+
+Period days(const LocalDate& first, const LocalDate& last) {
+  return {local_midnight_iso(first), local_midnight_iso(add_days(last, 1))};
+}
+
+Period month_of(const LocalDate& date) {
+  LocalDate first = first_of_month(date);
+  return {local_midnight_iso(first), local_midnight_iso(add_months(first, 1))};
+}
+
+LocalDate date_param(Call& call, const char* name, const LocalDate& fallback) {
+  auto text = call.query(name);
+  if (!text || text->empty()) return fallback;
+  auto date = parse_date(*text);
+  if (!date) refuse(400, std::string("التاريخ ") + name + " يجب أن يكون بالصيغة YYYY-MM-DD");
+  return *date;
+}
+
+// dateFrom and dateTo of the query; this month up to today when absent.
+Period requested_period(Call& call) {
+  LocalDate today = today_local();
+  LocalDate from = date_param(call, "dateFrom", first_of_month(today));
+  LocalDate to = date_param(call, "dateTo", today);
+  if (local_midnight_iso(from) > local_midnight_iso(to)) {
+    refuse(400, "تاريخ البداية يجب ألا يكون بعد تاريخ النهاية");
+  }
+  return days(from, to);
+}
+
+std::int64_t limit_param(Call& call) {
+  auto text = call.query("limit");
+  if (!text || text->empty()) return 10;
+  char* end = nullptr;
+  long value = std::strtol(text->c_str(), &end, 10);
+  if (*end != '\0' || value < 1 || value > 100) refuse(400, "الحد يجب أن يكون رقماً من 1 إلى 100");
+  return value;
+}
+
+std::int64_t revenue(Db& db, const Period& period) {
+  return db
+      .scalar(
+          "SELECT COALESCE(SUM(total_amount_piastres), 0) FROM orders WHERE status <> "
+          "'CANCELLED' AND created_at >= ? AND created_at < ?",
+          period.from, period.to)
+      .value_or(0);
+}
+
+std::int64_t material_cost(Db& db, const Period& period) {
+  auto exact = db.scalar(
+                     "SELECT COALESCE(SUM(-quantity_scaled * unit_cost_piastres), 0) FROM "
+                     "stock_movements WHERE kind IN ('CONSUMED', 'RETURNED') AND created_at >= ? "
+                     "AND created_at < ?",
+                     period.from, period.to)
+                   .value_or(0);
+  return divide_round_half_up(exact, 1000);
+}
+
+std::int64_t expenses(Db& db, const Period& period) {
+  return db
+      .scalar(
+          "SELECT COALESCE(SUM(amount_piastres), 0) FROM expenses WHERE incurred_at >= ? AND "
+          "incurred_at < ?",
+          period.from, period.to)
+      .value_or(0);
+}
+
+std::string month_name(const LocalDate& date) {
+  static const char* kMonths[] = {"يناير",  "فبراير", "مارس",   "أبريل",  "مايو",   "يونيو",
+                                  "يوليو", "أغسطس", "سبتمبر", "أكتوبر", "نوفمبر", "ديسمبر"};
+  return std::string(kMonths[date.month - 1]) + " " + std::to_string(date.year);
+}
+
+json pnl_month(Db& db, const LocalDate& date, std::int64_t& net_out) {
+  Period period = month_of(date);
+  std::int64_t sales = revenue(db, period), cogs = material_cost(db, period),
+               spent = expenses(db, period);
+  net_out = sales - cogs - spent;
+  return {{"monthStr", month_name(date)},
+          {"month", format_date(first_of_month(date)).substr(0, 7)},
+          {"revenueEgp", egp(sales)},
+          {"cogsEgp", egp(cogs)},
+          {"expensesEgp", egp(spent)},
+          {"netProfitEgp", egp(net_out)},
+          {"netProfitPiastres", net_out}};
+}
+
+double growth_percent(std::int64_t current, std::int64_t previous) {
+  if (previous == 0) return current == 0 ? 0.0 : (current > 0 ? 100.0 : -100.0);
+  double change = static_cast<double>(current - previous) / std::fabs(static_cast<double>(previous));
+  return std::round(change * 1000.0) / 10.0;  // one decimal
+}
+
+std::int64_t outstanding(Db& db) {
+  return db
+      .scalar(
+          "SELECT COALESCE(SUM(total_amount_piastres - paid_amount_piastres), 0) FROM orders "
+          "WHERE status <> 'CANCELLED' AND total_amount_piastres > paid_amount_piastres")
+      .value_or(0);
+}
+
+}  // namespace
+
+void register_reports(Api& api) {
+  api.get("/api/v1/reports/monthly-pnl", access::kReports, [](Call& call) {
+    LocalDate anchor = date_param(call, "dateTo", today_local());
+    std::int64_t current_net = 0, previous_net = 0;
+    json current = pnl_month(call.db(), anchor, current_net);
+    json previous = pnl_month(call.db(), add_months(first_of_month(anchor), -1), previous_net);
+    return Reply{200,
+                 {{"currentMonth", current},
+                  {"previousMonth", previous},
+                  {"growthPercent", growth_percent(current_net, previous_net)}}};
+  });
+
+  api.get("/api/v1/reports/cash-flow", access::kReports, [](Call& call) {
+    // All collections to date unless a period is asked for.
+    Period period{"", "9999"};
+    if (call.query("dateFrom") || call.query("dateTo")) period = requested_period(call);
+    auto by = [&](const char* method) {
+      return call.db()
+          .scalar(
+              "SELECT COALESCE(SUM(amount_piastres), 0) FROM payments WHERE method = ? AND "
+              "created_at >= ? AND created_at < ?",
+              method, period.from, period.to)
+          .value_or(0);
+    };
+    std::int64_t cash = by("CASH"), vodafone = by("VODAFONE_CASH"), insta = by("INSTAPAY"),
+                 bank = by("BANK_TRANSFER");
+    return Reply{200,
+                 {{"byMethod",
+                   {{"cashEgp", egp(cash)},
+                    {"vodafoneCashEgp", egp(vodafone)},
+                    {"instaPayEgp", egp(insta)},
+                    {"bankTransferEgp", egp(bank)}}},
+                  {"totalCollectedEgp", egp(cash + vodafone + insta + bank)},
+                  {"outstandingEgp", egp(outstanding(call.db()))}}};
+  });
+
+  api.get("/api/v1/reports/top-products", access::kReports, [](Call& call) {
+    Period period = requested_period(call);
+    json rows = json::array();
+    auto stmt = call.db().query(
+        "SELECT i.kind, COUNT(DISTINCT i.order_id), SUM(i.quantity_scaled), "
+        "SUM(i.line_total_piastres) AS revenue FROM order_items i JOIN orders o ON o.id = "
+        "i.order_id WHERE o.status <> 'CANCELLED' AND o.created_at >= ? AND o.created_at < ? "
+        "GROUP BY i.kind ORDER BY revenue DESC, i.kind LIMIT ?",
+        period.from, period.to, limit_param(call));
+    while (stmt.step()) {
+      rows.push_back({{"productType", stmt.text(0)},
+                      {"orderCount", stmt.i64(1)},
+                      {"totalQtyScaled", stmt.i64(2)},
+                      {"totalRevenueEgp", egp(stmt.i64(3))},
+                      {"totalRevenuePiastres", stmt.i64(3)}});
+    }
+    return Reply{200, rows};
+  });
+
+  api.get("/api/v1/reports/top-customers", access::kReports, [](Call& call) {
+    Period period = requested_period(call);
+    json rows = json::array();
+    auto stmt = call.db().query(
+        "SELECT c.id, c.name, c.phone, COUNT(*), SUM(o.total_amount_piastres) AS revenue, "
+        "SUM(MAX(o.total_amount_piastres - o.paid_amount_piastres, 0)) FROM orders o "
+        "JOIN customers c ON c.id = o.customer_id WHERE o.status <> 'CANCELLED' AND "
+        "o.created_at >= ? AND o.created_at < ? GROUP BY c.id ORDER BY revenue DESC, c.name "
+        "LIMIT ?",
+        period.from, period.to, limit_param(call));
+    while (stmt.step()) {
+      rows.push_back({{"customerId", stmt.text(0)},
+                      {"customerName", stmt.text(1)},
+                      {"customerPhone", stmt.text(2)},
+                      {"orderCount", stmt.i64(3)},
+                      {"totalRevenueEgp", egp(stmt.i64(4))},
+                      {"totalOutstandingEgp", egp(stmt.i64(5))}});
+    }
+    return Reply{200, rows};
+  });
+
+  api.get(R"(/api/v1/reports/profitability/order/([^/]+))", access::kReports, [](Call& call) {
+    Db& db = call.db();
+    std::string id = call.param(1);
+    auto stmt = db.query("SELECT order_number, total_amount_piastres, status FROM orders WHERE id = ?",
+                         id);
+    if (!stmt.step()) refuse(404, "الطلب غير موجود");
+    std::string number = stmt.text(0), status = stmt.text(2);
+    std::int64_t sales = status == "CANCELLED" ? 0 : stmt.i64(1);
+    std::int64_t materials = divide_round_half_up(
+        db.scalar(
+              "SELECT COALESCE(SUM(-quantity_scaled * unit_cost_piastres), 0) FROM "
+              "stock_movements WHERE order_id = ? AND kind IN ('CONSUMED', 'RETURNED')",
+              id)
+            .value_or(0),
+        1000);
+    std::int64_t external = 0;  // no outside services are recorded against orders
+    return Reply{200,
+                 {{"orderId", id},
+                  {"orderNumber", number},
+                  {"status", status},
+                  {"revenueEgp", egp(sales)},
+                  {"materialCostEgp", egp(materials)},
+                  {"externalServiceCostEgp", egp(external)},
+                  {"grossProfitEgp", egp(sales - materials - external)}}};
+  });
+
+  api.get("/api/v1/reports/dashboard-summary", access::kSignedIn, [](Call& call) {
+    Db& db = call.db();
+    LocalDate today = today_local();
+    Period today_period = days(today, today);
+    TreasuryFigures all = treasury_figures(db), cash = treasury_figures(db, "CASH");
+    json last7 = json::array();
+    for (int back = 6; back >= 0; --back) {
+      LocalDate day = add_days(today, -back);
+      last7.push_back({{"day", format_date(day)}, {"revenuePiastres", revenue(db, days(day, day))}});
+    }
+    auto count = [&](const std::string& sql, auto... args) {
+      return db.scalar(sql, args...).value_or(0);
+    };
+    // The dashboard appends the currency to these amounts itself.
+    return Reply{
+        200,
+        {{"monthRevenueEgp", egp_bare(revenue(db, month_of(today)))},
+         {"todayRevenueEgp", egp_bare(revenue(db, today_period))},
+         {"treasury",
+          {{"totalTreasuryEgp", egp_bare(all.computed())}, {"cashEgp", egp_bare(cash.computed())}}},
+         {"activeOrdersCount", count("SELECT COUNT(*) FROM orders WHERE status = 'IN_PRODUCTION'")},
+         {"todayOrdersCount",
+          count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND created_at >= ? AND "
+                "created_at < ?",
+                today_period.from, today_period.to)},
+         {"lowStockCount",
+          count("SELECT COUNT(*) FROM materials WHERE current_quantity_scaled <= "
+                "minimum_stock_threshold_scaled")},
+         {"totalCustomers", count("SELECT COUNT(*) FROM customers")},
+         {"outstandingEgp", egp_bare(outstanding(db))},
+         {"pendingPaymentsCount",
+          count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND "
+                "total_amount_piastres > paid_amount_piastres")},
+         {"last7DaysRevenue", last7},
+         // Shown as it comes, so it carries its unit.
+         {"totalOwnerWithdrawalsEgp", egp(all.withdrawals)}}};
+  });
+}
+
+}  // namespace qimo

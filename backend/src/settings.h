@@ -1,0 +1,24 @@
+// The service's settings, all from the environment.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qimo {
+
+struct Settings {
+  std::string host = "127.0.0.1";
+  int port = 3000;  // 0 picks a free port (printed on the listening line)
+  std::string data_dir;
+  std::string web_dist;
+  std::optional<std::string> admin_password;
+  bool demo_data = false;
+  std::vector<std::string> cors_origins;
+};
+
+// Reads HOST, PORT, NODE_ENV, QIMO_DATA_DIR, QIMO_WEB_DIST, QIMO_ADMIN_PASSWORD,
+// QIMO_DEMO_DATA and QIMO_CORS_ORIGINS. Throws std::invalid_argument on a bad value.
+Settings settings_from_environment();
+
+}  // namespace qimo

@@ -1,0 +1,167 @@
+#include "sync.h"
+
+#include "clock.h"
+#include "orders.h"
+
+namespace qimo {
+
+namespace {
+
+std::string text_member(const json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::string> optional_member(const json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+struct PushContext {
+  std::string client_id, device_name;
+  const SignedIn& user;
+};
+
+// Applies one queued operation in its own transaction, at most once per key.
+json apply_operation(Db& db, const json& operation, const PushContext& context) {
+  json result = {{"operationId", nullptr},
+                 {"idempotencyKey", nullptr},
+                 {"status", "REJECTED"},
+                 {"alreadyProcessed", false}};
+  if (!operation.is_object()) {
+    result["message"] = "بيانات العملية غير صالحة";
+    return result;
+  }
+  std::string operation_id = text_member(operation, "operationId");
+  std::string key = text_member(operation, "idempotencyKey");
+  std::string entity = text_member(operation, "entityType");
+  std::string action = text_member(operation, "action");
+  result["operationId"] = operation_id.empty() ? json(nullptr) : json(operation_id);
+  result["idempotencyKey"] = key.empty() ? json(nullptr) : json(key);
+  if (key.empty() || key.size() > 200) {
+    result["message"] = "العملية بدون مفتاح منع تكرار صالح";
+    return result;
+  }
+
+  if (auto done = db.query("SELECT entity_id FROM sync_operations WHERE idempotency_key = ?", key);
+      done.step()) {
+    result["status"] = "SYNCED";
+    result["alreadyProcessed"] = true;
+    result["entityId"] = done.is_null(0) ? json(nullptr) : json(done.text(0));
+    return result;
+  }
+
+  if (entity != "orders" || action != "INSERT") {
+    result["message"] = "نوع العملية غير مدعوم: " + entity + " / " + action;
+    return result;
+  }
+  if (!context.user.has_any(access::kOrders.roles)) {
+    result["status"] = "FORBIDDEN";
+    result["message"] = "ليس لديك صلاحية لتسجيل الطلبات";
+    return result;
+  }
+  auto payload = operation.find("payload");
+  if (payload == operation.end() || !payload->is_object()) {
+    result["message"] = "العملية بدون بيانات الطلب";
+    return result;
+  }
+  try {
+    OrderRequest request = parse_order_request(*payload, true);
+    Transaction tx(db);
+    std::string order_id =
+        create_order(db, request, context.user.id, "SYNC", std::chrono::system_clock::now());
+    db.run(
+        "INSERT INTO sync_operations (idempotency_key, operation_id, entity_type, action, "
+        "entity_id, client_id, device_name, client_timestamp, processed_by, processed_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        key, operation_id, entity, action, order_id, context.client_id, context.device_name,
+        optional_member(operation, "clientTimestamp"), context.user.id, now_iso());
+    tx.commit();
+    result["status"] = "SYNCED";
+    result["entityId"] = order_id;
+    result["orderNumber"] =
+        db.scalar_text("SELECT order_number FROM orders WHERE id = ?", order_id).value_or("");
+  } catch (const ApiError& error) {
+    result["status"] = "REJECTED";
+    result["message"] = error.message;
+  }
+  return result;
+}
+
+// Cursors are positions in the change log, written "c" and the position.
+std::optional<std::int64_t> parse_cursor(const json& value) {
+  if (value.is_null()) return 0;
+  if (!value.is_string()) return std::nullopt;
+  std::string text = value.get<std::string>();
+  if (text.empty()) return 0;
+  if (text.size() < 2 || text.size() > 20 || text[0] != 'c') return std::nullopt;
+  std::int64_t position = 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    position = position * 10 + (text[i] - '0');
+  }
+  return position;
+}
+
+std::string format_cursor(std::int64_t position) { return "c" + std::to_string(position); }
+
+}  // namespace
+
+void register_sync(Api& api) {
+  api.post("/api/v1/sync/push", access::kSignedIn, [](Call& call) {
+    const json& body = call.body();
+    const json& operations = field::array(body, "operations", "العمليات");
+    if (operations.size() > 1000) refuse(400, "عدد العمليات في الدفعة أكبر من المسموح");
+    PushContext context{text_member(body, "clientId"), text_member(body, "deviceName"),
+                        call.user()};
+    json results = json::array();
+    int synced = 0;
+    for (const auto& operation : operations) {
+      json result = apply_operation(call.db(), operation, context);
+      if (result["status"] == "SYNCED") ++synced;
+      results.push_back(std::move(result));
+    }
+    return Reply{200,
+                 {{"results", results},
+                  {"syncedCount", synced},
+                  {"failedCount", static_cast<int>(results.size()) - synced},
+                  {"serverTime", now_iso()}}};
+  });
+
+  api.post("/api/v1/sync/pull", access::kSignedIn, [](Call& call) {
+    const json& body = call.body();
+    auto cursor = parse_cursor(body.value("lastSyncCursor", json()));
+    if (!cursor) refuse(400, "مؤشر المزامنة غير صالح");
+    std::int64_t limit = 100;
+    if (auto it = body.find("limit"); it != body.end() && !it->is_null()) {
+      if (!it->is_number_integer()) refuse(400, "الحد الأقصى للتغييرات غير صالح");
+      limit = std::clamp<std::int64_t>(it->get<std::int64_t>(), 1, 1000);
+    }
+    Db& db = call.db();
+    std::int64_t head = db.scalar("SELECT COALESCE(MAX(seq), 0) FROM changes").value_or(0);
+    // A cursor from another database (the data folder was replaced) starts over.
+    std::int64_t from = *cursor > head ? 0 : *cursor;
+    json changes = json::array();
+    std::int64_t last = from;
+    auto stmt = db.query(
+        "SELECT seq, entity_type, entity_id, action, changed_at FROM changes WHERE seq > ? "
+        "ORDER BY seq LIMIT ?",
+        from, limit);
+    while (stmt.step()) {
+      last = stmt.i64(0);
+      changes.push_back({{"cursor", format_cursor(last)},
+                         {"entityType", stmt.text(1)},
+                         {"entityId", stmt.text(2)},
+                         {"action", stmt.text(3)},
+                         {"changedAt", stmt.text(4)}});
+    }
+    return Reply{200,
+                 {{"newCursor", format_cursor(last)},
+                  {"changes", changes},
+                  {"hasMore", last < head},
+                  {"serverTime", now_iso()}}};
+  });
+}
+
+}  // namespace qimo

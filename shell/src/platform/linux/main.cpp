@@ -1,0 +1,68 @@
+// The desktop shell on Linux: GTK + WebKitGTK, POSIX processes.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "app/shell.h"
+#include "backend/std_services.h"
+#include "platform/linux/posix_process.h"
+#include "platform/linux/webkit_host.h"
+
+namespace {
+
+qimo::platform::WebKitHostOptions host_options() {
+  qimo::platform::WebKitHostOptions options;
+#ifdef QIMO_SHELL_TEST_HOOKS
+  // Test builds only: QIMO_SHELL_PROBE names a script to run in the shell's pages.
+  if (const char* probe = std::getenv("QIMO_SHELL_PROBE"); probe && *probe) {
+    std::ifstream file(probe);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) throw std::runtime_error(std::string("cannot read probe script ") + probe);
+    options.probe_script = text.str();
+  }
+#endif
+  return options;
+}
+
+// Starts the shell's own executable again in place of this process.
+[[noreturn]] void restart(const std::vector<std::string>& arguments) {
+  const auto self = qimo::platform::current_executable();
+  if (!self) throw std::runtime_error("cannot find the running executable");
+  std::vector<char*> argv;
+  std::vector<std::string> copy = arguments;
+  for (std::string& argument : copy) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::cout.flush();
+  execv(self->c_str(), argv.data());
+  throw std::runtime_error(std::string("cannot restart: ") + std::strerror(errno));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  try {
+    if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open the display");
+    qimo::platform::PosixFileProbe probe;
+    qimo::platform::PosixSpawner spawner;
+    qimo::backend::ThreadSleeper sleeper;
+    qimo::backend::StdLogSink log;
+    qimo::app::Shell shell({probe, spawner, sleeper, log, qimo::platform::candidate_bases()});
+    qimo::platform::WebKitHost host(host_options());
+    const qimo::app::ShellEnd end = shell.run(host, qimo::assets::embedded_assets());
+    host.discard_window();
+    if (end.kind == qimo::app::ShellEnd::Kind::kRestart) restart(arguments);
+    return end.code;
+  } catch (const std::exception& e) {
+    std::cerr << qimo::app::kFatalErrorPrefix << ": " << e.what() << std::endl;
+    return 1;
+  }
+}

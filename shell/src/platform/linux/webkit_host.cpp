@@ -1,0 +1,246 @@
+#include "platform/linux/webkit_host.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace qimo {
+extern const char kBridgeScript[];
+}
+
+namespace qimo::platform {
+
+namespace {
+
+constexpr const char* kBridgeHandler = "qimo";
+constexpr const char* kProbeHandler = "qimoProbe";
+
+std::string own_prefix() { return std::string(app::kLinuxAppOrigin) + "/"; }
+
+std::string message_text(WebKitJavascriptResult* result) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return {};
+  g_autofree char* text = jsc_value_to_string(value);
+  return text ? text : "";
+}
+
+void finish_not_found(WebKitURISchemeRequest* request) {
+  g_autoptr(GError) error =
+      g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
+  webkit_uri_scheme_request_finish_error(request, error);
+}
+
+}  // namespace
+
+std::string profile_folder() {
+  const app::Identity identity;
+  g_autofree char* folder =
+      g_build_filename(g_get_user_data_dir(), std::string(identity.identifier).c_str(), "webview",
+                       nullptr);
+  return folder;
+}
+
+WebKitHost::WebKitHost(WebKitHostOptions options) : options_(std::move(options)) {
+  loop_ = g_main_loop_new(nullptr, FALSE);
+}
+
+WebKitHost::~WebKitHost() {
+  discard_window();
+  if (content_) g_object_unref(content_);
+  if (context_) g_object_unref(context_);
+  g_main_loop_unref(loop_);
+}
+
+bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string& error) {
+  spec_ = std::make_unique<app::MainWindowSpec>(spec);
+  const app::WindowSettings& settings = spec.settings;
+
+  // A fixed profile, so the page's storage outlives runs and versions.
+  const std::string data = profile_folder();
+  const app::Identity identity;
+  g_autofree char* cache = g_build_filename(
+      g_get_user_cache_dir(), std::string(identity.identifier).c_str(), "webview", nullptr);
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache, nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(manager);
+  if (!context_) {
+    error = "cannot create the web view's context";
+    return false;
+  }
+  webkit_web_context_register_uri_scheme(context_, std::string(app::kLinuxAppScheme).c_str(),
+                                         &WebKitHost::serve_cb, this, nullptr);
+
+  // The bridge, only in the shell's own pages, before any page script.
+  content_ = webkit_user_content_manager_new();
+  const std::string own_pattern = own_prefix() + "*";
+  const char* own_pages[] = {own_pattern.c_str(), nullptr};
+  g_autoptr(WebKitUserScript) bridge = webkit_user_script_new(
+      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+  webkit_user_content_manager_add_script(content_, bridge);
+  g_signal_connect(content_, "script-message-received::qimo",
+                   G_CALLBACK(&WebKitHost::script_message_cb), this);
+  if (!webkit_user_content_manager_register_script_message_handler(content_, kBridgeHandler)) {
+    error = "cannot register the bridge";
+    return false;
+  }
+  if (!options_.probe_script.empty()) {
+    g_autoptr(WebKitUserScript) probe = webkit_user_script_new(
+        options_.probe_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+    webkit_user_content_manager_add_script(content_, probe);
+    g_signal_connect(content_, "script-message-received::qimoProbe",
+                     G_CALLBACK(&WebKitHost::probe_message_cb), this);
+    webkit_user_content_manager_register_script_message_handler(content_, kProbeHandler);
+  }
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content_, nullptr));
+  WebKitSettings* view_settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(view_settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), std::string(settings.title).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
+  GdkGeometry minimum{};
+  minimum.min_width = settings.min_width;
+  minimum.min_height = settings.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
+  gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&WebKitHost::delete_event_cb), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&WebKitHost::destroy_cb), this);
+
+  spec.registry.set_waker([this] { g_idle_add(&WebKitHost::drain_cb, this); });
+
+  webkit_web_view_load_uri(view_, own_prefix().c_str());
+  gtk_widget_show_all(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  return true;
+}
+
+void WebKitHost::run_loop() {
+  if (window_) g_main_loop_run(loop_);
+}
+
+void WebKitHost::quit_loop() { g_idle_add(&WebKitHost::quit_cb, this); }
+
+void WebKitHost::discard_window() {
+  if (!window_) return;
+  GtkWidget* window = std::exchange(window_, nullptr);
+  view_ = nullptr;
+  gtk_widget_destroy(window);
+}
+
+bool WebKitHost::showing_own_content() const {
+  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri && g_str_has_prefix(uri, own_prefix().c_str());
+}
+
+void WebKitHost::deliver(const std::string& message_json) {
+  // Replies and channel messages go only to the shell's own page.
+  if (!showing_own_content()) return;
+  const std::string script = "window.__QIMO_IPC_RECEIVE__ && window.__QIMO_IPC_RECEIVE__(" +
+                             ipc::Json(message_json).dump() + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void WebKitHost::serve(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!g_str_has_prefix(uri, own_prefix().c_str())) return finish_not_found(request);
+  g_autofree char* path = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), "/");
+  const assets::AssetEntry* entry = assets::find_asset(spec_->assets, path ? path : "");
+  if (!entry) return finish_not_found(request);
+
+  auto* bytes = static_cast<unsigned char*>(g_malloc(entry->raw_size ? entry->raw_size : 1));
+  if (!assets::decompress(*entry, bytes)) {
+    g_free(bytes);
+    return finish_not_found(request);
+  }
+  g_autoptr(GBytes) body = g_bytes_new_take(bytes, entry->raw_size);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(entry->raw_size));
+  const std::string type(assets::content_type_for(entry->key));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  // This call replaces every header, so the content type goes here as well.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              spec_->content_security_policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
+void WebKitHost::on_script_message(WebKitJavascriptResult* result) {
+  const ipc::Caller caller{std::string(spec_->settings.label), showing_own_content()};
+  spec_->registry.invoke(caller, message_text(result));
+}
+
+void WebKitHost::on_probe_message(WebKitJavascriptResult* result) {
+  const ipc::Json message = ipc::Json::parse(message_text(result), nullptr, false);
+  if (!message.is_object()) return;
+  if (message.contains("print")) {
+    std::cout << "[probe] " << message["print"].get<std::string>() << std::endl;
+  }
+  if (message.contains("snapshot")) {
+    auto target = std::make_unique<std::string>(message["snapshot"].get<std::string>());
+    webkit_web_view_get_snapshot(
+        view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* async, gpointer data) {
+          std::unique_ptr<std::string> path(static_cast<std::string*>(data));
+          cairo_surface_t* surface =
+              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), async, nullptr);
+          const bool saved =
+              surface && cairo_surface_write_to_png(surface, path->c_str()) == CAIRO_STATUS_SUCCESS;
+          if (surface) cairo_surface_destroy(surface);
+          std::cout << "[probe] snapshot " << (saved ? "saved" : "failed") << std::endl;
+        },
+        target.release());
+  }
+}
+
+void WebKitHost::serve_cb(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<WebKitHost*>(self)->serve(request);
+}
+
+void WebKitHost::script_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                   gpointer self) {
+  static_cast<WebKitHost*>(self)->on_script_message(result);
+}
+
+void WebKitHost::probe_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer self) {
+  static_cast<WebKitHost*>(self)->on_probe_message(result);
+}
+
+gboolean WebKitHost::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* host = static_cast<WebKitHost*>(self);
+  host->spec_->on_window_event(backend::WindowEvent::kCloseRequested);
+  return FALSE;  // never hold the close back
+}
+
+void WebKitHost::destroy_cb(GtkWidget*, gpointer self) {
+  auto* host = static_cast<WebKitHost*>(self);
+  host->window_ = nullptr;
+  host->view_ = nullptr;
+  g_main_loop_quit(host->loop_);  // the last window is gone
+}
+
+gboolean WebKitHost::drain_cb(gpointer self) {
+  auto* host = static_cast<WebKitHost*>(self);
+  host->spec_->registry.drain(*host);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean WebKitHost::quit_cb(gpointer self) {
+  g_main_loop_quit(static_cast<WebKitHost*>(self)->loop_);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace qimo::platform

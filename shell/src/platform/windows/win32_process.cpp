@@ -1,0 +1,171 @@
+#include "platform/windows/win32_process.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace qimo::platform {
+
+namespace {
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                      nullptr, nullptr);
+  return text;
+}
+
+std::string system_error_text(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length ? std::wstring(buffer, length) : L"error " + std::to_wstring(code);
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+  return narrow(text) + " (os error " + std::to_string(code) + ")";
+}
+
+// Owns one kernel handle.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32Child : public backend::ChildProcess {
+ public:
+  explicit Win32Child(const PROCESS_INFORMATION& info)
+      : process_(info.hProcess), thread_(info.hThread), pid_(info.dwProcessId) {}
+  unsigned long pid() const override { return pid_; }
+  void terminate() override { TerminateProcess(process_.get(), 1); }
+
+ private:
+  Handle process_;
+  Handle thread_;
+  DWORD pid_;
+};
+
+// The inherited environment with the overrides, as a sorted Unicode block.
+std::vector<wchar_t> environment_block(const backend::EnvironmentOverrides& overrides) {
+  auto upper = [](std::wstring name) {
+    std::transform(name.begin(), name.end(), name.begin(), ::towupper);
+    return name;
+  };
+  // Names compare without case on Windows; keep the spelling first seen.
+  std::map<std::wstring, std::wstring> variables;  // upper name -> "Name=value"
+  if (wchar_t* strings = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+      std::wstring text = entry;
+      const auto equals = text.find(L'=', 1);  // "=C:=C:\..." entries start with '='
+      if (equals == std::wstring::npos) continue;
+      variables[upper(text.substr(0, equals))] = text;
+    }
+    FreeEnvironmentStringsW(strings);
+  }
+  for (const auto& [name, value] : overrides) {
+    variables[upper(widen(name))] = widen(name) + L"=" + widen(value);
+  }
+  std::vector<wchar_t> block;
+  for (const auto& [key, entry] : variables) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+}  // namespace
+
+bool Win32FileProbe::exists(const std::string& path) {
+  return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+backend::SpawnResult Win32Spawner::spawn(const std::string& path,
+                                         const backend::EnvironmentOverrides& overrides) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle null_device(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (null_device.get() == INVALID_HANDLE_VALUE) return {nullptr, system_error_text(GetLastError())};
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = null_device.get();
+  startup.hStdError = null_device.get();
+
+  std::wstring application = widen(path);
+  // No arguments: the command line is the quoted program name alone.
+  std::wstring command_line = L"\"" + application + L"\"";
+  std::vector<wchar_t> environment = environment_block(overrides);
+  PROCESS_INFORMATION info{};
+  const BOOL started = CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
+                                      TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                                      environment.data(), nullptr, &startup, &info);
+  if (!started) return {nullptr, system_error_text(GetLastError())};
+  return {std::make_unique<Win32Child>(info), {}};
+}
+
+std::optional<std::string> current_executable() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return narrow(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+backend::CandidateBases candidate_bases() {
+  backend::CandidateBases bases;
+  bases.separator = '\\';
+  if (auto self = current_executable()) {
+    const auto slash = self->find_last_of("\\/");
+    if (slash != std::string::npos && slash > 0) {
+      bases.executable_folder = self->substr(0, slash);
+      bases.resource_folder = bases.executable_folder;
+    }
+  }
+  return bases;
+}
+
+std::optional<std::string> shell_open(const std::string& file, const std::string& parameters) {
+  std::wstring wide_file = widen(file);
+  std::wstring wide_parameters = widen(parameters);
+  HINSTANCE result = ShellExecuteW(nullptr, L"open", wide_file.c_str(),
+                                   wide_parameters.empty() ? nullptr : wide_parameters.c_str(),
+                                   nullptr, SW_SHOW);
+  if (reinterpret_cast<INT_PTR>(result) <= 32) return system_error_text(GetLastError());
+  return std::nullopt;
+}
+
+}  // namespace qimo::platform

@@ -1,0 +1,34 @@
+// Win32 processes and files for the backend launcher and the updater's
+// hand-off to an installer.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "backend/candidates.h"
+#include "backend/platform.h"
+
+namespace qimo::platform {
+
+class Win32FileProbe : public backend::FileProbe {
+ public:
+  bool exists(const std::string& path) override;
+};
+
+class Win32Spawner : public backend::ProcessSpawner {
+ public:
+  backend::SpawnResult spawn(const std::string& path,
+                             const backend::EnvironmentOverrides& overrides) override;
+};
+
+// The running executable's full path (GetModuleFileNameW), as UTF-8.
+std::optional<std::string> current_executable();
+
+// On Windows the resource folder is the executable's folder.
+backend::CandidateBases candidate_bases();
+
+// Opens a file with the shell's "open" verb (e.g. an installer), passing
+// `parameters`. Returns the system error's text on failure.
+std::optional<std::string> shell_open(const std::string& file, const std::string& parameters);
+
+}  // namespace qimo::platform

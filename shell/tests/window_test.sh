@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The real shell in a virtual display (run under xvfb-run by CTest):
+#   window_test.sh <qimo-erp-desktop> <fake backend> <x11 close tool> <work folder>
+# A helper stands in for the backend at shell/binaries/ below the working
+# directory; a probe script (test builds only) reports from inside the page.
+set -euo pipefail
+shell_bin=$1 fake_backend=$2 x11_close=$3 work=$4
+title='QIMO ERP — نظام إدارة المطبعة والورشة'
+backend_name=qimo-backend-x86_64-pc-windows-msvc.exe
+
+rm -rf "$work" && mkdir -p "$work/run/shell/binaries"
+cp "$fake_backend" "$work/run/shell/binaries/$backend_name"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export QIMO_TEST_RECORD="$work/record.txt"
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
+cd "$work/run"
+
+pids_to_end=()
+cleanup() { for pid in "${pids_to_end[@]}"; do kill -9 "$pid" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
+
+# wait_for <file> <text>: until the file has a line containing the text (60 s).
+wait_for() {
+  for _ in $(seq 600); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  fail "no '$2' in $1"
+}
+
+# probe <name> <body>: a page script with say() and snapshot() helpers.
+probe() {
+  cat > "$work/$1.js" <<JS
+const post = (m) => window.webkit.messageHandlers.qimoProbe.postMessage(JSON.stringify(m));
+const say = (text) => post({ print: String(text) });
+const snapshot = (path) => post({ snapshot: path });
+const ipc = () => window.__QIMO_IPC__;
+const openDb = () => new Promise((resolve, reject) => {
+  const request = indexedDB.open('qimo_probe_db', 1);
+  request.onupgradeneeded = () => request.result.createObjectStore('kv');
+  request.onsuccess = () => resolve(request.result);
+  request.onerror = () => reject(request.error);
+});
+const idb = async (mode, work) => {
+  const db = await openDb();
+  return new Promise((resolve, reject) => {
+    const tx = db.transaction('kv', mode);
+    const result = work(tx.objectStore('kv'));
+    tx.oncomplete = () => resolve(result.result);
+    tx.onerror = () => reject(tx.error);
+  });
+};
+window.addEventListener('load', async () => {
+  try { $2 } catch (error) { say('probe-error ' + error.message); }
+});
+JS
+}
+
+# start <name>: runs the shell with probe <name>, output in <name>.out.
+start() {
+  QIMO_SHELL_PROBE="$work/$1.js" "$shell_bin" > "$work/$1.out" 2>&1 &
+  shell_pid=$!
+}
+
+backend_pid() { grep -o 'spawned successfully (PID: [0-9]*)' "$1" | grep -o '[0-9]*' | sed -n "${2:-1}p"; }
+alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+
+# 1. First run: the page, the bridge, the policy, storage; WM close ends the backend.
+probe first "
+  document.addEventListener('securitypolicyviolation', (e) => say('csp-blocked ' + e.blockedURI));
+  say('bridge ' + typeof ipc());
+  say('status ' + JSON.stringify(await ipc().invoke('get_backend_status')));
+  await ipc().invoke('no_such_command').catch((e) => say('unknown ' + e.message));
+  say('root ' + (document.getElementById('root').childElementCount > 0) + ' ' + document.dir + ' ' + document.documentElement.lang);
+  say('size ' + innerWidth + 'x' + innerHeight);
+  await fetch('https://example.org/').catch(() => say('fetch-refused'));
+  localStorage.setItem('qimo_probe', 'kept');
+  await idb('readwrite', (store) => store.put('kept', 'probe'));
+  say('stored');
+  setTimeout(() => snapshot('$work/window.png'), 500);
+"
+start first
+wait_for "$work/first.out" '[probe] snapshot saved'
+out="$work/first.out"
+grep -qF '[probe] bridge object' "$out" || fail 'no bridge object'
+grep -qF '[probe] status "RUNNING"' "$out" || fail 'get_backend_status'
+grep -qF '[probe] unknown unknown command: no_such_command' "$out" || fail 'unknown command not rejected'
+grep -qF '[probe] root true rtl ar' "$out" || fail 'root page not rendered'
+grep -qF '[probe] size 1440x900' "$out" || fail 'window size'
+grep -qF '[probe] fetch-refused' "$out" || fail 'policy let a foreign fetch through'
+grep -qF '[probe] stored' "$out" || fail 'storage'
+grep -qF "[QIMO Desktop] Found backend sidecar executable at: shell/binaries/$backend_name" "$out" || fail 'candidate 10'
+first_backend=$(backend_pid "$out")
+pids_to_end+=("$first_backend")
+grep -qx 'PORT=3000' "$work/record.txt" || fail 'backend environment'
+alive "$first_backend" || fail 'backend not running'
+"$x11_close" "$title" || fail 'window not found'
+wait "$shell_pid" || fail "shell exit status $?"
+grep -qF '[QIMO Desktop] Window close requested. Terminating Node backend process...' "$out" || fail 'close line'
+grep -qF '[QIMO Desktop] Node backend process terminated cleanly.' "$out" || fail 'terminated line'
+for _ in $(seq 50); do alive "$first_backend" || break; sleep 0.1; done
+alive "$first_backend" && fail 'backend still running after the window closed'
+
+# 2. Second run, same profile: storage survived; restart keeps the old backend.
+probe second "
+  say('persisted ' + localStorage.getItem('qimo_probe') + ' ' + await idb('readonly', (store) => store.get('probe')));
+  if (!localStorage.getItem('qimo_restarted')) {
+    localStorage.setItem('qimo_restarted', 'yes');
+    say('restarting');
+    await ipc().invoke('process_restart');
+  } else {
+    say('after-restart');
+    await ipc().invoke('process_exit', { code: 7 });
+  }
+"
+start second
+wait_for "$work/second.out" '[probe] after-restart'
+out="$work/second.out"
+grep -qF '[probe] persisted kept kept' "$out" || fail 'storage did not survive a restart of the shell'
+old_backend=$(backend_pid "$out" 1) new_backend=$(backend_pid "$out" 2)
+pids_to_end+=("$old_backend" "$new_backend")
+[ -n "$new_backend" ] && [ "$old_backend" != "$new_backend" ] || fail 'restart did not start a second backend'
+set +e; wait "$shell_pid"; status=$?; set -e
+[ "$status" = 7 ] || fail "process_exit code: $status"
+grep -q 'Window close requested' "$out" && fail 'exit or restart went through the close handler'
+alive "$old_backend" && alive "$new_backend" || fail 'exit or restart ended a backend'
+
+# 3. No display: the one fatal error.
+set +e; env -u DISPLAY -u WAYLAND_DISPLAY "$shell_bin" > "$work/fatal.out" 2>&1; status=$?; set -e
+[ "$status" != 0 ] && grep -q '^error while running QIMO ERP' "$work/fatal.out" || fail 'fatal error'
+
+echo "window test passed; screenshot: $work/window.png"

@@ -1,0 +1,50 @@
+import { envelopeMessage, parseBody, sendRequest, type Envelope } from './transport';
+import { apiUrl } from './url';
+
+// The one way screens send a request whose envelope they read themselves,
+// whatever the status: no cache, no ApiError. It never throws; the result
+// tells an answer from a service that could not be reached or sent no JSON.
+
+export interface DirectRequestOptions {
+  /** The login token; sent as "Authorization: Bearer <token>" when present. */
+  token?: string | null;
+  /** GET by default. */
+  method?: string;
+  /** Sent as JSON text with "Content-Type: application/json" when present. */
+  body?: unknown;
+  signal?: AbortSignal;
+}
+
+export type DirectResult<T = unknown> =
+  /** A 2xx answer whose envelope has `success: true`. */
+  | { kind: 'ok'; status: number; data: T; envelope: Envelope<T> }
+  /** Any other JSON answer; `message` is the envelope's `error.message`, or null. */
+  | { kind: 'refused'; status: number; message: string | null; envelope: unknown }
+  /** The service could not be reached, or did not answer in time. */
+  | { kind: 'unreachable'; error: unknown }
+  /** The answer's body was not JSON. */
+  | { kind: 'not-json'; status: number };
+
+export async function directRequest<T = unknown>(path: string, options: DirectRequestOptions = {}): Promise<DirectResult<T>> {
+  const headers: Record<string, string> = {};
+  if (options.body !== undefined) headers['Content-Type'] = 'application/json';
+  if (options.token) headers['Authorization'] = `Bearer ${options.token}`;
+  const init: RequestInit = { method: options.method ?? 'GET', headers };
+  if (options.body !== undefined) init.body = JSON.stringify(options.body);
+  if (options.signal) init.signal = options.signal;
+
+  let answer;
+  try {
+    answer = await sendRequest(apiUrl(path), init);
+  } catch (error) {
+    return { kind: 'unreachable', error };
+  }
+  const parsed = parseBody(answer.text);
+  if (!parsed.json) return { kind: 'not-json', status: answer.status };
+  const envelope = parsed.value;
+  if (answer.ok && envelope !== null && typeof envelope === 'object' && (envelope as Envelope).success === true) {
+    const ok = envelope as Envelope<T>;
+    return { kind: 'ok', status: answer.status, data: ok.data as T, envelope: ok };
+  }
+  return { kind: 'refused', status: answer.status, message: envelopeMessage(envelope), envelope };
+}

@@ -1,0 +1,15 @@
+export { API_ORIGIN, LOCAL_SERVICE_ORIGIN, apiUrl, queryKeyFor, resolveApiOrigin } from './url';
+export { ApiClient, apiClient, buildHeaders } from './apiClient';
+export type { ReadResult, ApiRequestOptions } from './apiClient';
+export { ApiError } from './ApiError';
+export { directRequest } from './directRequest';
+export type { DirectRequestOptions, DirectResult } from './directRequest';
+export {
+  DEFAULT_REQUEST_TIMEOUT_MS,
+  RequestTimeoutError,
+  requestTimeoutMs,
+  sendRequest,
+  parseBody,
+  envelopeMessage,
+} from './transport';
+export type { Envelope, RawAnswer, ParsedBody } from './transport';

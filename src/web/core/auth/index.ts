@@ -1,0 +1,13 @@
+export {
+  AUTH_TOKEN_KEY,
+  AUTH_USER_KEY,
+  readStoredToken,
+  readStoredUser,
+  storeSession,
+  clearSession,
+} from './session';
+export type { RoleCode, SignedInUser } from './session';
+export { signIn, loginFailureMessage, LoginError, LOGIN_MESSAGES, LOGIN_PATH } from './login';
+export type { LoginSuccess } from './login';
+export { LoginScreen } from './LoginScreen';
+export type { LoginScreenProps } from './LoginScreen';

@@ -1,0 +1,147 @@
+import { useEffect, useState } from 'react';
+import { apiClient } from '../api';
+import type { SignedInUser } from '../auth';
+import { displayName } from '../frame/navigation';
+import { LoadingCard } from '../ui/LoadingCard';
+import { PackagePlusIcon, PlusIcon, ReceiptIcon, SparklesIcon, UserPlusIcon } from '../ui/icons';
+import { preloadCharts, ProductionStagesCard, SalesTrendCard } from './ChartCards';
+import { OwnerWithdrawalsNotice } from './OwnerWithdrawalsNotice';
+import { RecentOrdersCard } from './RecentOrdersCard';
+import { StatCard } from './StatCard';
+import { StockAlertsCard } from './StockAlertsCard';
+import {
+  RECENT_ORDER_LIMIT,
+  recentOrderRows,
+  salesWeek,
+  statCards,
+  type DashboardOrder,
+  type DashboardSummary,
+} from './summary';
+
+export const SUMMARY_PATH = '/api/v1/reports/dashboard-summary';
+export const ORDERS_PATH = '/api/v1/orders';
+
+export interface DashboardProps {
+  token: string;
+  user: SignedInUser | null;
+  onNavigate?: (id: string) => void;
+}
+
+interface DashboardState {
+  summary: DashboardSummary | null;
+  orders: DashboardOrder[];
+  offline: boolean;
+  message: string | null;
+}
+
+function hasContent(value: unknown): value is DashboardSummary {
+  return value !== null && typeof value === 'object' && !Array.isArray(value) && Object.keys(value).length > 0;
+}
+
+/** The first screen after sign-in: greeting, shortcuts, key figures, charts and latest orders. */
+export function Dashboard({ token, user, onNavigate }: DashboardProps) {
+  const [state, setState] = useState<DashboardState>({ summary: null, orders: [], offline: false, message: null });
+  const [loading, setLoading] = useState(true);
+
+  useEffect(() => {
+    let current = true;
+    setLoading(true);
+    // The charts' code loads while the figures are on the way, not after them.
+    preloadCharts().catch(() => {});
+    Promise.all([
+      apiClient.get<DashboardSummary>(SUMMARY_PATH, token),
+      apiClient.get<{ items?: DashboardOrder[] }>(ORDERS_PATH, token),
+    ])
+      .then(([summaryRead, ordersRead]) => {
+        if (!current) return;
+        const items = ordersRead.data?.items;
+        setState((previous) => ({
+          summary: hasContent(summaryRead.data) ? summaryRead.data : previous.summary,
+          orders: Array.isArray(items) ? items.slice(0, RECENT_ORDER_LIMIT) : previous.orders,
+          offline: summaryRead._isOfflineCache || ordersRead._isOfflineCache,
+          message: hasContent(summaryRead.data) ? null : 'تعذر تحميل ملخص لوحة التحكم',
+        }));
+      })
+      .catch((error: unknown) => {
+        if (!current) return;
+        console.error('[Dashboard] Load error:', error);
+        setState((previous) => ({ ...previous, message: 'لا يوجد اتصال بالسيرفر' }));
+      })
+      .finally(() => {
+        if (current) setLoading(false);
+      });
+    return () => {
+      current = false;
+    };
+  }, [token]);
+
+  if (loading) return <LoadingCard text="جاري تحميل مؤشرات الورشة والسيولة المالية..." />;
+
+  const { summary, orders, offline, message } = state;
+  const week = salesWeek(summary);
+  const greetingName = displayName(user) || 'System Administrator';
+  const go = (id: string) => onNavigate?.(id);
+
+  return (
+    <>
+      <section className="erp-card flex flex-col gap-4 p-6 lg:flex-row lg:items-center lg:justify-between" data-testid="greeting">
+        <div className="min-w-0">
+          <div className="flex flex-wrap items-center gap-3">
+            <h2 className="text-2xl font-black text-slate-900">{`أهلاً بك، ${greetingName} 👋`}</h2>
+            {offline && <span className="badge badge-warning">وضع العمل بدون اتصال</span>}
+          </div>
+          <p className="mt-2 text-sm text-slate-500">إليك ملخص أداء الورشة، حركة المبيعات، والسيولة المتاحة لليوم.</p>
+          {message && (
+            <p className="mt-3 inline-flex rounded-lg border border-amber-200 bg-amber-50 px-3 py-1.5 text-xs font-bold text-amber-800" role="status">
+              {message}
+            </p>
+          )}
+        </div>
+        <span className="inline-flex shrink-0 items-center gap-2 self-start rounded-full border border-blue-100 bg-blue-50 px-4 py-2 text-sm font-bold text-blue-700 lg:self-center">
+          <SparklesIcon size="1rem" />
+          حالة المطبعة: الإنتاج يعمل بكفاءة عالية
+        </span>
+      </section>
+
+      <div className="flex flex-wrap gap-3">
+        <button type="button" className="btn-primary" onClick={() => go('orders')}>
+          <PlusIcon />
+          طلب جديد
+        </button>
+        <button type="button" className="btn-secondary" onClick={() => go('customers')}>
+          <UserPlusIcon size="1rem" />
+          عميل جديد
+        </button>
+        <button type="button" className="btn-secondary" onClick={() => go('inventory')}>
+          <PackagePlusIcon size="1rem" />
+          إضافة خامة
+        </button>
+        <button type="button" className="btn-secondary" onClick={() => go('finances')}>
+          <ReceiptIcon size="1rem" />
+          تسجيل مصروف
+        </button>
+      </div>
+
+      <div className="grid grid-cols-1 gap-6 md:grid-cols-2 xl:grid-cols-4">
+        {statCards(summary).map((card) => (
+          <StatCard key={card.title} {...card} />
+        ))}
+      </div>
+
+      <div className="grid grid-cols-1 gap-6 xl:grid-cols-2">
+        <SalesTrendCard points={week.points} live={week.live} />
+        <ProductionStagesCard />
+      </div>
+
+      {/* Side by side only when the content area itself is wide: the orders table needs the room. */}
+      <div className="@container">
+        <div className="grid grid-cols-1 gap-6 @6xl:grid-cols-12">
+          <RecentOrdersCard rows={recentOrderRows(orders)} onNavigate={onNavigate} />
+          <StockAlertsCard onNavigate={onNavigate} />
+        </div>
+      </div>
+
+      <OwnerWithdrawalsNotice total={summary?.totalOwnerWithdrawalsEgp} />
+    </>
+  );
+}

@@ -1,0 +1,65 @@
+import { WarningIcon } from '../ui/icons';
+import { CardHeading } from './CardHeading';
+
+interface StockAlert {
+  name: string;
+  current: number;
+  minimum: number;
+  unit: string;
+  percent: number;
+  tag: string;
+}
+
+const STOCK_ALERTS: readonly StockAlert[] = [
+  { name: 'رول بانر كوري 440 جرام (3.20m)', current: 12, minimum: 50, unit: 'متر طولي', percent: 24, tag: 'حرج' },
+  { name: 'فينيل ملصق أبيض مط (1.27m)', current: 18, minimum: 60, unit: 'متر طولي', percent: 30, tag: 'منخفض' },
+  { name: 'ألواح خشب MDF سماكة 3mm (122×244)', current: 8, minimum: 25, unit: 'لوح', percent: 32, tag: 'منخفض' },
+  { name: 'حبر سالفنت أسود (Black Solvent Ink)', current: 2, minimum: 10, unit: 'لتر', percent: 20, tag: 'حرج' },
+  { name: 'ورق طباعة سبلميشن 100 جرام رول', current: 1, minimum: 5, unit: 'رول', percent: 20, tag: 'حرج' },
+];
+
+export function StockAlertsCard({ onNavigate }: { onNavigate?: (id: string) => void }) {
+  return (
+    <section className="erp-card flex min-w-0 flex-col p-6 @6xl:col-span-5" data-testid="stock-alerts">
+      <CardHeading
+        icon={WarningIcon}
+        iconClass="text-amber-500"
+        title="تنبيهات المخزون والخامات الحرجة"
+        caption="خامات ومواد قاربت على النفاد وتحتاج إعادة شراء"
+        aside={
+          onNavigate && (
+            <button type="button" className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700" onClick={() => onNavigate('inventory')}>
+              المخزن ➔
+            </button>
+          )
+        }
+      />
+      <ul className="grid gap-3 @3xl:grid-cols-2 @6xl:grid-cols-1">
+        {STOCK_ALERTS.map((item) => {
+          const critical = item.percent <= 25;
+          return (
+            <li key={item.name} className="rounded-xl border border-slate-100 bg-slate-50/60 p-3">
+              <div className="mb-2 flex items-center justify-between gap-3">
+                <span className="truncate text-sm font-bold text-slate-800" title={item.name}>
+                  {item.name}
+                </span>
+                <span className={`badge ${critical ? 'badge-danger' : 'badge-warning'}`}>{item.tag}</span>
+              </div>
+              <div className="h-2 overflow-hidden rounded-full bg-slate-200">
+                <div className={`h-full rounded-full ${critical ? 'bg-rose-500' : 'bg-amber-500'}`} style={{ width: `${item.percent}%` }} />
+              </div>
+              <div className="mt-2 flex justify-between text-xs text-slate-500">
+                <span>
+                  المتبقي: {item.current} {item.unit}
+                </span>
+                <span>
+                  الحد الأدنى: {item.minimum} {item.unit}
+                </span>
+              </div>
+            </li>
+          );
+        })}
+      </ul>
+    </section>
+  );
+}

@@ -1,0 +1,106 @@
+import { cleanup, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { apiClient, ApiError } from '../api';
+import { Dashboard, ORDERS_PATH, SUMMARY_PATH } from './Dashboard';
+import { salesWeek, statCards, type DashboardSummary } from './summary';
+
+vi.mock('./charts', () => ({ SalesTrendChart: () => null, ProductionStagesChart: () => null }));
+
+afterEach(cleanup);
+beforeEach(() => vi.spyOn(console, 'error').mockImplementation(() => {}));
+
+describe('figure cards', () => {
+  it('show "—" for missing figures, 0 for a zero count, "—" for a zero amount number and keep a "0.00" text', () => {
+    const cards = statCards({ activeOrdersCount: 0, monthRevenueEgp: 0, todayRevenueEgp: '0.00', treasury: { totalTreasuryEgp: '' } });
+    const byTitle = Object.fromEntries(cards.map((card) => [card.title, card]));
+    expect(byTitle['الطلبات الجارية في الورشة']?.value).toBe('0 طلبية');
+    expect(byTitle['مبيعات الشهر الحالي']?.value).toBe('—');
+    expect(byTitle['مبيعات الشهر الحالي']?.trend).toBe('0.00 ج.م اليوم');
+    expect(byTitle['الرصيد الكلي بالخزينة']?.value).toBe('—');
+    expect(byTitle['الرصيد الكلي بالخزينة']?.trend).toBe('— نقداً');
+    expect(byTitle['مديونيات غير محصّلة']?.trend).toBe('— بانتظار السداد');
+    expect(byTitle['طلبات اليوم']?.trend).toBe('0 طلبية جارية');
+  });
+
+  it('without a summary every value is "—"', () => {
+    expect(new Set(statCards(null).map((card) => card.value))).toEqual(new Set(['—']));
+  });
+});
+
+describe('sales week', () => {
+  it('uses the service days when there are any, else the sample week', () => {
+    const live = salesWeek({
+      last7DaysRevenue: [
+        { day: '2026-12-12', revenuePiastres: 125050 },
+        { day: '2026-12-13', revenuePiastres: 49 },
+        { day: '2026-12-14', revenuePiastres: 0 },
+      ],
+    });
+    expect(live.live).toBe(true);
+    expect(live.points.map((point) => point.value)).toEqual([1251, 0, 0]);
+    expect(live.points[0]?.label).toBe(new Date(2026, 11, 12).toLocaleDateString('ar-EG', { weekday: 'short' }));
+
+    for (const summary of [{ last7DaysRevenue: [] }, {}, null] as (DashboardSummary | null)[]) {
+      const sample = salesWeek(summary);
+      expect(sample.live).toBe(false);
+      expect(sample.points[0]).toEqual({ label: 'السبت', value: 32000 });
+      expect(sample.points).toHaveLength(7);
+    }
+  });
+});
+
+function answer(summary: unknown, orders: unknown, cached = false) {
+  vi.spyOn(apiClient, 'get').mockImplementation(async (path: string) => {
+    if (path === SUMMARY_PATH) return { data: summary, _isOfflineCache: cached } as never;
+    if (path === ORDERS_PATH) return { data: orders, _isOfflineCache: false } as never;
+    throw new Error(`unexpected ${path}`);
+  });
+}
+
+const tableRows = () => within(screen.getByTestId('recent-orders')).getAllByRole('row').slice(1);
+
+describe('Dashboard', () => {
+  it('shows 8 of 20 live orders with their own fields, and the offline tag for a cached answer', async () => {
+    const orders = Array.from({ length: 20 }, (_, i) => ({
+      id: `o${i}`,
+      order_number: `ORD-${i}`,
+      customer_name: `عميل ${i}`,
+      total_amount_piastres: 145050,
+      status: 'IN_PRODUCTION',
+      created_at: '2026-08-30T10:00:00Z',
+    }));
+    answer({ activeOrdersCount: 3, last7DaysRevenue: [{ day: '2026-12-14', revenuePiastres: 100 }] }, { items: orders }, true);
+    render(<Dashboard token="t" user={{ username: 'sara', roles: ['ADMIN'] }} />);
+    await screen.findByTestId('greeting');
+    const rows = tableRows();
+    expect(rows).toHaveLength(8);
+    expect(rows[0]?.textContent).toContain('ORD-0');
+    expect(rows[0]?.textContent).toContain('طباعة وتصنيع');
+    expect(rows[0]?.textContent).toContain('1450.50 ج.م');
+    expect(rows[0]?.textContent).toContain('قيد التنفيذ والطباعة');
+    expect(screen.getByText('وضع العمل بدون اتصال')).toBeTruthy();
+    expect(screen.getByText('بيانات حقيقية')).toBeTruthy();
+    expect(screen.getByText('أهلاً بك، sara 👋')).toBeTruthy();
+    expect(screen.queryByText('عرض الكل ➔')).toBeNull();
+  });
+
+  it('a failed load shows "—" cards, sample data, no offline tag and the message', async () => {
+    vi.spyOn(apiClient, 'get').mockRejectedValue(new ApiError('لا يوجد اتصال', 500, null));
+    render(<Dashboard token="t" user={null} onNavigate={() => {}} />);
+    await screen.findByTestId('greeting');
+    expect(screen.getByText('أهلاً بك، System Administrator 👋')).toBeTruthy();
+    expect(screen.getAllByTestId('stat-value').map((node) => node.textContent)).toEqual(Array(8).fill('—'));
+    expect(tableRows()[0]?.textContent).toContain('ORD-2026-08-0101');
+    expect(screen.getByText('بيانات تجريبية')).toBeTruthy();
+    expect(screen.queryByText('وضع العمل بدون اتصال')).toBeNull();
+    expect(screen.getByText('لا يوجد اتصال بالسيرفر')).toBeTruthy();
+    expect(within(screen.getByTestId('owner-withdrawals')).getByText('0.00 جم')).toBeTruthy();
+  });
+
+  it('an empty summary keeps the cards empty and says so', async () => {
+    answer({}, { items: [] });
+    render(<Dashboard token="t" user={null} />);
+    await screen.findByText('تعذر تحميل ملخص لوحة التحكم');
+    expect(tableRows()).toHaveLength(5);
+  });
+});

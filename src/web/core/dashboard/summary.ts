@@ -1,0 +1,280 @@
+// What the dashboard makes of the service's summary and order list: the eight
+// figure cards, the sales week and the latest order rows. Pure functions, so
+// that every "—" rule is decided in one place.
+import { formatDateNumeric, piastresToPounds } from '../ui/format';
+import { statusStyle, type BadgeHue } from '../ui/statusTable';
+
+type AmountText = string | number | null;
+
+export interface DashboardSummary {
+  monthRevenueEgp?: AmountText;
+  todayRevenueEgp?: AmountText;
+  treasury?: { totalTreasuryEgp?: AmountText; cashEgp?: AmountText } | null;
+  activeOrdersCount?: number | null;
+  todayOrdersCount?: number | null;
+  lowStockCount?: number | null;
+  totalCustomers?: number | null;
+  outstandingEgp?: AmountText;
+  pendingPaymentsCount?: number | null;
+  last7DaysRevenue?: { day: string; revenuePiastres: number }[] | null;
+  totalOwnerWithdrawalsEgp?: string | number | null;
+}
+
+export const MISSING = '—';
+
+/** An amount counts unless it is missing, null, an empty text or the number 0 ("0.00" counts). */
+function amountFigure(value: AmountText | undefined, unit: string): string {
+  if (value === undefined || value === null || value === '' || value === 0) return MISSING;
+  return `${value}${unit}`;
+}
+
+/** A count counts whenever it is there, so 0 is shown. */
+function countFigure(value: number | null | undefined, unit: string): string {
+  if (value === undefined || value === null) return MISSING;
+  return `${value}${unit}`;
+}
+
+export type CardColor = 'blue' | 'emerald' | 'amber' | 'rose';
+export type CardIcon = 'dollar' | 'cart' | 'wallet' | 'warning' | 'userPlus' | 'receipt' | 'packagePlus' | 'sparkles';
+
+export interface StatCardModel {
+  title: string;
+  value: string;
+  icon: CardIcon;
+  trend: string;
+  trendDirection: 'up' | 'down';
+  badgeText: string;
+  color: CardColor;
+}
+
+export function statCards(summary: DashboardSummary | null): StatCardModel[] {
+  const s = summary ?? {};
+  const treasury = s.treasury ?? {};
+  return [
+    {
+      title: 'مبيعات الشهر الحالي',
+      value: amountFigure(s.monthRevenueEgp, ' ج.م'),
+      icon: 'dollar',
+      trend: `${amountFigure(s.todayRevenueEgp, ' ج.م')} اليوم`,
+      trendDirection: 'up',
+      badgeText: 'إجمالي المبيعات',
+      color: 'blue',
+    },
+    {
+      title: 'الطلبات الجارية في الورشة',
+      value: countFigure(s.activeOrdersCount, ' طلبية'),
+      icon: 'cart',
+      trend: countFigure(s.todayOrdersCount, ' طلب اليوم'),
+      trendDirection: 'up',
+      badgeText: 'قيد التشغيل',
+      color: 'emerald',
+    },
+    {
+      title: 'الرصيد الكلي بالخزينة',
+      value: amountFigure(treasury.totalTreasuryEgp, ' ج.م'),
+      icon: 'wallet',
+      trend: `${amountFigure(treasury.cashEgp, ' ج.م')} نقداً`,
+      trendDirection: 'up',
+      badgeText: 'إجمالي الأرصدة',
+      color: 'amber',
+    },
+    {
+      title: 'أصناف تحت حد الطلب',
+      value: countFigure(s.lowStockCount, ' صنف'),
+      icon: 'warning',
+      trend: 'تنبيه المخزون',
+      trendDirection: 'down',
+      badgeText: 'إعادة شراء',
+      color: 'rose',
+    },
+    {
+      title: 'العملاء النشطون',
+      value: countFigure(s.totalCustomers, ' عميل'),
+      icon: 'userPlus',
+      trend: 'إجمالي السجل',
+      trendDirection: 'up',
+      badgeText: 'مسجلون',
+      color: 'blue',
+    },
+    {
+      title: 'مديونيات غير محصّلة',
+      value: amountFigure(s.outstandingEgp, ' ج.م'),
+      icon: 'receipt',
+      trend: `${countFigure(s.pendingPaymentsCount, ' طلب')} بانتظار السداد`,
+      trendDirection: 'up',
+      badgeText: 'ذمم مدينة',
+      color: 'rose',
+    },
+    {
+      title: 'طلبات اليوم',
+      value: countFigure(s.todayOrdersCount, ' طلب اليوم'),
+      icon: 'packagePlus',
+      trend: `${countFigure(s.activeOrdersCount, ' طلبية')} جارية`,
+      trendDirection: 'up',
+      badgeText: 'طلبيات اليوم',
+      color: 'emerald',
+    },
+    {
+      title: 'مبيعات اليوم',
+      value: amountFigure(s.todayRevenueEgp, ' ج.م'),
+      icon: 'sparkles',
+      trend: 'حركة اليوم',
+      trendDirection: 'up',
+      badgeText: 'إيرادات اليوم',
+      color: 'amber',
+    },
+  ];
+}
+
+export interface SalesPoint {
+  label: string;
+  value: number;
+}
+
+export const SAMPLE_WEEK: readonly SalesPoint[] = [
+  { label: 'السبت', value: 32000 },
+  { label: 'الأحد', value: 48500 },
+  { label: 'الاثنين', value: 41200 },
+  { label: 'الثلاثاء', value: 56000 },
+  { label: 'الأربعاء', value: 39000 },
+  { label: 'الخميس', value: 64500 },
+  { label: 'الجمعة', value: 28000 },
+];
+
+// A bare calendar day is that day where the user is, not midnight UTC.
+function parseDay(day: string): Date {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(day);
+  if (match) return new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3]));
+  return new Date(day);
+}
+
+function weekdayLabel(day: string): string {
+  const date = parseDay(day);
+  return Number.isNaN(date.getTime()) ? String(day) : date.toLocaleDateString('ar-EG', { weekday: 'short' });
+}
+
+/** The sales chart's points: the service's days when it sent any, else the sample week. */
+export function salesWeek(summary: DashboardSummary | null): { points: SalesPoint[]; live: boolean } {
+  const days = summary?.last7DaysRevenue;
+  if (!Array.isArray(days) || days.length === 0) return { points: [...SAMPLE_WEEK], live: false };
+  return {
+    live: true,
+    points: days.map((entry) => ({
+      label: weekdayLabel(entry.day),
+      value: Math.round((Number(entry.revenuePiastres) || 0) / 100),
+    })),
+  };
+}
+
+/** An order of GET /api/v1/orders as the dashboard reads it; older services used camelCase names. */
+export interface DashboardOrder {
+  id?: string | number;
+  order_number?: string;
+  orderNumber?: string;
+  customer_name?: string;
+  customerName?: string;
+  workType?: string;
+  itemDescription?: string;
+  total_amount_piastres?: number | null;
+  totalAmountEgp?: string | number | null;
+  status?: string;
+  created_at?: string | null;
+  createdAt?: string | null;
+}
+
+export interface OrderRow {
+  key: string;
+  number: string;
+  customer: string;
+  workType: string;
+  total: string;
+  statusText: string;
+  hue: BadgeHue;
+  date: string;
+}
+
+export const RECENT_ORDER_LIMIT = 8;
+
+export const SAMPLE_ORDER_ROWS: readonly OrderRow[] = [
+  {
+    key: 'sample-1',
+    number: 'ORD-2026-08-0101',
+    customer: 'شركة الدلتا للدعاية والإعلان',
+    workType: 'طباعة بانر أوت دور (3×2 متر)',
+    statusText: 'قيد التنفيذ',
+    hue: 'amber',
+    total: '1,450 ج.م',
+    date: '٣٠ أغسطس ٢٠٢٦',
+  },
+  {
+    key: 'sample-2',
+    number: 'ORD-2026-08-0102',
+    customer: 'مكتبة النجاح — بيلا',
+    workType: 'استيكر ملصق فينيل 1000 قطعة',
+    statusText: 'جاهز للتسليم',
+    hue: 'emerald',
+    total: '850 ج.م',
+    date: '٣٠ أغسطس ٢٠٢٦',
+  },
+  {
+    key: 'sample-3',
+    number: 'ORD-2026-08-0103',
+    customer: 'معرض الأهرام للسيارات',
+    workType: 'قص حروف أكريليك ليزر 5mm',
+    statusText: 'جديد / تجهيز',
+    hue: 'sky',
+    total: '3,200 ج.م',
+    date: '٢٩ أغسطس ٢٠٢٦',
+  },
+  {
+    key: 'sample-4',
+    number: 'ORD-2026-08-0104',
+    customer: 'مؤسسة الشروق للملابس',
+    workType: 'طباعة تيشرتات سبلميشن 50 قطعة',
+    statusText: 'تم التسليم',
+    hue: 'slate',
+    total: '4,500 ج.م',
+    date: '٢٩ أغسطس ٢٠٢٦',
+  },
+  {
+    key: 'sample-5',
+    number: 'ORD-2026-08-0105',
+    customer: 'مطعم ومشويات السلطان',
+    workType: 'منيو مقوى سلفان مط 200 نسخة',
+    statusText: 'جاهز للتسليم',
+    hue: 'emerald',
+    total: '1,900 ج.م',
+    date: '٢٨ أغسطس ٢٠٢٦',
+  },
+];
+
+function orderTotal(order: DashboardOrder): string {
+  if (typeof order.total_amount_piastres === 'number') return `${piastresToPounds(order.total_amount_piastres)} ج.م`;
+  if (order.totalAmountEgp !== undefined && order.totalAmountEgp !== null && order.totalAmountEgp !== '') {
+    return `${order.totalAmountEgp} ج.م`;
+  }
+  return MISSING;
+}
+
+/** One table row of a live order. */
+export function orderRow(order: DashboardOrder, index: number): OrderRow {
+  const number = order.order_number || order.orderNumber || (order.id !== undefined ? String(order.id) : MISSING);
+  const status = statusStyle(order.status);
+  const created = order.created_at || order.createdAt;
+  return {
+    key: order.id !== undefined ? String(order.id) : `row-${index}`,
+    number,
+    customer: order.customer_name || order.customerName || MISSING,
+    workType: order.workType || order.itemDescription || 'طباعة وتصنيع',
+    total: orderTotal(order),
+    statusText: status.label,
+    hue: order.status ? status.hue : 'blue',
+    date: created ? formatDateNumeric(created) : MISSING,
+  };
+}
+
+/** Rows of the latest orders table: the live orders, or the sample rows when there are none. */
+export function recentOrderRows(orders: readonly DashboardOrder[]): OrderRow[] {
+  if (orders.length === 0) return [...SAMPLE_ORDER_ROWS];
+  return orders.map(orderRow);
+}

@@ -1,0 +1,109 @@
+import { useEffect, useState, type ReactNode } from 'react';
+import type { SignedInUser } from '../auth';
+import { APP_VERSION } from '../shell/settings';
+import { syncEngine, type ConnectivityState } from '../sync';
+import { LogoutIcon } from '../ui/icons';
+import { StatusBadge } from '../ui/StatusBadge';
+import { displayName, listedEntries, roleLabel, screenTitle, userInitial, type TabId } from './navigation';
+import logoUrl from './qimo-logo.png';
+
+type SyncSubscription = (listener: (state: ConnectivityState) => void) => () => void;
+
+export interface AppLayoutProps {
+  currentTab: TabId;
+  onSelectTab: (id: TabId) => void;
+  user: SignedInUser | null;
+  onLogout: () => void;
+  children?: ReactNode;
+  /** Where the header's sync status comes from; the client's one sync engine by default. */
+  subscribeToSync?: SyncSubscription;
+}
+
+const subscribeToEngine: SyncSubscription = (listener) => syncEngine.subscribe(listener);
+
+/** Sidebar on the right, header on top, the current screen below it. */
+export function AppLayout({ currentTab, onSelectTab, user, onLogout, children, subscribeToSync = subscribeToEngine }: AppLayoutProps) {
+  const [connectivity, setConnectivity] = useState<ConnectivityState>({ status: 'ONLINE', pendingCount: 0 });
+
+  useEffect(() => subscribeToSync(setConnectivity), [subscribeToSync]);
+
+  const entries = listedEntries(user);
+  const title = screenTitle(user, currentTab);
+
+  return (
+    <div className="flex h-screen overflow-hidden bg-[#f8fafc]">
+      <aside className="flex h-screen w-72 shrink-0 flex-col border-l border-slate-800 bg-[#0f172a] text-slate-100">
+        <div className="flex items-center justify-center border-b border-slate-800 px-6 py-6">
+          <img src={logoUrl} alt="مطبعة كيمو" className="h-11 w-auto" />
+        </div>
+        <p className="px-6 pt-6 pb-3 text-xs font-bold tracking-wide text-slate-500">القائمة الرئيسية</p>
+        <nav className="flex-1 space-y-1 overflow-y-auto px-3 pb-4" aria-label="القائمة الرئيسية">
+          {entries.map((entry) => {
+            const active = entry.id === currentTab;
+            const Icon = entry.icon;
+            return (
+              <button
+                key={entry.id}
+                type="button"
+                onClick={() => onSelectTab(entry.id)}
+                aria-current={active ? 'page' : undefined}
+                data-tab={entry.id}
+                className={`flex w-full cursor-pointer items-center gap-3 rounded-xl px-4 py-3 text-right transition-colors ${
+                  active ? 'bg-blue-600 text-white shadow-lg shadow-blue-600/30' : 'text-slate-400 hover:bg-[#1e293b] hover:text-white'
+                }`}
+              >
+                <Icon className="shrink-0" />
+                <span className="flex min-w-0 flex-col">
+                  <span className="text-sm font-bold">{entry.label}</span>
+                  <span className={`truncate text-xs ${active ? 'text-blue-100' : 'text-slate-500'}`}>{entry.sublabel}</span>
+                </span>
+              </button>
+            );
+          })}
+        </nav>
+        {user && (
+          <div className="m-3 flex items-center gap-3 rounded-xl border border-slate-800 bg-[#1e293b] p-3" data-testid="user-box">
+            <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-gradient-to-br from-blue-500 to-indigo-600 text-lg font-black text-white">
+              {userInitial(user)}
+            </span>
+            <span className="flex min-w-0 flex-1 flex-col">
+              <span className="truncate text-sm font-bold text-white">{displayName(user)}</span>
+              <span className="truncate text-xs font-semibold text-blue-400">{roleLabel(user)}</span>
+            </span>
+            <button
+              type="button"
+              onClick={onLogout}
+              title="تسجيل الخروج"
+              aria-label="تسجيل الخروج"
+              className="cursor-pointer rounded-lg p-2 text-slate-400 transition-colors hover:bg-rose-500/10 hover:text-rose-400"
+            >
+              <LogoutIcon />
+            </button>
+          </div>
+        )}
+      </aside>
+
+      <div className="flex min-w-0 flex-1 flex-col">
+        <header className="sticky top-0 z-10 flex h-16 shrink-0 items-center justify-between border-b border-slate-200 bg-white px-8">
+          <div className="min-w-0">
+            <nav className="flex items-center gap-1.5 text-xs font-semibold text-slate-400" aria-label="مسار الصفحة">
+              <span>الرئيسية</span>
+              <span aria-hidden="true">/</span>
+              <span className="text-blue-600">{title}</span>
+            </nav>
+            <h1 className="truncate text-lg leading-tight font-black text-slate-900">{title}</h1>
+          </div>
+          <div className="flex items-center gap-3">
+            <span className="rounded-md bg-slate-100 px-2 py-1 font-mono text-xs text-slate-500" dir="ltr">
+              v{APP_VERSION}
+            </span>
+            <StatusBadge status={connectivity.status} />
+          </div>
+        </header>
+        <main className="flex-1 overflow-y-auto bg-[#f8fafc] p-8">
+          <div className="mx-auto max-w-7xl space-y-6">{children}</div>
+        </main>
+      </div>
+    </div>
+  );
+}

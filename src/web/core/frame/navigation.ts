@@ -1,0 +1,90 @@
+// The sidebar's navigation table and the rules that pick, for a signed-in user,
+// which entries are listed and which role label the user box shows.
+import type { RoleCode, SignedInUser } from '../auth';
+import {
+  AdminIcon,
+  CustomersIcon,
+  DashboardIcon,
+  FinancesIcon,
+  InventoryIcon,
+  OrdersIcon,
+  ProductionIcon,
+  ReportsIcon,
+  type IconComponent,
+} from '../ui/icons';
+
+export type TabId = 'dashboard' | 'customers' | 'orders' | 'production' | 'inventory' | 'finances' | 'reports' | 'admin';
+
+export interface NavEntry {
+  id: TabId;
+  label: string;
+  sublabel: string;
+  icon: IconComponent;
+  roles: readonly RoleCode[];
+}
+
+export const NAV_ENTRIES: readonly NavEntry[] = [
+  {
+    id: 'dashboard',
+    label: 'الرئيسية',
+    sublabel: 'لوحة التحكم والمؤشرات',
+    icon: DashboardIcon,
+    roles: ['ADMIN', 'CASHIER', 'MANAGER', 'WORKER', 'DESIGNER', 'ACCOUNTANT'],
+  },
+  { id: 'customers', label: 'العملاء', sublabel: 'سجل وإدارة العملاء', icon: CustomersIcon, roles: ['ADMIN', 'CASHIER', 'MANAGER', 'ACCOUNTANT'] },
+  { id: 'orders', label: 'الطلبات والمبيعات', sublabel: 'المبيعات وتتبع الطلبيات', icon: OrdersIcon, roles: ['ADMIN', 'CASHIER', 'MANAGER'] },
+  { id: 'production', label: 'ورشة الإنتاج', sublabel: 'خطوات ومراحل التشغيل', icon: ProductionIcon, roles: ['ADMIN', 'MANAGER', 'WORKER', 'DESIGNER'] },
+  { id: 'inventory', label: 'المخزون والخامات', sublabel: 'المواد الخام والخامات', icon: InventoryIcon, roles: ['ADMIN', 'MANAGER', 'ACCOUNTANT'] },
+  { id: 'finances', label: 'الخزينة والسيولة', sublabel: 'المقبوضات والمتحصلات', icon: FinancesIcon, roles: ['ADMIN', 'ACCOUNTANT', 'MANAGER'] },
+  { id: 'reports', label: 'التقارير والأرباح', sublabel: 'القوائم والأرباح الأسبوعية', icon: ReportsIcon, roles: ['ADMIN', 'ACCOUNTANT', 'MANAGER'] },
+  { id: 'admin', label: 'الإعدادات والرقابة', sublabel: 'المستخدمين وسجل الأمان', icon: AdminIcon, roles: ['ADMIN'] },
+];
+
+/** The user's role codes; a stored record without a list has none. */
+export function rolesOf(user: SignedInUser | null | undefined): string[] {
+  const roles: unknown = user?.roles;
+  return Array.isArray(roles) ? roles.filter((role): role is string => typeof role === 'string') : [];
+}
+
+function isAdministrator(roles: readonly string[]): boolean {
+  return roles.includes('ADMIN') || roles.includes('admin');
+}
+
+/** Entries the sidebar lists for this user, in table order. */
+export function listedEntries(user: SignedInUser | null | undefined): NavEntry[] {
+  const roles = rolesOf(user);
+  if (isAdministrator(roles)) return [...NAV_ENTRIES];
+  return NAV_ENTRIES.filter((entry) => entry.roles.some((role) => roles.includes(role)));
+}
+
+/** Whether a tab switch to `id` is allowed for this user. */
+export function isListedTab(user: SignedInUser | null | undefined, id: string): id is TabId {
+  return listedEntries(user).some((entry) => entry.id === id);
+}
+
+/** Heading of the current screen: its entry's label, "لوحة التحكم" when it is not listed. */
+export function screenTitle(user: SignedInUser | null | undefined, tab: TabId): string {
+  return listedEntries(user).find((entry) => entry.id === tab)?.label ?? 'لوحة التحكم';
+}
+
+/** Label under the user's name: the first rule that applies. */
+export function roleLabel(user: SignedInUser | null | undefined): string {
+  const roles = rolesOf(user);
+  if (isAdministrator(roles)) return 'مدير النظام';
+  if (roles.includes('WORKSHOP_MANAGER')) return 'مدير الورشة';
+  if (roles.includes('ACCOUNTANT')) return 'محاسب الخزينة';
+  return 'مشغل النظام';
+}
+
+/** The name shown for a user: full_name, else username (empty when neither). */
+export function displayName(user: SignedInUser | null | undefined): string {
+  if (!user) return '';
+  if (typeof user.full_name === 'string' && user.full_name) return user.full_name;
+  return typeof user.username === 'string' ? user.username : '';
+}
+
+/** The user box's initial: the name's first character in upper case, "م" when there is none. */
+export function userInitial(user: SignedInUser | null | undefined): string {
+  const name = displayName(user);
+  return name ? Array.from(name)[0]!.toUpperCase() : 'م';
+}

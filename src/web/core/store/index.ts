@@ -1,0 +1,12 @@
+export {
+  LocalStore,
+  localStore,
+  DB_NAME,
+  DB_VERSION,
+  OUTBOX_STORE,
+  CACHE_STORE,
+  SYNC_METADATA_STORE,
+  OUTBOX_QUEUE_KEY,
+  CACHE_KEY_PREFIX,
+} from './localStore';
+export type { OutboxOperation, CachedQuery, JsonValue, StoreMode, LocalStoreOptions } from './localStore';

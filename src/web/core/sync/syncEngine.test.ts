@@ -1,0 +1,232 @@
+import { IDBFactory } from 'fake-indexeddb';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LocalStore, type OutboxOperation } from '../store/localStore';
+import { ClientSyncEngine, SYNC_CURSOR_KEY, newOperationId, syncEngine, type ConnectivityState } from './syncEngine';
+
+type Answer = () => Response | Promise<Response>;
+const json = (status: number, body: unknown) => new Response(JSON.stringify(body), { status });
+const unreachable: Answer = () => Promise.reject(new TypeError('Failed to fetch'));
+
+interface SentRequest {
+  path: string;
+  headers: Record<string, string>;
+  body: Record<string, unknown>;
+}
+
+/** A fake service at the network boundary: one answer per sync endpoint. */
+function stubService(answers: { push?: Answer; pull?: Answer }) {
+  const sent: SentRequest[] = [];
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (url: string, init: RequestInit) => {
+      const path = new URL(url, 'http://x').pathname;
+      sent.push({ path, headers: init.headers as Record<string, string>, body: JSON.parse(String(init.body)) });
+      const answer = path.endsWith('/sync/push') ? answers.push : answers.pull;
+      return answer ? answer() : json(200, { success: true, data: {} });
+    }),
+  );
+  return sent;
+}
+
+function op(operationId: string): OutboxOperation {
+  return {
+    operationId,
+    entityType: 'orders',
+    entityId: null,
+    action: 'INSERT',
+    idempotencyKey: `IDEM-ORD-${operationId}`,
+    payload: { customerId: 1 },
+    clientTimestamp: '2026-08-30T09:15:00.000Z',
+  };
+}
+
+let store: LocalStore;
+let engine: ClientSyncEngine;
+let states: ConnectivityState[];
+
+async function openEngine(options: { keyValue?: boolean } = {}) {
+  store = new LocalStore({ indexedDB: options.keyValue ? null : new IDBFactory() });
+  expect(await store.mode()).toBe(options.keyValue ? 'key-value' : 'database');
+  engine = new ClientSyncEngine({ store, autoStart: false });
+  states = [];
+  engine.subscribe((s) => states.push(s));
+  await settle();
+}
+
+// Lets pending notifications (each counts the outbox first) reach the listeners.
+const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+
+// The page's own engine would answer the network events of these tests too.
+beforeAll(() => syncEngine.stop());
+
+beforeEach(async () => {
+  localStorage.clear();
+  localStorage.setItem('qimo_auth_token', 'T1');
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  await openEngine();
+});
+
+afterEach(() => {
+  engine.stop();
+  vi.unstubAllGlobals();
+  vi.unstubAllEnvs();
+  vi.useRealTimers();
+});
+
+describe('a sync pass', () => {
+  it('pushes the whole outbox in store order, drops what was delivered and keeps the rest', async () => {
+    for (const id of ['C', 'A', 'B']) await store.saveOutboxOperation(op(id));
+    const sent = stubService({
+      push: () =>
+        json(200, {
+          success: true,
+          data: {
+            results: [
+              { operationId: 'A', status: 'SYNCED' },
+              { operationId: 'B', status: 'FAILED', alreadyProcessed: true },
+              { operationId: 'C', status: 'FAILED' },
+            ],
+          },
+        }),
+      pull: () => json(200, { success: true, data: { newCursor: 'CUR-1' } }),
+    });
+    await engine.triggerSync();
+
+    expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push', '/api/v1/sync/pull']);
+    const push = sent[0]!;
+    expect(push.headers).toEqual({ 'Content-Type': 'application/json', Authorization: 'Bearer T1' });
+    expect(push.body.clientId).toBe('CLIENT-WEB-APP');
+    expect(push.body.deviceName).toBe(navigator.userAgent);
+    expect((push.body.operations as OutboxOperation[]).map((o) => o.operationId)).toEqual(['A', 'B', 'C']);
+    expect(sent[1]!.body).toEqual({ clientId: 'CLIENT-WEB-APP', lastSyncCursor: null, limit: 100 });
+
+    expect((await store.getOutboxQueue()).map((o) => o.operationId)).toEqual(['C']);
+    expect(engine.getLastCursor()).toBe('CUR-1');
+    expect(engine.getStatus()).toBe('ONLINE');
+  });
+
+  it.each([
+    ['a push refused with 500', () => json(500, { success: false })],
+    ['a push marked failed', () => json(200, { success: false })],
+    ['a push without a result list', () => json(200, { success: true, data: { results: 'x' } })],
+  ])('%s removes nothing, still pulls and ends ONLINE', async (_case, push) => {
+    await store.saveOutboxOperation(op('A'));
+    const sent = stubService({ push, pull: () => json(200, { success: true, data: { newCursor: 'CUR-2' } }) });
+    await engine.triggerSync();
+    expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push', '/api/v1/sync/pull']);
+    expect(await store.getOutboxQueue()).toHaveLength(1);
+    expect(engine.getLastCursor()).toBe('CUR-2');
+    expect(engine.getStatus()).toBe('ONLINE');
+  });
+
+  it('pulls alone with an empty outbox and keeps the cursor when the answer has none', async () => {
+    localStorage.setItem(SYNC_CURSOR_KEY, 'CUR-0');
+    const sent = stubService({ pull: () => json(200, { success: true, data: { newCursor: '' } }) });
+    await engine.triggerSync();
+    expect(sent.map((r) => [r.path, r.body.lastSyncCursor])).toEqual([['/api/v1/sync/pull', 'CUR-0']]);
+    expect(engine.getLastCursor()).toBe('CUR-0');
+  });
+
+  it('sends nothing without a token, yet passes through SYNCING back to ONLINE', async () => {
+    localStorage.removeItem('qimo_auth_token');
+    await store.saveOutboxOperation(op('A'));
+    const sent = stubService({});
+    await engine.triggerSync();
+    await settle();
+    expect(sent).toEqual([]);
+    expect(states.map((s) => s.status)).toEqual(['ONLINE', 'SYNCING', 'ONLINE']);
+  });
+
+  it.each([
+    ['an unreachable service', unreachable],
+    ['a 2xx answer that is no JSON', () => new Response('<html>', { status: 200 })],
+    ['an answer marked success without data', () => json(200, { success: true })],
+  ])('ends SYNC_ERROR on %s with the outbox and cursor unchanged', async (_case, answer) => {
+    localStorage.setItem(SYNC_CURSOR_KEY, 'CUR-0');
+    await store.saveOutboxOperation(op('A'));
+    stubService({ push: answer, pull: answer });
+    await engine.triggerSync();
+    expect(engine.getStatus()).toBe('SYNC_ERROR');
+    expect(console.error).toHaveBeenCalledWith('[ClientSyncEngine] Network or sync error:', expect.anything());
+    expect(await store.getOutboxQueue()).toHaveLength(1);
+    expect(engine.getLastCursor()).toBe('CUR-0');
+  });
+
+  it('drops a trigger that arrives during a pass, and gives up on a hung request', async () => {
+    vi.stubEnv('VITE_QIMO_REQUEST_TIMEOUT_MS', '100');
+    await store.saveOutboxOperation(op('A'));
+    const sent = stubService({ push: () => new Promise<Response>(() => {}) });
+    const first = engine.triggerSync();
+    await engine.triggerSync();
+    await first;
+    expect(sent).toHaveLength(1);
+    expect(engine.getStatus()).toBe('SYNC_ERROR');
+
+    // The hung pass no longer blocks the next one.
+    stubService({ push: () => json(200, { success: true, data: { results: [{ operationId: 'A', status: 'SYNCED' }] } }) });
+    await engine.triggerSync();
+    expect(await store.getOutboxQueue()).toEqual([]);
+    expect(engine.getStatus()).toBe('ONLINE');
+  });
+});
+
+describe('queuing and connectivity', () => {
+  it('builds the operation, stores it, tells listeners and starts a pass', async () => {
+    const sent = stubService({ push: () => json(200, { success: true, data: { results: [] } }) });
+    await engine.enqueueMutation('orders', null, 'INSERT', 'IDEM-ORD-1', { customerId: 5 });
+    const [queued] = await engine.getPendingQueue();
+    expect(queued).toMatchObject({ entityType: 'orders', entityId: null, action: 'INSERT', idempotencyKey: 'IDEM-ORD-1', payload: { customerId: 5 } });
+    expect(queued!.operationId).toMatch(/^018f3a5b-[0-9a-z]{1,9}-0000$/);
+    expect(queued!.clientTimestamp).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    expect(states).toContainEqual({ status: 'ONLINE', pendingCount: 1 });
+    await settle();
+    expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push', '/api/v1/sync/pull']);
+  });
+
+  it('refuses passes while offline but still stores and counts; network back runs a pass at once', async () => {
+    await openEngine({ keyValue: true });
+    engine.start();
+    const sent = stubService({ push: () => json(200, { success: true, data: { results: [] } }) });
+    window.dispatchEvent(new Event('offline'));
+    await engine.enqueueMutation('orders', null, 'INSERT', 'IDEM-ORD-2', {});
+    await engine.triggerSync();
+    expect(sent).toEqual([]);
+    expect(states.at(-1)).toEqual({ status: 'OFFLINE', pendingCount: 1 });
+
+    window.dispatchEvent(new Event('online'));
+    await settle();
+    expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push', '/api/v1/sync/pull']);
+    expect(states.at(-1)).toEqual({ status: 'ONLINE', pendingCount: 1 });
+  });
+
+  it('runs a pass on every timer tick unless offline', async () => {
+    await openEngine({ keyValue: true });
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const sent = stubService({});
+    engine.start();
+    await vi.advanceTimersByTimeAsync(14_999);
+    expect(sent).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    await settle();
+    expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/pull']);
+    engine.updateStatus('OFFLINE');
+    await vi.advanceTimersByTimeAsync(15_000);
+    await settle();
+    expect(sent).toHaveLength(1);
+  });
+
+  it('stops telling a listener once it unsubscribes', async () => {
+    const seen: ConnectivityState[] = [];
+    const unsubscribe = engine.subscribe((s) => seen.push(s));
+    await settle();
+    expect(seen).toEqual([{ status: 'ONLINE', pendingCount: 0 }]);
+    unsubscribe();
+    await engine.notify();
+    expect(seen).toHaveLength(1);
+  });
+
+  it('makes operation ids of the fixed form', () => {
+    const ids = new Set(Array.from({ length: 200 }, newOperationId));
+    expect(ids.size).toBe(200);
+  });
+});

@@ -1,0 +1,55 @@
+// Every amount, quantity and date on screen goes through these helpers so that
+// all screens read alike: Western digits, no grouping, ar-EG dates.
+
+type MaybeNumber = number | null | undefined;
+
+function toInteger(value: MaybeNumber): number {
+  return typeof value === 'number' && Number.isFinite(value) ? Math.round(value) : 0;
+}
+
+// Splits an integer into "whole.fraction" with a fixed number of fraction
+// digits, without passing through floating point division.
+function fixedPoint(scaled: number, scaleDigits: number): string {
+  const sign = scaled < 0 ? '-' : '';
+  const digits = String(Math.abs(scaled)).padStart(scaleDigits + 1, '0');
+  const whole = digits.slice(0, digits.length - scaleDigits);
+  const fraction = digits.slice(digits.length - scaleDigits);
+  return `${sign}${whole}.${fraction}`;
+}
+
+/** Integer piastres as pounds with two decimals: 250 → "2.50". */
+export function piastresToPounds(piastres: MaybeNumber): string {
+  return fixedPoint(toInteger(piastres), 2);
+}
+
+/** Integer piastres as a money text: 250 → "2.50 جم". */
+export function formatPiastres(piastres: MaybeNumber): string {
+  return `${piastresToPounds(piastres)} جم`;
+}
+
+/** Thousandths of a unit as units: 12500 → "12.500" (or fewer decimals when asked). */
+export function formatThousandths(thousandths: MaybeNumber, decimals = 3): string {
+  const value = toInteger(thousandths);
+  if (decimals === 3) return fixedPoint(value, 3);
+  return (value / 1000).toFixed(Math.max(0, Math.min(20, decimals)));
+}
+
+function parseDate(iso: string | null | undefined): Date | null {
+  if (!iso) return null;
+  const date = new Date(iso);
+  return Number.isNaN(date.getTime()) ? null : date;
+}
+
+/** A date as "٣٠ أغسطس ٢٠٢٦"; an empty value "—", an unreadable one unchanged. */
+export function formatDateLong(iso: string | null | undefined): string {
+  const date = parseDate(iso);
+  if (!date) return iso ? iso : '—';
+  return date.toLocaleDateString('ar-EG', { year: 'numeric', month: 'long', day: 'numeric' });
+}
+
+/** A date in the numeric ar-EG form ("٣٠‏/٨‏/٢٠٢٦"); empty "—", unreadable unchanged. */
+export function formatDateNumeric(iso: string | null | undefined): string {
+  const date = parseDate(iso);
+  if (!date) return iso ? iso : '—';
+  return date.toLocaleDateString('ar-EG');
+}

@@ -1,0 +1,197 @@
+import { cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError } from '../../core/api';
+
+const api = vi.hoisted(() => ({ get: vi.fn(), post: vi.fn(), invalidateCache: vi.fn() }));
+vi.mock('../../core/api', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../core/api')>()),
+  apiClient: api,
+}));
+
+import { FinancesView } from './FinancesView';
+
+// These flows type whole forms; give them room on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
+
+type Reads = Record<string, { data: unknown; _isOfflineCache: boolean }>;
+
+function serve(reads: Partial<Reads> = {}) {
+  const defaults: Reads = {
+    '/api/v1/expenses': { data: { items: [] }, _isOfflineCache: false },
+    '/api/v1/owner-withdrawals': { data: { items: [] }, _isOfflineCache: false },
+    '/api/v1/treasury/actual-balance': {
+      data: {
+        actualBalanceEgp: '1250.00 جم',
+        breakdown: {
+          totalCollectionsEgp: '1000.00 جم',
+          totalManualAdditionsEgp: '500.00 جم',
+          totalExpensesEgp: '200.00 جم',
+          totalOwnerWithdrawalsEgp: '50.00 جم',
+        },
+        reconciliation: { matches: true, computedBalanceEgp: '1250.00 جم', storedBalanceEgp: '1250.00 جم', discrepancyEgp: '0.00 جم' },
+      },
+      _isOfflineCache: false,
+    },
+    '/api/v1/treasury/manual-additions': { data: { items: [] }, _isOfflineCache: false },
+  };
+  const all = { ...defaults, ...reads };
+  api.get.mockImplementation(async (path: string) => {
+    const read = all[path];
+    if (!read) throw new Error(`unexpected read ${path}`);
+    return read;
+  });
+}
+
+beforeEach(() => {
+  api.get.mockReset();
+  api.post.mockReset();
+  api.invalidateCache.mockReset().mockResolvedValue(undefined);
+});
+afterEach(cleanup);
+
+describe('FinancesView loading', () => {
+  it('takes the four reads as one unit: a failed read leaves the zero balance and logs', async () => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    api.get.mockImplementation(async (path: string) => {
+      if (path === '/api/v1/owner-withdrawals') throw new ApiError('HTTP error 500', 500, null);
+      return { data: { items: [{ id: 1, reason: 'x', amount_piastres: 100, payment_method: 'CASH', created_at: '' }], actualBalanceEgp: '9.00 جم' }, _isOfflineCache: false };
+    });
+    render(<FinancesView token="t" />);
+    expect(await screen.findByTestId('actual-balance')).toHaveProperty('textContent', '0.00 جم');
+    expect(screen.getByText('💵 سجل الإضافات اليدوية للخزينة (0)')).toBeTruthy();
+    expect(log).toHaveBeenCalledWith('[FinancesView] Load error:', expect.any(ApiError));
+  });
+
+  it.each([
+    ['the manual additions alone came from the cache', '/api/v1/treasury/manual-additions', false],
+    ['the balance came from the cache', '/api/v1/treasury/actual-balance', true],
+    ['the expenses came from the cache', '/api/v1/expenses', true],
+  ])('shows the offline banner only when a main read is cached: %s', async (_name, cachedPath, banner) => {
+    serve();
+    const cached = (await api.get(cachedPath)) as { data: unknown };
+    serve({ [cachedPath]: { data: cached.data, _isOfflineCache: true } });
+    render(<FinancesView token="t" />);
+    await screen.findByTestId('actual-balance');
+    expect(screen.queryByText(/وضع العمل بدون اتصال/) !== null).toBe(banner);
+  });
+
+  it('shows the reconciliation alert whenever the balances disagree, and the tiles only with the details', async () => {
+    serve({
+      '/api/v1/treasury/actual-balance': {
+        data: {
+          actualBalanceEgp: '10.00 جم',
+          reconciliation: { matches: false, computedBalanceEgp: '10.00 جم', storedBalanceEgp: '12.00 جم', discrepancyEgp: '2.00 جم' },
+        },
+        _isOfflineCache: false,
+      },
+    });
+    render(<FinancesView token="t" />);
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain('الرصيد الفعلي المحسوب من الجداول: 10.00 جم | الرصيد المسجل المحفوظ: 12.00 جم');
+    expect(alert.textContent).toContain('فرق الحسابات التراكمي: 2.00 جم');
+    // No breakdown: the toggle changes its label but shows no tiles.
+    await userEvent.click(screen.getByText('عرض التفاصيل والخصم ▼'));
+    expect(screen.getByText('إخفاء التفاصيل ▲')).toBeTruthy();
+    expect(screen.queryByText('إجمالي التحصيلات من الطلبات (+)')).toBeNull();
+  });
+});
+
+describe('FinancesView writes', () => {
+  it('records an expense, keeps all but the description, drops the stale reads and loads again', async () => {
+    serve();
+    api.post.mockResolvedValue({ success: true, data: {} });
+    const user = userEvent.setup({ delay: null });
+    render(<FinancesView token="tok" />);
+
+    await user.selectOptions(await screen.findByLabelText('نوع المصروف'), 'VARIABLE');
+    await user.selectOptions(screen.getByLabelText('بند الصرف'), 'FUEL');
+    await user.clear(screen.getByLabelText('المبلغ المدفوع (جم) *'));
+    await user.type(screen.getByLabelText('المبلغ المدفوع (جم) *'), '75.5');
+    await user.selectOptions(screen.getByLabelText('طريقة الدفع وسحب النقدية'), 'INSTAPAY');
+    await user.type(screen.getByLabelText('البيان / ملاحظات الصرف *'), 'بنزين');
+    await user.click(screen.getByText('تسجيل إذن الصرف'));
+
+    await screen.findByText('✓ تم تسجيل إذن الصرف وتحديث الرصيد بنجاح');
+    const [path, body] = api.post.mock.calls[0]!;
+    expect(path).toBe('/api/v1/expenses');
+    expect(body).toMatchObject({ expenseType: 'VARIABLE', category: 'FUEL', amount: '75.5', paymentMethod: 'INSTAPAY', description: 'بنزين' });
+    expect(body.idempotencyKey).toMatch(/^EXP-\d+-[0-9a-z]{5}$/);
+    expect(api.invalidateCache.mock.calls.map(([p]) => p)).toEqual(['/api/v1/expenses', '/api/v1/treasury/actual-balance']);
+    expect(api.get).toHaveBeenCalledTimes(8);
+
+    expect((screen.getByLabelText('البيان / ملاحظات الصرف *') as HTMLInputElement).value).toBe('');
+    expect((screen.getByLabelText('المبلغ المدفوع (جم) *') as HTMLInputElement).value).toBe('75.5');
+    expect((screen.getByLabelText('نوع المصروف') as HTMLSelectElement).value).toBe('VARIABLE');
+    expect((screen.getByLabelText('بند الصرف') as HTMLSelectElement).value).toBe('FUEL');
+
+    // The withdrawal form shares the amount and the payment method.
+    await user.click(screen.getByText('🏦 سحوبات المالك الشخصية (مستبعدة من الأرباح)'));
+    expect((screen.getByLabelText('المبلغ المسحوب (جم) *') as HTMLInputElement).value).toBe('75.5');
+    expect((screen.getByLabelText('طريقة السحب النظيرة') as HTMLSelectElement).value).toBe('INSTAPAY');
+  });
+
+  it('reports a refused withdrawal and sends a repeat with a new key', async () => {
+    serve();
+    api.post
+      .mockRejectedValueOnce(new ApiError('المبلغ غير صالح', 400, null))
+      .mockResolvedValueOnce({ success: false })
+      .mockResolvedValueOnce({ success: true });
+    const user = userEvent.setup({ delay: null });
+    render(<FinancesView token="t" />);
+    await user.click(await screen.findByText('🏦 سحوبات المالك الشخصية (مستبعدة من الأرباح)'));
+    await user.type(screen.getByLabelText('سبب أو بيان السحب الشخصي *'), 'مصاريف البيت');
+
+    await user.click(screen.getByText('تسجيل السحب الشخصي'));
+    await screen.findByText('المبلغ غير صالح');
+    await user.click(screen.getByText('تسجيل السحب الشخصي'));
+    await screen.findByText('حدث خطأ أثناء الحفظ');
+    await user.click(screen.getByText('تسجيل السحب الشخصي'));
+    await screen.findByText('✓ تم تسجيل السحب وتحديث الرصيد بنجاح');
+
+    const keys = api.post.mock.calls.map(([, body]) => body.idempotencyKey as string);
+    expect(new Set(keys).size).toBe(3);
+    keys.forEach((key) => expect(key).toMatch(/^WTH-\d+-[0-9a-z]{5}$/));
+    expect(api.post.mock.calls[0]![1]).toMatchObject({ amount: '500.00', paymentMethod: 'CASH', reason: 'مصاريف البيت' });
+    expect(api.invalidateCache.mock.calls.map(([p]) => p)).toEqual(['/api/v1/owner-withdrawals', '/api/v1/treasury/actual-balance']);
+    expect((screen.getByLabelText('سبب أو بيان السحب الشخصي *') as HTMLInputElement).value).toBe('');
+  });
+
+  it('adds money through the dialog: blank reason blocks, close keeps the input, success clears it but the method', async () => {
+    serve();
+    api.post.mockResolvedValue({ success: true });
+    const user = userEvent.setup({ delay: null });
+    render(<FinancesView token="t" />);
+    await user.click(await screen.findByText('إضافة فلوس للخزينة يدويًا'));
+
+    let dialog = screen.getByRole('dialog');
+    const amount = within(dialog).getByLabelText('المبلغ المودع (جم) *') as HTMLInputElement;
+    expect([amount.type, amount.step, amount.min]).toEqual(['number', '0.01', '0.01']);
+    await user.type(amount, '5000');
+    await user.selectOptions(within(dialog).getByLabelText('طريقة الإيداع'), 'BANK_TRANSFER');
+    await user.type(within(dialog).getByLabelText('سبب الإضافة (إجباري) *'), '   ');
+    expect((within(dialog).getByText('تأكيد وحفظ الإيداع') as HTMLButtonElement).disabled).toBe(true);
+
+    await user.click(within(dialog).getByText('إلغاء'));
+    await user.click(screen.getByText('💵 سجل الإضافات اليدوية للخزينة (0)'));
+    await user.click(screen.getByText('إضافة مبلغ جديد للخزينة'));
+    dialog = screen.getByRole('dialog');
+    expect((within(dialog).getByLabelText('المبلغ المودع (جم) *') as HTMLInputElement).value).toBe('5000');
+    await user.type(within(dialog).getByLabelText('سبب الإضافة (إجباري) *'), 'رأس مال ');
+    await user.click(within(dialog).getByText('تأكيد وحفظ الإيداع'));
+
+    await screen.findByText('✓ تم إيداع المبلغ بالخزينة وتحديث الرصيد الفعلي بنجاح');
+    expect(api.post.mock.calls[0]![0]).toBe('/api/v1/treasury/manual-addition');
+    expect(api.post.mock.calls[0]![1]).toMatchObject({ amount: '5000', paymentMethod: 'BANK_TRANSFER', reason: 'رأس مال' });
+    expect(api.invalidateCache.mock.calls.map(([p]) => p)).toEqual(['/api/v1/treasury/actual-balance', '/api/v1/treasury/manual-additions']);
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    await user.click(screen.getByText('إضافة مبلغ جديد للخزينة'));
+    dialog = screen.getByRole('dialog');
+    expect((within(dialog).getByLabelText('المبلغ المودع (جم) *') as HTMLInputElement).value).toBe('');
+    expect((within(dialog).getByLabelText('سبب الإضافة (إجباري) *') as HTMLInputElement).value).toBe('');
+    expect((within(dialog).getByLabelText('طريقة الإيداع') as HTMLSelectElement).value).toBe('BANK_TRANSFER');
+    await waitFor(() => expect(api.get).toHaveBeenCalledTimes(8));
+  });
+});

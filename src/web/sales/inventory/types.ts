@@ -1,0 +1,42 @@
+// Catalogue records: raw materials with their stock, and the products sold.
+
+export interface Material {
+  id: string;
+  name: string;
+  category_name?: string | null;
+  unit_of_measure: string;
+  /** Thousandths of the unit. */
+  current_quantity_scaled: number;
+  latest_purchase_price_piastres: number;
+  /** Thousandths of the unit. */
+  minimum_stock_threshold_scaled: number;
+}
+
+export interface Product {
+  id: string;
+  name: string;
+  code?: string | null;
+  workflow_id: string | null;
+  workflow_name?: string | null;
+  default_unit?: string | null;
+  /** The service may send 1 and 0. */
+  is_active: boolean | number;
+}
+
+/** Body of POST /api/v1/inventory/materials. */
+export interface MaterialCreateRequest {
+  name: string;
+  categoryId: string;
+  unitOfMeasure: string;
+  latestPurchasePrice: string;
+  initialQuantity: number;
+  supplierName: string | null;
+  minimumStockThreshold: number;
+}
+
+/** Body of POST /api/v1/products and PATCH /api/v1/products/{id}. */
+export interface ProductWriteRequest {
+  name: string;
+  workflow_id: string | null;
+  default_unit: string;
+}

@@ -1,0 +1,272 @@
+import { act, cleanup, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
+import { syncEngine } from '../../core/sync';
+import type { Customer } from '../customers/customer';
+import { fakeService, ok, refused, type Reply } from './fakeService';
+import { OrderEntryForm } from './OrderEntryForm';
+import { firstLine, typeChoices } from './orderEntry';
+import type { CatalogueProduct } from './orderRecords';
+
+const CUSTOMERS = 'POST /api/v1/customers';
+const ORDERS = 'POST /api/v1/orders';
+const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
+
+const register: Customer[] = [{ id: 'cust-7', name: 'مطبعة الشروق', phone: '0109' }];
+
+let enqueue: MockInstance<typeof syncEngine.enqueueMutation>;
+
+// Whole screens typed into key by key: slow on a busy machine, so allow more than the default.
+vi.setConfig({ testTimeout: 20_000 });
+
+beforeEach(() => {
+  enqueue = vi.spyOn(syncEngine, 'enqueueMutation').mockResolvedValue(undefined);
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+/** Renders the form the way the orders screen holds it: mounted throughout, shown while open. */
+function renderForm(options: { customers?: Customer[]; products?: CatalogueProduct[] } = {}) {
+  const onSaved = vi.fn();
+  const base = { token: 'tok', customers: options.customers ?? register, products: options.products ?? [], onSaved };
+  const show = (open: boolean) => <OrderEntryForm open={open} {...base} onClose={onClose} />;
+  const onClose = vi.fn(() => view.rerender(show(false)));
+  const view = render(show(true));
+  return { onClose, onSaved, reopen: () => view.rerender(show(true)) };
+}
+
+const form = () => within(screen.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' }));
+const submit = (user: ReturnType<typeof userEvent.setup>) => user.click(form().getByRole('button', { name: 'حفظ وتأكيد الطلب' }));
+
+async function typeNewCustomer(user: ReturnType<typeof userEvent.setup>, name = 'عميل جديد', phone = '0111') {
+  if (name) await user.type(form().getByPlaceholderText('اسم العميل الجديد بالكامل *'), name);
+  if (phone) await user.type(form().getByPlaceholderText('رقم الهاتف *'), phone);
+}
+
+const defaultItem = firstLine();
+
+describe('the order request', () => {
+  it('sends the lines as typed: emptied width is null, 0 stays 0, price and quantity as text', async () => {
+    const service = fakeService({ [ORDERS]: ok({ id: 'o1' }, 201) });
+    const user = userEvent.setup({ delay: null });
+    const { onSaved } = renderForm();
+
+    await typeNewCustomer(user, 'ignored', '000');
+    await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
+    expect(form().queryByPlaceholderText('اسم العميل الجديد بالكامل *')).toBeNull();
+
+    await user.click(form().getByRole('button', { name: '+ إضافة عنصر آخر' }));
+    const widths = form().getAllByLabelText('العرض (سم)');
+    const prices = form().getAllByLabelText('سعر الوحدة (جم)');
+    const quantities = form().getAllByLabelText('الكمية');
+    await user.clear(widths[0]!);
+    await user.clear(prices[1]!);
+    await user.type(prices[1]!, '12,5');
+    await user.clear(quantities[1]!);
+    await user.type(quantities[1]!, 'ثلاثة');
+    await user.selectOptions(form().getByLabelText('طريقة الدفع *'), 'DEFERRED');
+    await submit(user);
+
+    expect(onSaved).toHaveBeenCalledOnce();
+    expect(service.to(CUSTOMERS)).toHaveLength(0);
+    expect(service.to(ORDERS)[0]!.body).toEqual({
+      customerId: 'cust-7',
+      paymentMethod: 'DEFERRED',
+      items: [
+        { ...defaultItem, widthCm: null },
+        { productType: 'STICKER', itemDescription: 'فينيل استيكر مفرغ', widthCm: 0, heightCm: 0, unitPrice: '12,5', quantity: 'ثلاثة' },
+      ],
+    });
+    expect(service.to(ORDERS)[0]!.headers.authorization).toBe('Bearer tok');
+  });
+
+  it('offers the catalogue and sends a product without code by its id', async () => {
+    const service = fakeService({ [ORDERS]: ok({}) });
+    const user = userEvent.setup({ delay: null });
+    renderForm({ products: [{ id: 'p-1', name: 'كروت شخصية', code: 'CARDS' }, { id: 'p-2', name: 'دروع تكريم' }] });
+
+    const type = form().getByLabelText<HTMLSelectElement>('نوع الخدمة / المنتج');
+    // The line still carries its first type, shown as its own entry until another is picked.
+    expect(Array.from(type.options, (o) => [o.value, o.text])).toEqual([
+      ['BANNER', 'طباعة بانر / فليكس'],
+      ['CARDS', 'كروت شخصية'],
+      ['p-2', 'دروع تكريم'],
+    ]);
+    expect(type.value).toBe('BANNER');
+    await user.selectOptions(type, 'p-2');
+    expect(Array.from(type.options, (o) => o.value)).toEqual(['CARDS', 'p-2']);
+
+    await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
+    await submit(user);
+    expect(service.to(ORDERS)[0]!.body).toMatchObject({ items: [{ productType: 'p-2' }] });
+  });
+
+  it.each<[string, Reply, string]>([
+    ['with its message', refused(400, 'سعر الوحدة غير صالح'), 'سعر الوحدة غير صالح'],
+    ['without one', refused(500), 'حدث خطأ أثناء حفظ الطلب'],
+  ])('shows a refused order %s and stays open with its values', async (_case, reply, message) => {
+    fakeService({ [ORDERS]: reply });
+    const user = userEvent.setup({ delay: null });
+    const { onClose, onSaved } = renderForm();
+    await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
+    await submit(user);
+    expect(await form().findByText(`⚠ ${message}`)).toBeTruthy();
+    expect(form().getByLabelText<HTMLSelectElement>('اختيار عميل مسجل').value).toBe('cust-7');
+    expect(onClose).not.toHaveBeenCalled();
+    expect(onSaved).not.toHaveBeenCalled();
+    expect(enqueue).not.toHaveBeenCalled();
+  });
+});
+
+describe('the customer of the order', () => {
+  it('registers a typed-in customer first, then sends the order with its new id', async () => {
+    const service = fakeService({ [CUSTOMERS]: ok({ id: 'new-42' }, 201), [ORDERS]: ok({}) });
+    const user = userEvent.setup({ delay: null });
+    const { onSaved } = renderForm();
+    await typeNewCustomer(user, ' سارة ', '0100 200');
+    await submit(user);
+
+    expect(onSaved).toHaveBeenCalledOnce();
+    expect(service.sent.map((r) => `${r.method} ${r.path}`)).toEqual([CUSTOMERS, ORDERS]);
+    expect(service.to(CUSTOMERS)[0]!.body).toEqual({ name: ' سارة ', phone: '0100 200' });
+    expect(service.to(ORDERS)[0]!.body).toMatchObject({ customerId: 'new-42', paymentMethod: 'CASH' });
+  });
+
+  it.each([
+    ['only the name typed', 'عميل', ''],
+    ['only the phone typed', '', '0111'],
+    ['nothing typed', '', ''],
+  ])('asks for a customer with %s and sends nothing', async (_case, name, phone) => {
+    const service = fakeService();
+    const user = userEvent.setup({ delay: null });
+    renderForm();
+    await typeNewCustomer(user, name, phone);
+    await submit(user);
+    expect(form().getByText('⚠ يرجى اختيار عميل أو إدخال بيانات عميل جديد')).toBeTruthy();
+    expect(service.sent).toHaveLength(0);
+  });
+
+  it.each<[string, Reply, string]>([
+    ['with its message', refused(409, 'رقم الهاتف مسجل لعميل آخر'), 'رقم الهاتف مسجل لعميل آخر'],
+    ['without one', refused(400), 'فشل إنشاء العميل'],
+  ])('stops when the service refuses the new customer %s: no order sent or queued', async (_case, reply, message) => {
+    const service = fakeService({ [CUSTOMERS]: reply });
+    const user = userEvent.setup({ delay: null });
+    renderForm();
+    await typeNewCustomer(user);
+    await submit(user);
+    expect(await form().findByText(`⚠ ${message}`)).toBeTruthy();
+    expect(service.to(ORDERS)).toHaveLength(0);
+    expect(enqueue).not.toHaveBeenCalled();
+  });
+});
+
+describe('queueing when the service is out of reach', () => {
+  it.each<[string, Reply]>([
+    ['cannot be reached', 'unreachable'],
+    ['answers with a body that is not JSON', { status: 502, text: '<html>Bad gateway</html>' }],
+  ])('queues the order when the service %s, then closes and resets after two seconds', async (_case, reply) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    fakeService({ [CUSTOMERS]: ok({ id: 'new-42' }), [ORDERS]: reply });
+    const user = userEvent.setup({ delay: null, advanceTimers: vi.advanceTimersByTime });
+    const { onClose, onSaved, reopen } = renderForm();
+    await typeNewCustomer(user);
+    const before = Date.now();
+    await submit(user);
+
+    expect(await form().findByText(`⚠ ${QUEUED}`)).toBeTruthy();
+    expect(enqueue).toHaveBeenCalledOnce();
+    const [entityType, entityId, action, key, payload] = enqueue.mock.calls[0]!;
+    expect([entityType, entityId, action]).toEqual(['orders', null, 'INSERT']);
+    expect(key).toMatch(/^IDEM-ORD-\d+$/);
+    expect(Number(key.slice('IDEM-ORD-'.length))).toBeGreaterThanOrEqual(before);
+    expect(payload).toEqual({ customerId: 'new-42', paymentMethod: 'CASH', items: [defaultItem] });
+
+    // The saving flag clears at once; the submit stays off until the form closes.
+    expect(form().getByRole('button', { name: 'إلغاء' })).toHaveProperty('disabled', false);
+    expect(form().getByRole('button', { name: 'حفظ وتأكيد الطلب' })).toHaveProperty('disabled', true);
+
+    act(() => vi.advanceTimersByTime(1900));
+    expect(onClose).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(100));
+    expect(onClose).toHaveBeenCalledOnce();
+    expect(onSaved).not.toHaveBeenCalled();
+
+    reopen();
+    expect(form().getByPlaceholderText<HTMLInputElement>('اسم العميل الجديد بالكامل *').value).toBe('');
+    expect(form().queryByText(`⚠ ${QUEUED}`)).toBeNull();
+  });
+
+  it('keeps a typed-in customer that could not be registered inside the queued order', async () => {
+    const service = fakeService({ [CUSTOMERS]: 'unreachable' });
+    const user = userEvent.setup({ delay: null });
+    renderForm();
+    await typeNewCustomer(user, 'منى', '0122');
+    await user.click(form().getByRole('button', { name: '+ إضافة عنصر آخر' }));
+    await submit(user);
+
+    expect(await form().findByText(`⚠ ${QUEUED}`)).toBeTruthy();
+    expect(service.to(ORDERS)).toHaveLength(0);
+    const payload = enqueue.mock.calls[0]![4];
+    expect(payload).toEqual({
+      customerId: '',
+      customer: { name: 'منى', phone: '0122' },
+      paymentMethod: 'CASH',
+      items: [defaultItem, expect.objectContaining({ productType: 'STICKER' })],
+    });
+  });
+
+  it('says so and stays open when the order cannot be stored on this device', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    enqueue.mockRejectedValue(new DOMException('full', 'QuotaExceededError'));
+    fakeService({ [ORDERS]: 'unreachable' });
+    const user = userEvent.setup({ delay: null });
+    const { onClose } = renderForm();
+    await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
+    await submit(user);
+    expect(await form().findByText(/لم يُحفظ الطلب/)).toBeTruthy();
+    expect(form().queryByText(`⚠ ${QUEUED}`)).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+  });
+});
+
+describe('the form lifecycle', () => {
+  it('ignores a second submit while saving, and keeps entries after "✕" but not after "إلغاء"', async () => {
+    let release: (reply: Reply) => void = () => {};
+    const service = fakeService({ [CUSTOMERS]: { hold: new Promise<Reply>((resolve) => (release = resolve)) }, [ORDERS]: refused(400, 'مرفوض') });
+    const user = userEvent.setup({ delay: null });
+    const { onClose, reopen } = renderForm();
+    await typeNewCustomer(user, 'هالة', '0155');
+
+    const button = form().getByRole('button', { name: 'حفظ وتأكيد الطلب' });
+    await user.click(button);
+    expect(form().getByRole('button', { name: 'جاري الحفظ...' })).toHaveProperty('disabled', true);
+    expect(form().getByRole('button', { name: 'إلغاء' })).toHaveProperty('disabled', true);
+    form().getByRole('button', { name: 'جاري الحفظ...' }).closest('form')!.requestSubmit();
+    release(ok({ id: 'c-1' }));
+    expect(await form().findByText('⚠ مرفوض')).toBeTruthy();
+    expect(service.to(CUSTOMERS)).toHaveLength(1);
+    expect(service.to(ORDERS)).toHaveLength(1);
+
+    await user.click(form().getByRole('button', { name: 'إغلاق' }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    reopen();
+    expect(form().getByPlaceholderText<HTMLInputElement>('اسم العميل الجديد بالكامل *').value).toBe('هالة');
+
+    await user.click(form().getByRole('button', { name: '+ إضافة عنصر آخر' }));
+    await user.click(form().getByRole('button', { name: 'إلغاء' }));
+    expect(onClose).toHaveBeenCalledTimes(2);
+    reopen();
+    expect(form().getByPlaceholderText<HTMLInputElement>('اسم العميل الجديد بالكامل *').value).toBe('');
+    expect(form().getAllByLabelText('الوصف التفصيلي')).toHaveLength(1);
+    expect(form().queryByText('⚠ مرفوض')).toBeNull();
+  });
+
+  it('offers the seven built-in kinds when the catalogue is empty', () => {
+    expect(typeChoices([], 'BANNER').map((c) => c.value)).toEqual(['BANNER', 'LASER', 'WEDDING_HANDMADE', 'STICKER', 'VINYL', 'TSHIRT', 'MUG']);
+    expect(typeChoices([{ id: 'p', name: 'منتج', code: 'X' }], 'OLD')[0]).toEqual({ value: 'OLD', label: 'OLD' });
+  });
+});

@@ -1,0 +1,322 @@
+import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { Modal } from '../../core/ui';
+import type { Customer } from '../customers/customer';
+import {
+  ENTRY_TEXT,
+  QUEUED_CLOSE_DELAY_MS,
+  addedLine,
+  centimetresText,
+  newEntry,
+  parseCentimetres,
+  saveOrder,
+  typeChoices,
+  type OrderEntry,
+} from './orderEntry';
+import { PAYMENT_METHODS, type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './orderRecords';
+
+const TEXT = {
+  title: 'تسجيل طلبية عميل جديدة',
+  customerLabel: 'اختيار عميل مسجل',
+  noCustomerChoice: '-- اختر العميل أو قم بإضافة عميل جديد بالأسفل --',
+  newName: 'اسم العميل الجديد بالكامل *',
+  newPhone: 'رقم الهاتف *',
+  lines: 'عناصر وخدمات الطلبية',
+  addLine: '+ إضافة عنصر آخر',
+  type: 'نوع الخدمة / المنتج',
+  description: 'الوصف التفصيلي',
+  descriptionPlaceholder: 'مثال: بانر 3×2م فليكس 510 جرام',
+  width: 'العرض (سم)',
+  widthPlaceholder: 'العرض',
+  height: 'الطول (سم)',
+  heightPlaceholder: 'الطول',
+  unitPrice: 'سعر الوحدة (جم)',
+  unitPricePlaceholder: 'السعر',
+  quantity: 'الكمية',
+  quantityPlaceholder: 'الكمية',
+  payment: 'طريقة الدفع *',
+  cancel: 'إلغاء',
+  submit: 'حفظ وتأكيد الطلب',
+  saving: 'جاري الحفظ...',
+} as const;
+
+export interface OrderEntryFormProps {
+  open: boolean;
+  token: string;
+  customers: readonly Customer[];
+  products: readonly CatalogueProduct[];
+  /** Hides the form; its entries stay for the next opening. */
+  onClose: () => void;
+  /** The order reached the service: the orders screen closes the form and loads again. */
+  onSaved: () => void;
+}
+
+/**
+ * The order entry dialog. It stays mounted while the orders screen lives, so
+ * closing it with "✕" keeps what was typed; "إلغاء" and a save reset it.
+ */
+export function OrderEntryForm({ open, token, customers, products, onClose, onSaved }: OrderEntryFormProps) {
+  const [entry, setEntry] = useState<OrderEntry>(newEntry);
+  const [error, setError] = useState('');
+  const [saving, setSaving] = useState(false);
+  // A queued order closes the form a moment later; until then a second submit would queue it twice.
+  const [closing, setClosing] = useState(false);
+  const savingRef = useRef(false);
+  const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  useEffect(() => () => clearTimeout(closeTimer.current), []);
+
+  function reset() {
+    clearTimeout(closeTimer.current);
+    setEntry(newEntry());
+    setError('');
+    setClosing(false);
+  }
+
+  function cancel() {
+    reset();
+    onClose();
+  }
+
+  function updateLine(index: number, change: Partial<OrderItemRequest>) {
+    setEntry((current) => ({
+      ...current,
+      items: current.items.map((line, at) => (at === index ? { ...line, ...change } : line)),
+    }));
+  }
+
+  async function handleSubmit(event: FormEvent<HTMLFormElement>) {
+    event.preventDefault();
+    if (savingRef.current || closing) return;
+    savingRef.current = true;
+    setSaving(true);
+    setError('');
+    try {
+      const outcome = await saveOrder(entry, token);
+      if (outcome.kind === 'saved') {
+        reset();
+        onSaved();
+      } else if (outcome.kind === 'queued') {
+        setError(ENTRY_TEXT.queued);
+        setClosing(true);
+        closeTimer.current = setTimeout(() => {
+          reset();
+          onClose();
+        }, QUEUED_CLOSE_DELAY_MS);
+      } else {
+        setError(outcome.message);
+      }
+    } finally {
+      savingRef.current = false;
+      setSaving(false);
+    }
+  }
+
+  const ids = useId();
+
+  return (
+    <Modal open={open} title={TEXT.title} onClose={onClose} size="xl">
+      <form onSubmit={handleSubmit} className="space-y-6">
+        <section className="space-y-3">
+          <label className="form-label" htmlFor={`${ids}-customer`}>
+            {TEXT.customerLabel}
+          </label>
+          <select
+            id={`${ids}-customer`}
+            className="form-input"
+            value={entry.customerId}
+            onChange={(event) => setEntry((current) => ({ ...current, customerId: event.target.value }))}
+          >
+            <option value="">{TEXT.noCustomerChoice}</option>
+            {customers.map((customer) => (
+              <option key={customer.id} value={customer.id}>
+                {`${customer.name ?? ''} (${customer.phone ?? ''})`}
+              </option>
+            ))}
+          </select>
+          {!entry.customerId && (
+            <div className="grid grid-cols-1 gap-3 rounded-xl border border-dashed border-blue-200 bg-blue-50/40 p-3 sm:grid-cols-2">
+              <input
+                type="text"
+                className="form-input"
+                aria-label={TEXT.newName}
+                placeholder={TEXT.newName}
+                value={entry.newCustomerName}
+                onChange={(event) => setEntry((current) => ({ ...current, newCustomerName: event.target.value }))}
+              />
+              <input
+                type="text"
+                className="form-input"
+                aria-label={TEXT.newPhone}
+                placeholder={TEXT.newPhone}
+                value={entry.newCustomerPhone}
+                onChange={(event) => setEntry((current) => ({ ...current, newCustomerPhone: event.target.value }))}
+              />
+            </div>
+          )}
+        </section>
+
+        <section className="space-y-3">
+          <div className="flex items-center justify-between">
+            <h4 className="text-base font-black text-slate-800">{TEXT.lines}</h4>
+            <button
+              type="button"
+              className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-800 hover:underline"
+              onClick={() => setEntry((current) => ({ ...current, items: [...current.items, addedLine()] }))}
+            >
+              {TEXT.addLine}
+            </button>
+          </div>
+          {entry.items.map((line, index) => (
+            <OrderLineBox
+              key={index}
+              idPrefix={`${ids}-line-${index}`}
+              line={line}
+              products={products}
+              onChange={(change) => updateLine(index, change)}
+            />
+          ))}
+        </section>
+
+        <section>
+          <label className="form-label" htmlFor={`${ids}-payment`}>
+            {TEXT.payment}
+          </label>
+          <select
+            id={`${ids}-payment`}
+            className="form-input"
+            value={entry.paymentMethod}
+            onChange={(event) => setEntry((current) => ({ ...current, paymentMethod: event.target.value as PaymentMethod }))}
+          >
+            {PAYMENT_METHODS.map((method) => (
+              <option key={method.code} value={method.code}>
+                {method.label}
+              </option>
+            ))}
+          </select>
+        </section>
+
+        {error && (
+          <div role="alert" className="rounded-lg border border-rose-200 bg-rose-50 px-4 py-3 text-sm font-semibold text-rose-700">
+            ⚠ {error}
+          </div>
+        )}
+
+        <div className="flex justify-end gap-3 border-t border-slate-100 pt-4">
+          <button type="button" className="btn-secondary" onClick={cancel} disabled={saving}>
+            {TEXT.cancel}
+          </button>
+          <button type="submit" className="btn-primary" disabled={saving || closing}>
+            {saving ? (
+              <>
+                <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" aria-hidden="true" />
+                {TEXT.saving}
+              </>
+            ) : (
+              TEXT.submit
+            )}
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}
+
+interface OrderLineBoxProps {
+  idPrefix: string;
+  line: OrderItemRequest;
+  products: readonly CatalogueProduct[];
+  onChange: (change: Partial<OrderItemRequest>) => void;
+}
+
+function OrderLineBox({ idPrefix, line, products, onChange }: OrderLineBoxProps) {
+  return (
+    <fieldset className="grid grid-cols-2 gap-3 rounded-xl border border-slate-200 bg-slate-50/60 p-4 md:grid-cols-6">
+      <div className="col-span-2 md:col-span-2">
+        <label className="form-label" htmlFor={`${idPrefix}-type`}>
+          {TEXT.type}
+        </label>
+        <select id={`${idPrefix}-type`} className="form-input" value={line.productType} onChange={(event) => onChange({ productType: event.target.value })}>
+          {typeChoices(products, line.productType).map((choice) => (
+            <option key={choice.value} value={choice.value}>
+              {choice.label}
+            </option>
+          ))}
+        </select>
+      </div>
+      <div className="col-span-2 md:col-span-4">
+        <label className="form-label" htmlFor={`${idPrefix}-description`}>
+          {TEXT.description}
+        </label>
+        <input
+          id={`${idPrefix}-description`}
+          type="text"
+          className="form-input"
+          required
+          placeholder={TEXT.descriptionPlaceholder}
+          value={line.itemDescription}
+          onChange={(event) => onChange({ itemDescription: event.target.value })}
+        />
+      </div>
+      <SizeField id={`${idPrefix}-width`} label={TEXT.width} placeholder={TEXT.widthPlaceholder} value={line.widthCm} onChange={(widthCm) => onChange({ widthCm })} />
+      <SizeField id={`${idPrefix}-height`} label={TEXT.height} placeholder={TEXT.heightPlaceholder} value={line.heightCm} onChange={(heightCm) => onChange({ heightCm })} />
+      <TextField id={`${idPrefix}-price`} label={TEXT.unitPrice} placeholder={TEXT.unitPricePlaceholder} value={line.unitPrice} onChange={(unitPrice) => onChange({ unitPrice })} />
+      <TextField id={`${idPrefix}-quantity`} label={TEXT.quantity} placeholder={TEXT.quantityPlaceholder} value={line.quantity} onChange={(quantity) => onChange({ quantity })} />
+    </fieldset>
+  );
+}
+
+interface SizeFieldProps {
+  id: string;
+  label: string;
+  placeholder: string;
+  value: number | null;
+  onChange: (value: number | null) => void;
+}
+
+function SizeField({ id, label, placeholder, value, onChange }: SizeFieldProps) {
+  return (
+    <div>
+      <label className="form-label" htmlFor={id}>
+        {label}
+      </label>
+      <input
+        id={id}
+        type="number"
+        className="form-input"
+        dir="ltr"
+        placeholder={placeholder}
+        value={centimetresText(value)}
+        onChange={(event) => onChange(parseCentimetres(event.target.value))}
+      />
+    </div>
+  );
+}
+
+interface TextFieldProps {
+  id: string;
+  label: string;
+  placeholder: string;
+  value: string;
+  onChange: (value: string) => void;
+}
+
+function TextField({ id, label, placeholder, value, onChange }: TextFieldProps) {
+  return (
+    <div>
+      <label className="form-label" htmlFor={id}>
+        {label}
+      </label>
+      <input
+        id={id}
+        type="text"
+        className="form-input"
+        dir="ltr"
+        inputMode="decimal"
+        required
+        placeholder={placeholder}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </div>
+  );
+}

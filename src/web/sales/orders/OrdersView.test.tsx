@@ -1,0 +1,234 @@
+import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { apiClient } from '../../core/api';
+import { localStore } from '../../core/store';
+import { fakeService, ok, refused, type Reply } from './fakeService';
+import { OrdersView } from './OrdersView';
+import type { Order } from './orderRecords';
+
+const ORDERS = 'GET /api/v1/orders';
+
+function order(id: string, fields: Partial<Order> = {}): Order {
+  return {
+    id,
+    order_number: `ORD-2026-12-${id}`,
+    customer_name: `عميل ${id}`,
+    customer_phone: '0100',
+    total_amount_piastres: 0,
+    paid_amount_piastres: 0,
+    remaining_amount_piastres: 0,
+    status: 'CONFIRMED',
+    payment_status: 'UNPAID',
+    created_at: '2026-08-30T09:15:00.000Z',
+    ...fields,
+  };
+}
+
+const sample: Order[] = [
+  order('0001', { total_amount_piastres: 250, paid_amount_piastres: 1, remaining_amount_piastres: 0, payment_status: 'FULLY_PAID' }),
+  order('0002', { status: 'CANCELLED', payment_status: 'FULLY_PAID', created_at: null }),
+  order('0003', { payment_status: 'SHIPPED' }),
+  order('0004', { payment_status: null }),
+];
+
+function serveLists(orders: Order[] = sample) {
+  return fakeService({
+    [ORDERS]: ok({ items: orders }),
+    'GET /api/v1/customers': ok({ items: [] }),
+    'GET /api/v1/products': ok([]),
+  });
+}
+
+function rowOf(orderNumber: string) {
+  return within(screen.getByText(orderNumber).closest('tr')!);
+}
+
+// Whole screens typed into key by key: slow on a busy machine, so allow more than the default.
+vi.setConfig({ testTimeout: 20_000 });
+
+beforeEach(async () => {
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  for (const path of ['/api/v1/orders', '/api/v1/customers', '/api/v1/products']) await apiClient.invalidateCache(path);
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+describe('OrdersView table', () => {
+  it('shows money in pounds, the status column and the dates', async () => {
+    serveLists();
+    render(<OrdersView token="tok" />);
+    await screen.findByRole('table');
+
+    const first = rowOf('ORD-2026-12-0001');
+    expect(first.getByText('2.50 جم')).toBeTruthy();
+    expect(first.getByText('0.01 جم')).toBeTruthy();
+    expect(first.getByText('0.00 جم')).toBeTruthy();
+    expect(first.getByText('مدفوع بالكامل')).toBeTruthy();
+    expect(first.getByText(new Date('2026-08-30T09:15:00.000Z').toLocaleDateString('ar-EG', { day: 'numeric', month: 'long', year: 'numeric' }))).toBeTruthy();
+    expect(first.getByRole('button', { name: '🚫 إلغاء' })).toBeTruthy();
+
+    const cancelled = rowOf('ORD-2026-12-0002');
+    expect(cancelled.getByText('ملغي')).toBeTruthy();
+    expect(cancelled.queryByText('مدفوع بالكامل')).toBeNull();
+    expect(cancelled.queryByRole('button', { name: '🚫 إلغاء' })).toBeNull();
+    expect(cancelled.getByRole('button', { name: '🗑️ حذف' })).toBeTruthy();
+    expect(cancelled.getByText('—')).toBeTruthy();
+    expect(screen.getByText('ORD-2026-12-0002').closest('tr')!.className).toContain('opacity-75');
+
+    expect(rowOf('ORD-2026-12-0003').getByText('SHIPPED')).toBeTruthy();
+    expect(rowOf('ORD-2026-12-0004').getByText('غير محدد')).toBeTruthy();
+  });
+
+  it('keeps all lists when one read fails, and shows the banner when a read came from the cache', async () => {
+    const service = serveLists();
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    service.route('GET /api/v1/products', refused(500, 'boom'));
+    render(<OrdersView token="tok" />);
+    expect(await screen.findByText('لا توجد طلبيات مسجلة حتى الآن')).toBeTruthy();
+    expect(errors).toHaveBeenCalledWith('[OrdersView] Load error:', expect.anything());
+    cleanup();
+
+    service.route('GET /api/v1/products', ok([]));
+    await apiClient.get('/api/v1/customers', 'tok');
+    service.route('GET /api/v1/customers', 'unreachable');
+    render(<OrdersView token="tok" />);
+    await screen.findByRole('table');
+    expect(screen.getByText(/يتم عرض الطلبيات المخزنة محلياً بالذاكرة/)).toBeTruthy();
+  });
+});
+
+describe('cancelling an order', () => {
+  async function openCancel(user: ReturnType<typeof userEvent.setup>) {
+    await screen.findByRole('table');
+    await user.click(rowOf('ORD-2026-12-0001').getByRole('button', { name: '🚫 إلغاء' }));
+    const dialog = screen.getByRole('dialog', { name: 'إلغاء الطلب (ORD-2026-12-0001)' });
+    return { dialog, reason: within(dialog).getByPlaceholderText('مثال: بناءً على طلب العميل / خطأ في المقاسات') };
+  }
+
+  it('refuses a blank reason, sends the reason untrimmed, then drops the cached list and loads again', async () => {
+    const service = serveLists();
+    service.route('POST /api/v1/orders/0001/cancel', ok({ id: '0001' }));
+    const user = userEvent.setup({ delay: null });
+    render(<OrdersView token="tok" />);
+    const { dialog, reason } = await openCancel(user);
+
+    await user.type(reason, '   ');
+    await user.click(within(dialog).getByRole('button', { name: 'تأكيد الإلغاء' }));
+    expect(within(dialog).getByText('⚠ يرجى كتابة سبب الإلغاء')).toBeTruthy();
+    expect(service.to('POST /api/v1/orders/0001/cancel')).toHaveLength(0);
+
+    service.route(ORDERS, ok({ items: [order('0001', { status: 'CANCELLED' })] }));
+    await user.type(reason, 'طلب العميل ');
+    await user.click(within(dialog).getByRole('button', { name: 'تأكيد الإلغاء' }));
+
+    expect(await screen.findByText('✓ تم إلغاء الطلب ORD-2026-12-0001 بنجاح')).toBeTruthy();
+    expect(service.to('POST /api/v1/orders/0001/cancel')[0]).toMatchObject({
+      body: { reason: '   طلب العميل ' },
+      headers: { authorization: 'Bearer tok', 'content-type': 'application/json' },
+    });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    await waitFor(() => expect(rowOf('ORD-2026-12-0001').getByText('ملغي')).toBeTruthy());
+    expect(screen.queryByText('ORD-2026-12-0004')).toBeNull();
+    expect(service.to(ORDERS)).toHaveLength(2);
+
+    await user.click(screen.getByRole('button', { name: 'إغلاق' }));
+    expect(screen.queryByText(/تم إلغاء الطلب/)).toBeNull();
+  });
+
+  it('leaves the list as it was when the reload after a cancel cannot reach the service', async () => {
+    const service = serveLists();
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    service.route('POST /api/v1/orders/0001/cancel', ok({}));
+    const user = userEvent.setup({ delay: null });
+    render(<OrdersView token="tok" />);
+    const { dialog, reason } = await openCancel(user);
+
+    service.route(ORDERS, 'unreachable');
+    await user.type(reason, 'خطأ');
+    await user.click(within(dialog).getByRole('button', { name: 'تأكيد الإلغاء' }));
+    await screen.findByText('✓ تم إلغاء الطلب ORD-2026-12-0001 بنجاح');
+    await waitFor(() => expect(errors).toHaveBeenCalledWith('[OrdersView] Load error:', expect.anything()));
+    expect(await localStore.getCachedQuery('orders')).toBeNull();
+    expect(await screen.findByText('ORD-2026-12-0004')).toBeTruthy();
+    expect(screen.queryByText(/وضع العمل بدون اتصال/)).toBeNull();
+  });
+
+  it.each<[string, Reply, string]>([
+    ['refused with a message', refused(409, 'الطلب ملغي بالفعل'), 'الطلب ملغي بالفعل'],
+    ['refused without one', refused(400), 'فشل إلغاء الطلب'],
+    ['unreachable', 'unreachable', 'حدث خطأ بالاتصال'],
+    ['not JSON', { status: 200, text: 'OK' }, 'حدث خطأ بالاتصال'],
+  ])('a cancel %s keeps the dialog open with its message', async (_case, reply, message) => {
+    const service = serveLists();
+    service.route('POST /api/v1/orders/0001/cancel', reply);
+    const user = userEvent.setup({ delay: null });
+    render(<OrdersView token="tok" />);
+    const { dialog, reason } = await openCancel(user);
+    await user.type(reason, 'سبب');
+    await user.click(within(dialog).getByRole('button', { name: 'تأكيد الإلغاء' }));
+    expect(await within(dialog).findByText(`⚠ ${message}`)).toBeTruthy();
+    expect(screen.getByRole('dialog')).toBe(dialog);
+  });
+});
+
+describe('deleting an order', () => {
+  const DELETE = 'DELETE /api/v1/orders/0002';
+
+  async function typeWordAndSubmit(user: ReturnType<typeof userEvent.setup>, word: string) {
+    await screen.findByRole('table');
+    await user.click(rowOf('ORD-2026-12-0002').getByRole('button', { name: '🗑️ حذف' }));
+    const dialog = screen.getByRole('dialog', { name: '⚠️ حذف الطلب نهائيًا (ORD-2026-12-0002)' });
+    await user.type(within(dialog).getByPlaceholderText('اكتب كلمة: حذف'), word);
+    await user.click(within(dialog).getByRole('button', { name: 'حذف نهائي الآن' }));
+    return dialog;
+  }
+
+  it.each([['احذف'], ['delete'], ['ح ذف']])('refuses the word %j without a request', async (word) => {
+    const service = serveLists();
+    const user = userEvent.setup({ delay: null });
+    render(<OrdersView token="tok" />);
+    const dialog = await typeWordAndSubmit(user, word);
+    expect(within(dialog).getByText('⚠ يرجى كتابة كلمة "حذف" للتأكيد النهائي')).toBeTruthy();
+    expect(service.to(DELETE)).toHaveLength(0);
+  });
+
+  it.each<[string, string, Reply, string]>([
+    ['the word with blanks around it, answer with a message', ' حذف ', ok({ message: 'تم حذف الطلب ORD-2026-12-0002' }), '✓ تم حذف الطلب ORD-2026-12-0002'],
+    ['the bare word, answer without a message', 'حذف', ok(null), '✓ تم حذف الطلب نهائيًا'],
+  ])('deletes after %s', async (_case, word, reply, notice) => {
+    const service = serveLists();
+    service.route(DELETE, reply);
+    const user = userEvent.setup({ delay: null });
+    render(<OrdersView token="tok" />);
+    await screen.findByRole('table');
+    service.route(ORDERS, ok({ items: sample.filter((o) => o.id !== '0002') }));
+    await typeWordAndSubmit(user, word);
+    expect(await screen.findByText(notice)).toBeTruthy();
+    await waitFor(() => expect(screen.queryByText('ORD-2026-12-0002')).toBeNull());
+    expect(await screen.findByText('ORD-2026-12-0001')).toBeTruthy();
+    const sent = service.to(DELETE);
+    expect(sent).toHaveLength(1);
+    expect(sent[0]!.body).toBeUndefined();
+    expect(sent[0]!.headers['content-type']).toBeUndefined();
+    expect(sent[0]!.headers.authorization).toBe('Bearer tok');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(service.to(ORDERS)).toHaveLength(2);
+  });
+
+  it.each<[string, Reply, string]>([
+    ['refused by role', refused(403, 'غير مصرح لك بحذف الطلبات'), 'غير مصرح لك بحذف الطلبات'],
+    ['refused without a message', refused(404), 'فشل حذف الطلب'],
+    ['unreachable', 'unreachable', 'حدث خطأ بالاتصال'],
+  ])('a delete %s keeps the dialog open with its message', async (_case, reply, message) => {
+    const service = serveLists();
+    service.route(DELETE, reply);
+    const user = userEvent.setup({ delay: null });
+    render(<OrdersView token="tok" />);
+    const dialog = await typeWordAndSubmit(user, 'حذف');
+    expect(await within(dialog).findByText(`⚠ ${message}`)).toBeTruthy();
+  });
+});

@@ -1,0 +1,275 @@
+import { useCallback, useEffect, useState } from 'react';
+import { apiClient, directRequest, type DirectResult } from '../../core/api';
+import { Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
+import type { Customer } from '../customers/customer';
+import { CancelOrderDialog, DELETE_WORD, DeleteOrderDialog } from './OrderDialogs';
+import { OrderEntryForm } from './OrderEntryForm';
+import type { CatalogueProduct, Order } from './orderRecords';
+
+const ORDERS_PATH = '/api/v1/orders';
+
+const TEXT = {
+  title: 'إدارة الطلبات والمبيعات',
+  subtitle: 'تسجيل طلبيات العملاء، حساب الأسعار بالجنيه والقرش، وتأكيد فواتير المبيعات',
+  newOrder: 'إنشاء طلب جديد',
+  offline: 'وضع العمل بدون اتصال — يتم عرض الطلبيات المخزنة محلياً بالذاكرة',
+  loading: 'جاري تحميل الطلبات...',
+  empty: 'لا توجد طلبيات مسجلة حتى الآن',
+  cancelled: 'ملغي',
+  cancelAction: '🚫 إلغاء',
+  cancelTip: 'إلغاء الطلب مع إبقاء السجل',
+  deleteAction: '🗑️ حذف',
+  deleteTip: 'حذف نهائي من النظام (للمدير)',
+  reasonMissing: 'يرجى كتابة سبب الإلغاء',
+  wordMismatch: `يرجى كتابة كلمة "${DELETE_WORD}" للتأكيد النهائي`,
+  cancelRefused: 'فشل إلغاء الطلب',
+  deleteRefused: 'فشل حذف الطلب',
+  connection: 'حدث خطأ بالاتصال',
+  deletedDefault: 'تم حذف الطلب نهائيًا',
+} as const;
+
+const COLUMNS = [
+  'رقم الطلب',
+  'اسم العميل',
+  'رقم الهاتف',
+  'الإجمالي (جنيه)',
+  'المدفوع (جنيه)',
+  'المتبقي (جنيه)',
+  'حالة الطلب',
+  'تاريخ الطلب',
+  'الإجراءات',
+] as const;
+
+interface ItemsAnswer<T> {
+  items?: T[];
+}
+
+/** The message a refused or failed cancel/delete shows in its dialog. */
+function failureText(answer: Exclude<DirectResult, { kind: 'ok' }>, fallback: string): string {
+  if (answer.kind === 'refused') return answer.message || fallback;
+  return TEXT.connection;
+}
+
+/** The sales register: every order with its amounts, cancel and delete, and the order entry form. */
+export function OrdersView({ token }: { token: string }) {
+  const [orders, setOrders] = useState<Order[]>([]);
+  const [customers, setCustomers] = useState<Customer[]>([]);
+  const [products, setProducts] = useState<CatalogueProduct[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [offline, setOffline] = useState(false);
+  const [entryOpen, setEntryOpen] = useState(false);
+  const [cancelTarget, setCancelTarget] = useState<Order | null>(null);
+  const [cancelOpen, setCancelOpen] = useState(false);
+  const [reason, setReason] = useState('');
+  const [deleteTarget, setDeleteTarget] = useState<Order | null>(null);
+  const [deleteOpen, setDeleteOpen] = useState(false);
+  const [word, setWord] = useState('');
+  const [dialogError, setDialogError] = useState('');
+  const [notice, setNotice] = useState('');
+
+  const loadAll = useCallback(async () => {
+    setLoading(true);
+    try {
+      const [orderList, customerList, productList] = await Promise.all([
+        apiClient.get<ItemsAnswer<Order> | null>(ORDERS_PATH, token),
+        apiClient.get<ItemsAnswer<Customer> | null>('/api/v1/customers', token),
+        apiClient.get<CatalogueProduct[] | null>('/api/v1/products', token),
+      ]);
+      if (orderList.data) setOrders(orderList.data.items ?? []);
+      if (customerList.data) setCustomers(customerList.data.items ?? []);
+      if (productList.data) setProducts(Array.isArray(productList.data) ? productList.data : []);
+      setOffline(orderList._isOfflineCache || customerList._isOfflineCache || productList._isOfflineCache);
+    } catch (error) {
+      console.error('[OrdersView] Load error:', error);
+    } finally {
+      setLoading(false);
+    }
+  }, [token]);
+
+  useEffect(() => {
+    void loadAll();
+  }, [loadAll]);
+
+  /** After a change the cached list is stale: drop it so an unreachable service cannot bring it back. */
+  async function reloadAfterChange() {
+    await apiClient.invalidateCache(ORDERS_PATH);
+    await loadAll();
+  }
+
+  function chooseForCancel(order: Order) {
+    setCancelTarget(order);
+    setReason('');
+    setCancelOpen(true);
+  }
+
+  function chooseForDelete(order: Order) {
+    setDeleteTarget(order);
+    setWord('');
+    setDeleteOpen(true);
+  }
+
+  async function submitCancel() {
+    if (!cancelTarget) return;
+    if (!reason.trim()) {
+      setDialogError(TEXT.reasonMissing);
+      return;
+    }
+    setDialogError('');
+    const answer = await directRequest(`${ORDERS_PATH}/${encodeURIComponent(cancelTarget.id)}/cancel`, {
+      token,
+      method: 'POST',
+      body: { reason },
+    });
+    if (answer.kind !== 'ok') {
+      setDialogError(failureText(answer, TEXT.cancelRefused));
+      return;
+    }
+    setNotice(`✓ تم إلغاء الطلب ${cancelTarget.order_number} بنجاح`);
+    setCancelOpen(false);
+    setCancelTarget(null);
+    setReason('');
+    await reloadAfterChange();
+  }
+
+  async function submitDelete() {
+    if (!deleteTarget) return;
+    if (word.trim() !== DELETE_WORD) {
+      setDialogError(TEXT.wordMismatch);
+      return;
+    }
+    setDialogError('');
+    const answer = await directRequest<{ message?: string } | null>(`${ORDERS_PATH}/${encodeURIComponent(deleteTarget.id)}`, {
+      token,
+      method: 'DELETE',
+    });
+    if (answer.kind !== 'ok') {
+      setDialogError(failureText(answer, TEXT.deleteRefused));
+      return;
+    }
+    setNotice(`✓ ${answer.data?.message || TEXT.deletedDefault}`);
+    setDeleteOpen(false);
+    setDeleteTarget(null);
+    setWord('');
+    await reloadAfterChange();
+  }
+
+  function handleSaved() {
+    setEntryOpen(false);
+    void loadAll();
+  }
+
+  return (
+    <div className="space-y-6">
+      <PageHeader title={TEXT.title} subtitle={TEXT.subtitle} actionLabel={TEXT.newOrder} actionIcon={PlusIcon} onAction={() => setEntryOpen(true)} />
+
+      {offline && <OfflineBanner text={TEXT.offline} />}
+
+      <Notice kind="success" message={notice} onDismiss={() => setNotice('')} />
+
+      <div className="erp-card overflow-x-auto">
+        {loading ? (
+          <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.loading}</p>
+        ) : orders.length === 0 ? (
+          <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</p>
+        ) : (
+          <OrdersTable orders={orders} onCancel={chooseForCancel} onDelete={chooseForDelete} />
+        )}
+      </div>
+
+      <OrderEntryForm
+        open={entryOpen}
+        token={token}
+        customers={customers}
+        products={products}
+        onClose={() => setEntryOpen(false)}
+        onSaved={handleSaved}
+      />
+
+      <CancelOrderDialog
+        open={cancelOpen}
+        orderNumber={cancelTarget?.order_number ?? ''}
+        reason={reason}
+        error={dialogError}
+        onReasonChange={setReason}
+        onSubmit={() => void submitCancel()}
+        onClose={() => setCancelOpen(false)}
+      />
+
+      <DeleteOrderDialog
+        open={deleteOpen}
+        orderNumber={deleteTarget?.order_number ?? ''}
+        word={word}
+        error={dialogError}
+        onWordChange={setWord}
+        onSubmit={() => void submitDelete()}
+        onClose={() => setDeleteOpen(false)}
+      />
+    </div>
+  );
+}
+
+interface OrdersTableProps {
+  orders: readonly Order[];
+  onCancel: (order: Order) => void;
+  onDelete: (order: Order) => void;
+}
+
+function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
+  // Nine columns share the content width: tighter cell padding keeps the actions in view.
+  return (
+    <table className="qimo-table [&_td]:px-3 [&_th]:px-3">
+      <thead>
+        <tr>
+          {COLUMNS.map((column) => (
+            <th key={column}>{column}</th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {orders.map((order) => {
+          const cancelled = order.status === 'CANCELLED';
+          return (
+            <tr key={order.id} className={cancelled ? 'bg-red-50/60 opacity-75' : undefined} data-status={order.status}>
+              <td className="font-mono font-bold whitespace-nowrap text-blue-600">
+                <span dir="ltr">{order.order_number}</span>
+              </td>
+              <td className="font-semibold">{order.customer_name}</td>
+              <td>
+                <span dir="ltr" className="font-mono whitespace-nowrap">
+                  {order.customer_phone}
+                </span>
+              </td>
+              <td className="font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
+              <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
+              <td className="font-bold whitespace-nowrap text-red-600">{formatPiastres(order.remaining_amount_piastres)}</td>
+              <td>{cancelled ? <span className="badge badge-danger">{TEXT.cancelled}</span> : <StatusBadge status={order.payment_status} />}</td>
+              <td className="whitespace-nowrap">{formatDateLong(order.created_at)}</td>
+              <td>
+                <div className="flex flex-wrap gap-2">
+                  {!cancelled && (
+                    <button
+                      type="button"
+                      title={TEXT.cancelTip}
+                      className="cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-amber-700 hover:bg-amber-100"
+                      onClick={() => onCancel(order)}
+                    >
+                      {TEXT.cancelAction}
+                    </button>
+                  )}
+                  <button
+                    type="button"
+                    title={TEXT.deleteTip}
+                    className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
+                    onClick={() => onDelete(order)}
+                  >
+                    {TEXT.deleteAction}
+                  </button>
+                </div>
+              </td>
+            </tr>
+          );
+        })}
+      </tbody>
+    </table>
+  );
+}

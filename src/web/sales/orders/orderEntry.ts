@@ -1,0 +1,143 @@
+// The order entry form's state and its save sequence: register a typed-in
+// customer, send the order, and when the service cannot be reached put the
+// order into the outbox so that the sync engine delivers it later.
+
+import { directRequest, type DirectResult } from '../../core/api';
+import { syncEngine } from '../../core/sync';
+import {
+  BUILT_IN_PRODUCT_TYPES,
+  type CatalogueProduct,
+  type OrderCreateRequest,
+  type OrderItemRequest,
+  type PaymentMethod,
+} from './orderRecords';
+
+export interface OrderEntry {
+  /** The chosen customer's id; empty while none is chosen. */
+  customerId: string;
+  newCustomerName: string;
+  newCustomerPhone: string;
+  paymentMethod: PaymentMethod;
+  items: OrderItemRequest[];
+}
+
+export const ENTRY_TEXT = {
+  noCustomer: 'يرجى اختيار عميل أو إدخال بيانات عميل جديد',
+  customerRefused: 'فشل إنشاء العميل',
+  orderRefused: 'حدث خطأ أثناء حفظ الطلب',
+  queued: 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً',
+  queueFailed: 'تعذر حفظ الطلب على هذا الجهاز — لم يُحفظ الطلب، يرجى المحاولة مرة أخرى',
+} as const;
+
+/** How long the queued message stays before the form closes and resets. */
+export const QUEUED_CLOSE_DELAY_MS = 2000;
+
+export function firstLine(): OrderItemRequest {
+  return {
+    productType: 'BANNER',
+    itemDescription: 'بانر اعلاني 3×2 متر',
+    widthCm: 300,
+    heightCm: 200,
+    unitPrice: '150.00',
+    quantity: '1.000',
+  };
+}
+
+export function addedLine(): OrderItemRequest {
+  return {
+    productType: 'STICKER',
+    itemDescription: 'فينيل استيكر مفرغ',
+    widthCm: 0,
+    heightCm: 0,
+    unitPrice: '10.00',
+    quantity: '10.000',
+  };
+}
+
+export function newEntry(): OrderEntry {
+  return {
+    customerId: '',
+    newCustomerName: '',
+    newCustomerPhone: '',
+    paymentMethod: 'CASH',
+    items: [firstLine()],
+  };
+}
+
+/** A size as the input shows it: 0 and no number both show as an empty field. */
+export function centimetresText(value: number | null): string {
+  return value ? String(value) : '';
+}
+
+/** A size as the form keeps it: the number typed, or null once the field is emptied. */
+export function parseCentimetres(text: string): number | null {
+  const value = Number.parseFloat(text);
+  return Number.isFinite(value) ? value : null;
+}
+
+export interface TypeChoice {
+  value: string;
+  label: string;
+}
+
+const BUILT_IN_LABELS = new Map(BUILT_IN_PRODUCT_TYPES.map(({ code, label }) => [code, label]));
+
+/**
+ * The kinds of work a line may take: the catalogue when there is one, else the
+ * built-in kinds. A line whose current type is not among them (the default
+ * BANNER or STICKER next to a catalogue) gets an entry of its own, so the
+ * choice always shows what will be sent.
+ */
+export function typeChoices(products: readonly CatalogueProduct[], current: string): TypeChoice[] {
+  const choices: TypeChoice[] =
+    products.length > 0
+      ? products.map((product) => ({ value: product.code || product.id, label: product.name }))
+      : BUILT_IN_PRODUCT_TYPES.map(({ code, label }) => ({ value: code, label }));
+  if (choices.some((choice) => choice.value === current)) return choices;
+  return [{ value: current, label: BUILT_IN_LABELS.get(current) ?? current }, ...choices];
+}
+
+export type SaveOutcome = { kind: 'saved' } | { kind: 'queued' } | { kind: 'error'; message: string };
+
+function wantsConnection(answer: DirectResult): boolean {
+  return answer.kind === 'unreachable' || answer.kind === 'not-json';
+}
+
+async function queueOrder(order: OrderCreateRequest): Promise<SaveOutcome> {
+  try {
+    await syncEngine.enqueueMutation('orders', null, 'INSERT', `IDEM-ORD-${Date.now()}`, { ...order });
+  } catch (error) {
+    // Telling the cashier it was kept when it was not would lose the order.
+    console.error('[OrdersView] Could not queue the order:', error);
+    return { kind: 'error', message: ENTRY_TEXT.queueFailed };
+  }
+  return { kind: 'queued' };
+}
+
+/** Sends the order (registering a typed-in customer first) or queues it when the service is out of reach. */
+export async function saveOrder(entry: OrderEntry, token: string): Promise<SaveOutcome> {
+  const { paymentMethod, items } = entry;
+  let customerId = entry.customerId;
+
+  if (!customerId && entry.newCustomerName && entry.newCustomerPhone) {
+    const customer = { name: entry.newCustomerName, phone: entry.newCustomerPhone };
+    const created = await directRequest<{ id?: unknown } | null>('/api/v1/customers', { token, method: 'POST', body: customer });
+    if (wantsConnection(created)) {
+      // The service registers the customer from the queued order, then the order itself.
+      return queueOrder({ customerId: '', customer, paymentMethod, items });
+    }
+    if (created.kind !== 'ok') {
+      return { kind: 'error', message: (created.kind === 'refused' && created.message) || ENTRY_TEXT.customerRefused };
+    }
+    const id = created.data?.id;
+    customerId = typeof id === 'string' || typeof id === 'number' ? String(id) : '';
+  }
+
+  if (!customerId) return { kind: 'error', message: ENTRY_TEXT.noCustomer };
+
+  const order: OrderCreateRequest = { customerId, paymentMethod, items };
+  const sent = await directRequest('/api/v1/orders', { token, method: 'POST', body: order });
+  if (sent.kind === 'ok') return { kind: 'saved' };
+  if (wantsConnection(sent)) return queueOrder(order);
+  return { kind: 'error', message: (sent.kind === 'refused' && sent.message) || ENTRY_TEXT.orderRefused };
+}

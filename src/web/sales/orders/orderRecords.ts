@@ -1,0 +1,73 @@
+// The order records as the sales screens read and write them. Amounts come
+// from the service in integer piastres; the client never computes one.
+
+export type OrderStatus = 'DRAFT' | 'CONFIRMED' | 'IN_PRODUCTION' | 'READY' | 'DELIVERED' | 'CANCELLED';
+export type PaymentStatus = 'FULLY_PAID' | 'PARTIALLY_PAID' | 'UNPAID';
+export type PaymentMethod = 'CASH' | 'VODAFONE_CASH' | 'INSTAPAY' | 'BANK_TRANSFER' | 'DEFERRED';
+
+/** One row of GET /api/v1/orders. Codes are kept as text: the service may send values we do not know. */
+export interface Order {
+  id: string;
+  order_number: string;
+  customer_name: string;
+  customer_phone: string;
+  total_amount_piastres: number;
+  paid_amount_piastres: number;
+  remaining_amount_piastres: number;
+  status: OrderStatus | (string & {});
+  payment_status?: PaymentStatus | (string & {}) | null;
+  created_at?: string | null;
+}
+
+/** An order line as the entry form sends it. */
+export type OrderItemRequest = {
+  productType: string;
+  itemDescription: string;
+  widthCm: number | null;
+  heightCm: number | null;
+  /** Pounds as decimal text, as typed. */
+  unitPrice: string;
+  /** Decimal text, as typed. */
+  quantity: string;
+};
+
+/** A customer typed in at the counter whose registration could not reach the service. */
+export type QueuedNewCustomer = {
+  name: string;
+  phone: string;
+};
+
+/** Body of POST /api/v1/orders, and the payload of a queued order. */
+export type OrderCreateRequest = {
+  customerId: string;
+  /** Only in a queued order whose customer is still to be registered (then `customerId` is empty). */
+  customer?: QueuedNewCustomer;
+  paymentMethod: PaymentMethod;
+  items: OrderItemRequest[];
+};
+
+/** The fields of a catalogue product that the entry form offers. */
+export interface CatalogueProduct {
+  id: string;
+  name: string;
+  code?: string | null;
+}
+
+export const PAYMENT_METHODS: ReadonlyArray<{ code: PaymentMethod; label: string }> = [
+  { code: 'CASH', label: 'نقدي (كاش)' },
+  { code: 'VODAFONE_CASH', label: 'فودافون كاش' },
+  { code: 'INSTAPAY', label: 'إنستاباي' },
+  { code: 'BANK_TRANSFER', label: 'تحويل بنكي' },
+  { code: 'DEFERRED', label: 'تحت الحساب (آجل)' },
+];
+
+/** The built-in kinds of work with the entry form's own labels, in the order it offers them. */
+export const BUILT_IN_PRODUCT_TYPES: ReadonlyArray<{ code: string; label: string }> = [
+  { code: 'BANNER', label: 'طباعة بانر / فليكس' },
+  { code: 'LASER', label: 'قص وتشغيل تقطيع ليزر' },
+  { code: 'WEDDING_HANDMADE', label: 'هدايا وكروت هاند ميد' },
+  { code: 'STICKER', label: 'طباعة استيكر مفرغ / ملصقات' },
+  { code: 'VINYL', label: 'تفريغ وتقطيع فينيل' },
+  { code: 'TSHIRT', label: 'طباعة تيشرتات ورسم' },
+  { code: 'MUG', label: 'طباعة مجات وسيراميك' },
+];

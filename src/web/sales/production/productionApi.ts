@@ -1,0 +1,99 @@
+// The board's calls to the service. All are direct requests: the board has no
+// offline copy and works only while the service answers.
+import { directRequest } from '../../core/api';
+import type { DirectResult } from '../../core/api';
+import type { JobCancelRequest, JobCard, ProductionJob, StepTransition } from './types';
+
+interface OrderSummary {
+  id: string;
+  order_number: string;
+  status: string;
+}
+
+interface OrderLine {
+  id: string;
+  item_description: string;
+  product_type: string;
+}
+
+interface ItemsEnvelopeData<T> {
+  items?: T[];
+}
+
+export const TRANSITION_NOTES = 'الانتقال للمرحلة التالية من صالة الورشة';
+export const DEFAULT_CANCEL_REASON = 'إلغاء من ورشة الإنتاج';
+
+/** Thrown when the walk cannot go on: the board keeps what it had. */
+class WalkStopped extends Error {
+  constructor(path: string, result: DirectResult<unknown>) {
+    const why = result.kind === 'unreachable' ? String(result.error) : `${result.kind} (HTTP ${'status' in result ? result.status : '?'})`;
+    super(`request ${path} failed: ${why}`);
+    this.name = 'WalkStopped';
+  }
+}
+
+async function read<T>(path: string, token: string): Promise<T | null> {
+  const result = await directRequest<T>(path, { token });
+  if (result.kind === 'ok') return result.data;
+  if (result.kind === 'refused') return null;
+  throw new WalkStopped(path, result);
+}
+
+function itemsOf<T>(data: ItemsEnvelopeData<T> | null): T[] | null {
+  return data && Array.isArray(data.items) ? data.items : null;
+}
+
+/**
+ * Walks orders → details → jobs one request after another and returns the new
+ * board, or null when it must stay as it was (list refused, or any request
+ * failed or answered something that is not JSON).
+ */
+export async function loadBoard(token: string): Promise<JobCard[] | null> {
+  try {
+    const orders = itemsOf(await read<ItemsEnvelopeData<OrderSummary>>('/api/v1/orders', token));
+    if (!orders) return null;
+    const cards: JobCard[] = [];
+    for (const order of orders) {
+      if (order.status === 'CANCELLED') continue;
+      const detailPath = `/api/v1/orders/${encodeURIComponent(order.id)}`;
+      const lines = itemsOf(await read<ItemsEnvelopeData<OrderLine>>(detailPath, token));
+      if (!lines) continue;
+      for (const line of lines) {
+        const job = await read<ProductionJob>(`/api/v1/production/jobs/${encodeURIComponent(line.id)}`, token);
+        if (!job || job.status === 'CANCELLED') continue;
+        cards.push({
+          ...job,
+          orderNumber: order.order_number,
+          itemDescription: line.item_description,
+          productType: line.product_type,
+        });
+      }
+    }
+    return cards;
+  } catch (error) {
+    console.error('[ProductionView] Board load failed:', error);
+    return null;
+  }
+}
+
+export function finishStep(token: string, jobId: string, stepDefinitionId: string) {
+  const body: StepTransition = {
+    productionJobId: jobId,
+    stepDefinitionId,
+    newStatus: 'COMPLETED',
+    notes: TRANSITION_NOTES,
+  };
+  return directRequest<unknown>('/api/v1/production/steps/transition', { token, method: 'PATCH', body });
+}
+
+export function cancelJob(token: string, jobId: string, reason: string, returnMaterialsToInventory: boolean) {
+  const body: JobCancelRequest = {
+    reason: reason.trim() === '' ? DEFAULT_CANCEL_REASON : reason,
+    returnMaterialsToInventory,
+  };
+  return directRequest<unknown>(`/api/v1/production/jobs/${encodeURIComponent(jobId)}/cancel`, {
+    token,
+    method: 'POST',
+    body,
+  });
+}

@@ -1,0 +1,317 @@
+// End-to-end harness: a real reference backend on a free loopback port with a
+// fresh data folder, Debian's chromium through playwright-core, and helpers to
+// sign in and to stop or restart the service in the middle of a test.
+//
+// Settings (environment):
+//   QIMO_BACKEND_BIN  the backend executable (default build/backend/qimo-backend)
+//   QIMO_WEB_DIST     the built web client it serves (default src/web/dist)
+//   QIMO_CHROMIUM     the browser (default /usr/bin/chromium)
+import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const WEB_DIR = join(REPO_ROOT, 'src/web');
+export const ADMIN_USERNAME = 'admin';
+
+const webRequire = createRequire(join(WEB_DIR, 'package.json'));
+
+export const CHROMIUM_FLAGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+  '--disable-quic',
+  // Only loopback traffic: every other host name fails at once (the web fonts).
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+];
+
+export function backendBinary() {
+  return process.env.QIMO_BACKEND_BIN || join(REPO_ROOT, 'build/backend/qimo-backend');
+}
+
+export function webDist() {
+  return process.env.QIMO_WEB_DIST || join(WEB_DIR, 'dist');
+}
+
+// Everything started here is ended when the process leaves, even on a failed assertion.
+const liveChildren = new Set();
+const tempDirs = new Set();
+process.on('exit', () => {
+  for (const child of liveChildren) child.kill('SIGKILL');
+  for (const dir of tempDirs) rmSync(dir, { recursive: true, force: true });
+});
+// An interrupted run (Ctrl-C, a runner's time-out) cleans up the same way.
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.once(signal, () => process.exit(signal === 'SIGINT' ? 130 : 143));
+}
+
+/** A fresh temporary folder, removed with removeTempDir or when the process exits. */
+export function makeTempDir(prefix = 'qimo-e2e-') {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  tempDirs.add(dir);
+  return dir;
+}
+
+export function removeTempDir(dir) {
+  rmSync(dir, { recursive: true, force: true });
+  tempDirs.delete(dir);
+}
+
+/** A loopback port that was free a moment ago. */
+export function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function waitForExit(child, ms) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve(true);
+  return new Promise((resolveExit) => {
+    const timer = setTimeout(() => resolveExit(false), ms);
+    child.once('exit', () => {
+      clearTimeout(timer);
+      resolveExit(true);
+    });
+  });
+}
+
+/** The reference backend as a child process with its own data folder. */
+export class Backend {
+  #child = null;
+  #log = [];
+
+  constructor({ port, dataDir, adminPassword, demoData = false, env = {} }) {
+    this.port = port;
+    this.dataDir = dataDir;
+    this.adminPassword = adminPassword;
+    this.demoData = demoData;
+    this.extraEnv = env;
+    this.url = `http://127.0.0.1:${port}`;
+  }
+
+  /** Starts a backend on a free port with a fresh data folder and a random admin password. */
+  static async start(options = {}) {
+    const backend = new Backend({
+      port: options.port ?? (await freePort()),
+      dataDir: options.dataDir ?? makeTempDir('qimo-e2e-data-'),
+      adminPassword: options.adminPassword ?? randomBytes(12).toString('base64url'),
+      demoData: options.demoData ?? false,
+      env: options.env ?? {},
+    });
+    await backend.launch();
+    return backend;
+  }
+
+  get running() {
+    return this.#child !== null;
+  }
+
+  /** What the service wrote to its standard output and error, for failure messages. */
+  get log() {
+    return this.#log.join('');
+  }
+
+  async launch() {
+    if (this.#child) throw new Error('backend already running');
+    const binary = backendBinary();
+    if (!existsSync(binary)) throw new Error(`backend executable not found: ${binary} (build it or set QIMO_BACKEND_BIN)`);
+    const child = spawn(binary, [], {
+      cwd: REPO_ROOT,
+      stdio: ['ignore', 'pipe', 'pipe'],
+      env: {
+        ...process.env,
+        HOST: '127.0.0.1',
+        PORT: String(this.port),
+        QIMO_DATA_DIR: this.dataDir,
+        QIMO_WEB_DIST: webDist(),
+        QIMO_ADMIN_PASSWORD: this.adminPassword,
+        QIMO_DEMO_DATA: this.demoData ? '1' : '',
+        ...this.extraEnv,
+      },
+    });
+    this.#child = child;
+    liveChildren.add(child);
+    child.stdout.on('data', (chunk) => this.#log.push(String(chunk)));
+    child.stderr.on('data', (chunk) => this.#log.push(String(chunk)));
+    child.once('exit', () => {
+      liveChildren.delete(child);
+      if (this.#child === child) this.#child = null;
+    });
+    await this.#waitUntilAnswering(child);
+  }
+
+  async #waitUntilAnswering(child, timeoutMs = 15_000) {
+    const deadline = Date.now() + timeoutMs;
+    while (Date.now() < deadline) {
+      if (child.exitCode !== null || child.signalCode !== null) {
+        throw new Error(`backend exited during start-up (${child.exitCode ?? child.signalCode}):\n${this.log}`);
+      }
+      try {
+        await fetch(`${this.url}/`, { signal: AbortSignal.timeout(1000) });
+        return;
+      } catch {
+        await sleep(50);
+      }
+    }
+    throw new Error(`backend did not answer within ${timeoutMs} ms:\n${this.log}`);
+  }
+
+  /** Asks the service to end (SIGTERM) and waits; kills it when it does not. */
+  async stop(graceMs = 5000) {
+    const child = this.#child;
+    if (!child) return;
+    child.kill('SIGTERM');
+    if (!(await waitForExit(child, graceMs))) {
+      child.kill('SIGKILL');
+      await waitForExit(child, graceMs);
+    }
+  }
+
+  /** Ends the service at once (SIGKILL), as a crash would. */
+  async kill() {
+    const child = this.#child;
+    if (!child) return;
+    child.kill('SIGKILL');
+    await waitForExit(child, 5000);
+  }
+
+  /** Starts the service again on the same port with the same data folder. */
+  async restart() {
+    await this.stop();
+    for (let attempt = 0; ; attempt += 1) {
+      try {
+        await this.launch();
+        return;
+      } catch (error) {
+        // The port can take a moment to become free again.
+        if (attempt >= 20) throw error;
+        await sleep(100);
+      }
+    }
+  }
+
+  /** Stops the service and removes its data folder. */
+  async dispose() {
+    await this.stop();
+    removeTempDir(this.dataDir);
+  }
+
+  /** A direct request from the test itself, e.g. to set up data: { status, body }. */
+  async request(path, { token, method = 'GET', body } = {}) {
+    const headers = {};
+    if (body !== undefined) headers['Content-Type'] = 'application/json';
+    if (token) headers.Authorization = `Bearer ${token}`;
+    const response = await fetch(`${this.url}${path}`, {
+      method,
+      headers,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await response.text();
+    let parsed = null;
+    try {
+      parsed = JSON.parse(text);
+    } catch {
+      parsed = text;
+    }
+    return { status: response.status, body: parsed };
+  }
+
+  /** Signs in over HTTP and returns the token (admin by default). */
+  async login(username = ADMIN_USERNAME, password = this.adminPassword) {
+    const { status, body } = await this.request('/api/v1/auth/login', { method: 'POST', body: { username, password } });
+    if (status !== 200 || !body?.data?.token) throw new Error(`login failed: ${status} ${JSON.stringify(body)}`);
+    return body.data.token;
+  }
+}
+
+/** Debian's chromium with a fresh profile: { context, page, close() }. */
+export async function launchBrowser({ viewport = { width: 1366, height: 850 } } = {}) {
+  const { chromium } = webRequire('playwright-core');
+  const profile = makeTempDir('qimo-e2e-profile-');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.QIMO_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport,
+    locale: 'ar-EG',
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  return {
+    context,
+    page,
+    async close() {
+      await context.close().catch(() => {});
+      removeTempDir(profile);
+    },
+  };
+}
+
+/** Signs in through the login screen and waits until the session is stored and the screen gone. */
+export async function signIn(page, username, password) {
+  const usernameField = page.getByPlaceholder('أدخل اسم المستخدم');
+  await usernameField.fill(username);
+  await page.getByPlaceholder('أدخل كلمة المرور').fill(password);
+  await page.getByRole('button', { name: 'تسجيل الدخول' }).click();
+  await page.waitForFunction(() => localStorage.getItem('qimo_auth_token') !== null);
+  await usernameField.waitFor({ state: 'detached' });
+}
+
+let probeBundle = null;
+
+/**
+ * The client core modules as one script for tests that drive them directly
+ * (no screen offers that yet): it defines window.qimoProbe with apiClient,
+ * syncEngine, localStore, apiUrl and directRequest. Built once per process.
+ */
+export async function probeScript() {
+  if (probeBundle) return probeBundle;
+  const outDir = makeTempDir('qimo-e2e-probe-');
+  const vite = await import(pathToFileURL(webRequire.resolve('vite')).href);
+  await vite.build({
+    configFile: false,
+    root: WEB_DIR,
+    logLevel: 'warn',
+    build: {
+      outDir,
+      emptyOutDir: true,
+      target: 'es2022',
+      lib: { entry: join(REPO_ROOT, 'tests/e2e/probe/probe.ts'), formats: ['iife'], name: 'qimoProbeBundle', fileName: () => 'probe.js' },
+    },
+  });
+  probeBundle = readFileSync(join(outDir, 'probe.js'), 'utf8');
+  removeTempDir(outDir);
+  return probeBundle;
+}
+
+export const PROBE_PATH = '/__e2e_probe__';
+
+/**
+ * Opens a blank page on the backend's origin that carries only the probe: it
+ * shares the client's storage (IndexedDB, localStorage) but runs no screens.
+ */
+export async function openProbe(page, backend) {
+  const script = await probeScript();
+  const url = `${backend.url}${PROBE_PATH}`;
+  await page.route(url, (route) =>
+    route.fulfill({ contentType: 'text/html', body: `<!doctype html><html><body><script>${script}</script></body></html>` }),
+  );
+  await page.goto(url);
+  await page.unroute(url);
+  await page.waitForFunction(() => typeof window.qimoProbe === 'object');
+}

@@ -1,0 +1,202 @@
+// The sales screens as a cashier meets them: the customer register, the order
+// list with cancel and delete, and the order entry form, including an order
+// taken while the service is down and delivered once it is back.
+// Set QIMO_E2E_SHOTS to a folder to keep screenshots of the orders screen and the entry form.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { ADMIN_USERNAME, Backend, launchBrowser, signIn } from './harness.mjs';
+
+const SHOTS = process.env.QIMO_E2E_SHOTS;
+const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
+
+async function shoot(page, name) {
+  if (SHOTS) await page.screenshot({ path: join(SHOTS, `sales-${name}.png`) });
+}
+
+async function openSection(page, label) {
+  await page.getByRole('navigation', { name: 'القائمة الرئيسية' }).getByRole('button', { name: new RegExp(`^${label}`) }).click();
+}
+
+/** The outbox as the client stored it in its local database. */
+function readOutbox(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const opening = indexedDB.open('qimo_erp_client_db');
+        opening.onerror = () => reject(opening.error);
+        opening.onsuccess = () => {
+          const db = opening.result;
+          const all = db.transaction('mutation_outbox').objectStore('mutation_outbox').getAll();
+          all.onsuccess = () => {
+            db.close();
+            resolve(all.result);
+          };
+          all.onerror = () => reject(all.error);
+        };
+      }),
+  );
+}
+
+describe('sales screens against the reference backend', () => {
+  let backend;
+  let browser;
+  let token;
+
+  const listOf = async (path) => (await backend.request(path, { token })).body.data.items;
+
+  before(async () => {
+    backend = await Backend.start();
+    browser = await launchBrowser({ viewport: { width: 1440, height: 900 } });
+    token = await backend.login();
+    await browser.page.goto(`${backend.url}/`);
+    await signIn(browser.page, ADMIN_USERNAME, backend.adminPassword);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await backend?.dispose();
+  });
+
+  test('a customer added in the register is found by part of the name', async () => {
+    const { page } = browser;
+    await openSection(page, 'العملاء');
+    await page.getByRole('heading', { name: 'سجل العملاء ودليل الاتصال' }).waitFor();
+
+    await page.getByRole('button', { name: 'إضافة عميل جديد' }).click();
+    const dialog = page.getByRole('dialog', { name: 'إضافة عميل جديد' });
+    await dialog.getByPlaceholder('مثال: مطبعة الشروق / شركة النور').fill('مكتبة الفجر للطباعة');
+    await dialog.getByPlaceholder('مثال: 01012345678').fill('01011112222');
+    await dialog.getByPlaceholder('مثال: مدينة نصر، القاهرة').fill('المنصورة');
+    await dialog.getByRole('button', { name: 'حفظ البيانات' }).click();
+    await dialog.waitFor({ state: 'detached' });
+
+    const search = page.getByPlaceholder('🔍 البحث باسم العميل أو رقم الهاتف...');
+    await search.fill('الفجر');
+    const row = page.getByRole('row').filter({ hasText: 'مكتبة الفجر للطباعة' });
+    await row.waitFor();
+    assert.match(await row.innerText(), /01011112222[\s\S]*المنصورة[\s\S]*نشط/);
+    await shoot(page, 'customers');
+    await search.fill('لا أحد بهذا الاسم');
+    await page.getByText('لا يوجد عملاء مطبقين للمعاينة').waitFor();
+
+    const stored = (await listOf('/api/v1/customers')).filter((c) => c.name === 'مكتبة الفجر للطباعة');
+    assert.equal(stored.length, 1);
+  });
+
+  test('an order for a new typed customer with two lines shows the totals the service computed, then is cancelled', async () => {
+    const { page } = browser;
+    await openSection(page, 'الطلبات والمبيعات');
+    await page.getByRole('heading', { name: 'إدارة الطلبات والمبيعات' }).waitFor();
+    await page.getByText('لا توجد طلبيات مسجلة حتى الآن').waitFor();
+
+    await page.getByRole('button', { name: 'إنشاء طلب جديد' }).click();
+    const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
+    await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill('استوديو الندى');
+    await form.getByPlaceholder('رقم الهاتف *').fill('01233334444');
+    await form.getByRole('button', { name: '+ إضافة عنصر آخر' }).click();
+    const second = form.locator('fieldset').nth(1);
+    await second.getByLabel('سعر الوحدة (جم)').fill('12.50');
+    await second.getByLabel('الكمية').fill('3');
+    await shoot(page, 'order-entry-form');
+    await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
+    await form.waitFor({ state: 'detached' });
+
+    // 150.00 × 1 + 12.50 × 3, paid in cash.
+    const row = page.getByRole('row').filter({ hasText: 'استوديو الندى' });
+    await row.waitFor();
+    const cells = await row.getByRole('cell').allInnerTexts();
+    assert.deepEqual(cells.slice(3, 6), ['187.50 جم', '187.50 جم', '0.00 جم']);
+    assert.match(cells[6], /مدفوع بالكامل/);
+    await shoot(page, 'orders');
+
+    const [order] = (await listOf('/api/v1/orders')).filter((o) => o.customer_name === 'استوديو الندى');
+    assert.equal(order.total_amount_piastres, 18750);
+    assert.equal((await listOf('/api/v1/customers')).filter((c) => c.name === 'استوديو الندى').length, 1);
+
+    await row.getByRole('button', { name: '🚫 إلغاء' }).click();
+    const cancel = page.getByRole('dialog', { name: `إلغاء الطلب (${order.order_number})` });
+    await cancel.getByPlaceholder('مثال: بناءً على طلب العميل / خطأ في المقاسات').fill('  بناءً على طلب العميل');
+    await cancel.getByRole('button', { name: 'تأكيد الإلغاء' }).click();
+    await page.getByText(`✓ تم إلغاء الطلب ${order.order_number} بنجاح`).waitFor();
+    await row.getByText('ملغي', { exact: true }).waitFor();
+    assert.equal(await row.getByRole('button', { name: '🚫 إلغاء' }).count(), 0);
+    const [after] = (await listOf('/api/v1/orders')).filter((o) => o.id === order.id);
+    assert.equal(after.status, 'CANCELLED');
+  });
+
+  test('an order is deleted only after the word "حذف" is typed', async () => {
+    const { page } = browser;
+    const customer = await backend.request('/api/v1/customers', { token, method: 'POST', body: { name: 'مخبز السلام', phone: '01055556666' } });
+    const created = await backend.request('/api/v1/orders', {
+      token,
+      method: 'POST',
+      body: {
+        customerId: customer.body.data.id,
+        paymentMethod: 'DEFERRED',
+        items: [{ productType: 'MUG', itemDescription: 'مجات مطبوعة', widthCm: null, heightCm: null, unitPrice: '45.00', quantity: '4' }],
+      },
+    });
+    assert.equal(created.status < 300, true, JSON.stringify(created.body));
+
+    await openSection(page, 'العملاء');
+    await openSection(page, 'الطلبات والمبيعات');
+    const row = page.getByRole('row').filter({ hasText: 'مخبز السلام' });
+    await row.waitFor();
+    const orderNumber = (await row.getByRole('cell').first().innerText()).trim();
+
+    await row.getByRole('button', { name: '🗑️ حذف' }).click();
+    const dialog = page.getByRole('dialog', { name: `⚠️ حذف الطلب نهائيًا (${orderNumber})` });
+    const word = dialog.getByPlaceholder('اكتب كلمة: حذف');
+    await word.fill('احذف');
+    await dialog.getByRole('button', { name: 'حذف نهائي الآن' }).click();
+    await dialog.getByText('⚠ يرجى كتابة كلمة "حذف" للتأكيد النهائي').waitFor();
+    assert.equal((await listOf('/api/v1/orders')).filter((o) => o.customer_name === 'مخبز السلام').length, 1);
+
+    await word.fill('حذف ');
+    await dialog.getByRole('button', { name: 'حذف نهائي الآن' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.getByText(/^✓ /).waitFor();
+    await row.waitFor({ state: 'detached' });
+    assert.equal((await listOf('/api/v1/orders')).filter((o) => o.customer_name === 'مخبز السلام').length, 0);
+  });
+
+  test('an order for a new customer taken while the service is down is queued, then delivered once', async () => {
+    const { page } = browser;
+    await backend.stop();
+    try {
+      await page.getByRole('button', { name: 'إنشاء طلب جديد' }).click();
+      const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
+      await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill('ورشة النخيل');
+      await form.getByPlaceholder('رقم الهاتف *').fill('01177778888');
+      await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
+      await form.getByText(QUEUED).waitFor();
+      await shoot(page, 'order-queued');
+      await form.waitFor({ state: 'detached', timeout: 5000 });
+
+      const outbox = await readOutbox(page);
+      assert.equal(outbox.length, 1);
+      assert.equal(outbox[0].entityType, 'orders');
+      assert.match(outbox[0].idempotencyKey, /^IDEM-ORD-\d+$/);
+      assert.deepEqual(outbox[0].payload.customer, { name: 'ورشة النخيل', phone: '01177778888' });
+      assert.equal(outbox[0].payload.customerId, '');
+    } finally {
+      await backend.restart();
+    }
+
+    // The sync engine's 15-second timer brings the next pass.
+    const deadline = Date.now() + 20_000;
+    while ((await readOutbox(page)).length > 0) {
+      assert.ok(Date.now() < deadline, 'the queued order is still in the outbox 20 s after the service came back');
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+    assert.equal((await listOf('/api/v1/customers')).filter((c) => c.name === 'ورشة النخيل').length, 1);
+    assert.equal((await listOf('/api/v1/orders')).filter((o) => o.customer_name === 'ورشة النخيل').length, 1);
+
+    await page.reload();
+    await openSection(page, 'الطلبات والمبيعات');
+    await page.getByRole('row').filter({ hasText: 'ورشة النخيل' }).waitFor();
+    await page.getByRole('row').filter({ hasText: 'استوديو الندى' }).waitFor();
+    await shoot(page, 'orders-after-sync');
+  });
+});
