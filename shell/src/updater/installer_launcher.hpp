@@ -25,6 +25,10 @@ class ProcessExit {
   virtual void exitNow(int code) = 0;
 };
 
+// The running program's own command-line arguments (without the program), handed on to the
+// installer so that the new version starts as this one did.
+std::vector<std::string> ownArguments();
+
 class ImmediateProcessExit final : public ProcessExit {
  public:
   void exitNow(int code) override;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "errors.hpp"
@@ -120,6 +121,15 @@ void spawnDetached(InstallerCommand command, int execFd) {
 }
 
 }  // namespace
+
+std::vector<std::string> ownArguments() {
+  // /proc/self/cmdline: the arguments, each ended by a NUL.
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> arguments;
+  for (std::string argument; std::getline(in, argument, '\0');) arguments.push_back(argument);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return arguments;
+}
 
 PosixInstallerLauncher::PosixInstallerLauncher(std::filesystem::path tempRoot)
     : tempRoot_(std::move(tempRoot)) {}

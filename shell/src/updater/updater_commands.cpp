@@ -61,6 +61,24 @@ CheckOptions checkOptionsFrom(const json& args) {
   return options;
 }
 
+std::int64_t OfferedUpdateTable::add(std::shared_ptr<OfferedUpdate> update) {
+  std::lock_guard lock(mutex_);
+  const std::int64_t rid = next_++;
+  items_.emplace(rid, std::move(update));
+  return rid;
+}
+
+std::shared_ptr<OfferedUpdate> OfferedUpdateTable::find(std::int64_t rid) const {
+  std::lock_guard lock(mutex_);
+  auto it = items_.find(rid);
+  return it == items_.end() ? nullptr : it->second;
+}
+
+bool OfferedUpdateTable::close(std::int64_t rid) {
+  std::lock_guard lock(mutex_);
+  return items_.erase(rid) > 0;
+}
+
 json UpdaterCommands::check(const json& args) {
   std::optional<Update> update = updater_.check(checkOptionsFrom(args));
   if (!update) return nullptr;
@@ -69,26 +87,21 @@ json UpdaterCommands::check(const json& args) {
                  {"date", optionalText(update->date)},
                  {"body", optionalText(update->body)},
                  {"rawJson", update->rawJson}};
-  auto resource = std::make_shared<Resource>();
-  resource->update = std::move(*update);
-  std::lock_guard lock(mutex_);
-  const std::int64_t rid = nextRid_++;
-  resources_.emplace(rid, std::move(resource));
-  record["rid"] = rid;
+  auto offered = std::make_shared<OfferedUpdate>();
+  offered->update = std::move(*update);
+  record["rid"] = offered_.add(std::move(offered));
   return record;
 }
 
-std::shared_ptr<UpdaterCommands::Resource> UpdaterCommands::resource(const json& args) {
+std::shared_ptr<OfferedUpdate> UpdaterCommands::offered(const json& args) {
   const std::int64_t rid = integerArgument(args, "rid");
-  std::lock_guard lock(mutex_);
-  auto it = resources_.find(rid);
-  if (it == resources_.end())
-    throw UpdaterError("resource id " + std::to_string(rid) + " is invalid");
-  return it->second;
+  auto found = offered_.find(rid);
+  if (!found) throw UpdaterError("resource id " + std::to_string(rid) + " is invalid");
+  return found;
 }
 
 json UpdaterCommands::download(const json& args, const ChannelSender& send) {
-  auto found = resource(args);
+  auto found = offered(args);
   const std::int64_t channel = integerArgument(args, "onEvent");
   std::lock_guard lock(found->mutex);
   found->package.reset();
@@ -98,7 +111,7 @@ json UpdaterCommands::download(const json& args, const ChannelSender& send) {
 }
 
 json UpdaterCommands::install(const json& args) {
-  auto found = resource(args);
+  auto found = offered(args);
   std::lock_guard lock(found->mutex);
   if (!found->package) throw UpdaterError("the update has not been downloaded and verified yet");
   updater_.install(found->update, *found->package);
@@ -112,8 +125,7 @@ json UpdaterCommands::downloadAndInstall(const json& args, const ChannelSender& 
 
 json UpdaterCommands::closeResource(const json& args) {
   const std::int64_t rid = integerArgument(args, "rid");
-  std::lock_guard lock(mutex_);
-  if (resources_.erase(rid) == 0)
+  if (!offered_.close(rid))
     throw UpdaterError("resource id " + std::to_string(rid) + " is invalid");
   return nullptr;
 }
@@ -128,8 +140,6 @@ std::map<std::string, CommandHandler> UpdaterCommands::handlers() {
        [this](const json& args, const ChannelSender& send) {
          return downloadAndInstall(args, send);
        }},
-      {"close_resource",
-       [this](const json& args, const ChannelSender&) { return closeResource(args); }},
   };
 }
 

@@ -133,6 +133,14 @@ std::string msiexecPath() {
 
 }  // namespace
 
+std::vector<std::string> ownArguments() {
+  int count = 0;
+  std::unique_ptr<LPWSTR, LocalFreer> words(CommandLineToArgvW(GetCommandLineW(), &count));
+  std::vector<std::string> arguments;
+  for (int i = 1; words && i < count; ++i) arguments.push_back(narrow(words.get()[i]));
+  return arguments;
+}
+
 void WindowsInstallerLauncher::launch(const Installer& installer,
                                       const std::vector<std::string>& shellArguments) {
   const std::wstring folder = createPrivateFolder();

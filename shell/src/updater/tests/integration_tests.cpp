@@ -21,20 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordingLauncher final : public InstallerLauncher {
- public:
-  void launch(const Installer& installer, const std::vector<std::string>& arguments) override {
-    launched.push_back({installer, arguments});
-  }
-  std::vector<std::pair<Installer, std::vector<std::string>>> launched;
-};
-
-class RecordingExit final : public ProcessExit {
- public:
-  void exitNow(int code) override { codes.push_back(code); }
-  std::vector<int> codes;
-};
-
 std::string errorOf(const std::function<void()>& action) {
   try {
     action();
@@ -266,9 +252,9 @@ TEST_F(UpdaterIntegration, DownloadWithoutContentLengthAndLegacySignatures) {
   EXPECT_EQ(package.bytes(), std::vector<std::uint8_t>(content.begin(), content.end()));
 
   updater.install(*update, package);
-  ASSERT_EQ(launcher_.launched.size(), 1u);
-  EXPECT_EQ(launcher_.launched[0].second, std::vector<std::string>{"--from-shell"});
-  EXPECT_EQ(exit_.codes, std::vector<int>{0});
+  ASSERT_EQ(launcher_.launched().size(), 1u);
+  EXPECT_EQ(launcher_.launched()[0].second, std::vector<std::string>{"--from-shell"});
+  EXPECT_EQ(exit_.codes(), std::vector<int>{0});
 }
 
 TEST_F(UpdaterIntegration, NoUpdateOffered) {
@@ -328,7 +314,8 @@ TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
   const std::string signature = publishPackage("p", "#!/bin/sh\n", *otherKeys_);
   publishManifest("/latest.json", "1.0.2", "p", signature);
   Updater updater = makeUpdater({server_->url("/latest.json")});
-  UpdaterCommands commands(updater);
+  OfferedUpdateTable offered;
+  UpdaterCommands commands(updater, offered);
   auto handlers = commands.handlers();
   std::vector<std::pair<std::int64_t, json>> sent;
   const ChannelSender send = [&](std::int64_t channel, const json& message) {
@@ -345,8 +332,8 @@ TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
               handlers.at("updater_download_and_install")({{"rid", rid}, {"onEvent", 4}}, send);
             }).find("signature"),
             std::string::npos);
-  EXPECT_TRUE(launcher_.launched.empty());
-  EXPECT_TRUE(exit_.codes.empty());
+  EXPECT_TRUE(launcher_.launched().empty());
+  EXPECT_TRUE(exit_.codes().empty());
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.front().first, 4);
   EXPECT_EQ(sent.back().second["event"], "Finished");
@@ -359,7 +346,7 @@ TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
             "Download request failed with status: 404");
   EXPECT_TRUE(sent.empty());
 
-  EXPECT_TRUE(handlers.at("close_resource")({{"rid", rid}}, send).is_null());
+  EXPECT_TRUE(commands.closeResource({{"rid", rid}}).is_null());
   EXPECT_NE(errorOf([&] {
               handlers.at("updater_install")({{"rid", rid}}, send);
             }).find("invalid"),

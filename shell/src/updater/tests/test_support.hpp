@@ -12,7 +12,42 @@
 #include <thread>
 #include <vector>
 
+#include "installer_launcher.hpp"
+
 namespace qimo::updater::testing {
+
+// Install-step fakes for tests that must not start anything or end the test program.
+class RecordingLauncher final : public InstallerLauncher {
+ public:
+  void launch(const Installer& installer, const std::vector<std::string>& arguments) override {
+    std::lock_guard lock(mutex_);
+    launched_.push_back({installer, arguments});
+  }
+  std::vector<std::pair<Installer, std::vector<std::string>>> launched() {
+    std::lock_guard lock(mutex_);
+    return launched_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<Installer, std::vector<std::string>>> launched_;
+};
+
+class RecordingExit final : public ProcessExit {
+ public:
+  void exitNow(int code) override {
+    std::lock_guard lock(mutex_);
+    codes_.push_back(code);
+  }
+  std::vector<int> codes() {
+    std::lock_guard lock(mutex_);
+    return codes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int> codes_;
+};
 
 // A fresh folder under the system's temp folder, removed with everything in it.
 class TempDir {

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   PlatformInstallerLauncher launcher(argv[4]);
   ImmediateProcessExit exit;
   Updater updater(config, http, launcher, exit);
-  UpdaterCommands commands(updater);
+  OfferedUpdateTable offered;
+  UpdaterCommands commands(updater, offered);
   auto handlers = commands.handlers();
   const ChannelSender print = [](std::int64_t channel, const nlohmann::json& message) {
     std::cout << "event " << channel << " " << message.dump() << std::endl;
