@@ -137,7 +137,9 @@ PosixInstallerLauncher::PosixInstallerLauncher(std::filesystem::path tempRoot)
 void PosixInstallerLauncher::launch(const Installer& installer,
                                     const std::vector<std::string>& shellArguments) {
   std::string path;
-  FileDescriptor file(writePrivately(tempRoot_, installer, path));
+  const std::filesystem::path root =
+      tempRoot_.empty() ? std::filesystem::temp_directory_path() : tempRoot_;
+  FileDescriptor file(writePrivately(root, installer, path));
   const InstallerCommand command =
       installerCommand(installer.kind, path, shellArguments, "msiexec");
   // An installer database is opened by msiexec itself; the private folder keeps it as written.

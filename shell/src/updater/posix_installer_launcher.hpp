@@ -11,8 +11,8 @@ namespace qimo::updater {
 // fexecve'd in a new session. Installer databases go to "msiexec" on the PATH.
 class PosixInstallerLauncher final : public InstallerLauncher {
  public:
-  explicit PosixInstallerLauncher(
-      std::filesystem::path tempRoot = std::filesystem::temp_directory_path());
+  // An empty root means the system's temp folder, looked up when an installer is started.
+  explicit PosixInstallerLauncher(std::filesystem::path tempRoot = {});
   void launch(const Installer& installer, const std::vector<std::string>& shellArguments) override;
 
  private:
