@@ -1,0 +1,115 @@
+#include "curl_http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "errors.hpp"
+
+namespace qimo::updater {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// State shared with libcurl's callbacks for one transfer.
+struct Transfer {
+  CURL* handle;
+  const HttpResponseHandler& handler;
+  bool headSent = false;
+  bool bodyWanted = true;
+  std::exception_ptr failure;
+
+  HttpResponseHead readHead() const {
+    HttpResponseHead head;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0)
+      head.contentLength = static_cast<std::uint64_t>(length);
+    return head;
+  }
+
+  void sendHead() {
+    if (headSent) return;
+    headSent = true;
+    bodyWanted = handler.head(readHead());
+  }
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  try {
+    transfer.sendHead();
+    if (!transfer.bodyWanted) return 0;
+    transfer.handler.body({reinterpret_cast<const std::uint8_t*>(data), length});
+    return length;
+  } catch (...) {
+    transfer.failure = std::current_exception();
+    return 0;  // aborts the transfer; the failure is rethrown after curl_easy_perform
+  }
+}
+
+void initialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)) {
+  initialiseCurlOnce();
+}
+
+void CurlHttpClient::get(const HttpRequest& request, const HttpResponseHandler& handler) {
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) throw UpdaterError("could not start an HTTP request");
+  CURL* h = handle.get();
+
+  std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+  for (const auto& [name, value] : request.headers) {
+    const std::string line = name + ": " + value;
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (!grown) throw UpdaterError("could not build the request headers");
+    headers.release();
+    headers.reset(grown);
+  }
+
+  Transfer transfer{h, handler, false, true, nullptr};
+  char errorText[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (options_.caFile) curl_easy_setopt(h, CURLOPT_CAINFO, options_.caFile->c_str());
+  curl_easy_setopt(h, CURLOPT_USERAGENT, options_.userAgent.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+  if (request.timeout)
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+  if (request.proxy) curl_easy_setopt(h, CURLOPT_PROXY, request.proxy->c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode result = curl_easy_perform(h);
+  if (transfer.failure) std::rethrow_exception(transfer.failure);
+  if (result == CURLE_WRITE_ERROR && !transfer.bodyWanted) return;
+  if (result != CURLE_OK)
+    throw UpdaterError("error sending request for url (" + request.url +
+                       "): " + (errorText[0] ? errorText : curl_easy_strerror(result)));
+  transfer.sendHead();  // an empty body never reached the write callback
+}
+
+}  // namespace qimo::updater

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qimo::updater {
+
+inline constexpr std::string_view kInsecureEndpointMessage =
+    "The configured updater endpoint must use a secure protocol like `https`.";
+
+// What an endpoint URL may ask about the running installation.
+struct EndpointValues {
+  std::string currentVersion;
+  std::string target;
+  std::string arch;
+  std::string bundleType;
+};
+
+// Replaces {{current_version}}, {{target}}, {{arch}} and {{bundle_type}}: the percent-encoded
+// forms (%7B%7B...%7D%7D) first, then the literal ones.
+std::string fillPlaceholders(std::string url, const EndpointValues& values);
+
+// True for an absolute https URL (scheme compared without regard to case).
+bool isHttpsUrl(std::string_view url);
+
+}  // namespace qimo::updater

@@ -1,0 +1,139 @@
+#include "minisign.hpp"
+
+#include <sodium.h>
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors.hpp"
+
+namespace qimo::updater {
+namespace {
+
+constexpr size_t kKeyIdBytes = 8;
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
+
+struct PublicKey {
+  std::array<std::uint8_t, kKeyIdBytes> keyId;
+  std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> key;
+};
+
+struct Signature {
+  bool prehashed;
+  std::array<std::uint8_t, kKeyIdBytes> keyId;
+  std::array<std::uint8_t, crypto_sign_BYTES> signature;
+  std::string trustedComment;
+  std::array<std::uint8_t, crypto_sign_BYTES> globalSignature;
+};
+
+[[noreturn]] void fail(const std::string& why) {
+  throw UpdaterError(why);
+}
+
+std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), " \t\r\n", &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return std::nullopt;
+  out.resize(length);
+  return out;
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> result;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    result.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return result;
+}
+
+PublicKey readPublicKey(std::string_view fileBase64) {
+  auto file = decodeBase64(fileBase64);
+  if (!file) fail("The pubkey for signature verification is not valid Base64");
+  const std::string text(file->begin(), file->end());
+  auto rows = lines(text);
+  // The key line follows the optional untrusted comment.
+  size_t keyRow = !rows.empty() && rows[0].starts_with(kUntrustedPrefix) ? 1 : 0;
+  if (rows.size() <= keyRow) fail("The pubkey for signature verification has no key line");
+  auto key = decodeBase64(rows[keyRow]);
+  if (!key || key->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES ||
+      std::memcmp(key->data(), "Ed", 2) != 0)
+    fail("The pubkey for signature verification is not a minisign public key");
+  PublicKey result;
+  std::memcpy(result.keyId.data(), key->data() + 2, kKeyIdBytes);
+  std::memcpy(result.key.data(), key->data() + 2 + kKeyIdBytes, result.key.size());
+  return result;
+}
+
+Signature readSignature(std::string_view fileBase64) {
+  auto file = decodeBase64(fileBase64);
+  if (!file) fail("The signature is not valid Base64");
+  const std::string text(file->begin(), file->end());
+  auto rows = lines(text);
+  if (rows.size() < 4 || !rows[0].starts_with(kUntrustedPrefix) ||
+      !rows[2].starts_with(kTrustedPrefix))
+    fail("The signature is not a minisign signature file");
+
+  auto body = decodeBase64(rows[1]);
+  if (!body || body->size() != 2 + kKeyIdBytes + crypto_sign_BYTES)
+    fail("The signature is not a minisign signature: bad signature line");
+  Signature sig;
+  if (std::memcmp(body->data(), "ED", 2) == 0)
+    sig.prehashed = true;
+  else if (std::memcmp(body->data(), "Ed", 2) == 0)
+    sig.prehashed = false;
+  else
+    fail("The signature uses an unknown algorithm");
+  std::memcpy(sig.keyId.data(), body->data() + 2, kKeyIdBytes);
+  std::memcpy(sig.signature.data(), body->data() + 2 + kKeyIdBytes, sig.signature.size());
+  sig.trustedComment = std::string(rows[2].substr(kTrustedPrefix.size()));
+
+  auto global = decodeBase64(rows[3]);
+  if (!global || global->size() != crypto_sign_BYTES)
+    fail("The signature is not a minisign signature: bad global signature line");
+  std::memcpy(sig.globalSignature.data(), global->data(), crypto_sign_BYTES);
+  return sig;
+}
+
+}  // namespace
+
+void verifyMinisign(std::string_view publicKeyFile, std::string_view signatureFile,
+                    std::span<const std::uint8_t> data) {
+  if (sodium_init() < 0) fail("The signature verification could not start (libsodium)");
+  const PublicKey key = readPublicKey(publicKeyFile);
+  const Signature sig = readSignature(signatureFile);
+  if (sig.keyId != key.keyId)
+    fail("The signature was made with another key than the configured pubkey");
+
+  bool valid;
+  if (sig.prehashed) {
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest;
+    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+    valid = crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(),
+                                        key.key.data()) == 0;
+  } else {
+    valid = crypto_sign_verify_detached(sig.signature.data(), data.data(), data.size(),
+                                        key.key.data()) == 0;
+  }
+  if (!valid) fail("The signature verification failed");
+
+  std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
+  global.insert(global.end(), sig.trustedComment.begin(), sig.trustedComment.end());
+  if (crypto_sign_verify_detached(sig.globalSignature.data(), global.data(), global.size(),
+                                  key.key.data()) != 0)
+    fail("The signature verification failed: the trusted comment does not match its signature");
+}
+
+}  // namespace qimo::updater

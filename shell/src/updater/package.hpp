@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "installer_command.hpp"
+
+namespace qimo::updater {
+
+// The system whose installers the running shell can start: Windows starts PE executables,
+// a POSIX system its own executables (ELF or a "#!" script). Both hand .msi files to msiexec.
+enum class HostSystem { Windows, Posix };
+
+// The kind of an installer file from its first bytes; nothing when it is not one.
+std::optional<PackageKind> detectInstallerKind(std::span<const std::uint8_t> bytes,
+                                               HostSystem host);
+
+// The installer inside a verified package: the package itself when it is an installer, else the
+// first installer inside a ZIP archive. Throws UpdaterError for anything else.
+Installer extractInstaller(std::span<const std::uint8_t> package, HostSystem host);
+
+// The host this shell was built for.
+constexpr HostSystem currentHostSystem() {
+#ifdef _WIN32
+  return HostSystem::Windows;
+#else
+  return HostSystem::Posix;
+#endif
+}
+
+}  // namespace qimo::updater

@@ -1,0 +1,354 @@
+// The updater against real peers: an HTTPS update server on loopback with a throwaway certificate
+// authority, packages signed by the minisign tool, and a child process that installs for real.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "curl_http_client.hpp"
+#include "errors.hpp"
+#include "test_support.hpp"
+#include "updater_commands.hpp"
+
+using namespace qimo::updater;
+using namespace qimo::updater::testing;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const UpdaterError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// A fake installer: records its arguments, one per line, then ends.
+std::string fakeInstaller(const fs::path& record) {
+  std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part' && mv '" +
+                       record.string() + ".part' '" + record.string() + "'\n";
+  // Large enough to arrive in several pieces.
+  for (int i = 0; i < 800; ++i) script += "# padding line " + std::string(60, 'x') + "\n";
+  return script;
+}
+
+class UpdaterIntegration : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<TempDir>();
+    certificates_ = std::make_unique<TestCertificates>(dir_->path());
+    keys_ = std::make_unique<MinisignKeys>(dir_->path() / "keys");
+    otherKeys_ = std::make_unique<MinisignKeys>(dir_->path() / "other-keys");
+  }
+  static void TearDownTestSuite() {
+    otherKeys_.reset();
+    keys_.reset();
+    certificates_.reset();
+    dir_.reset();
+  }
+
+  void SetUp() override { server_ = std::make_unique<UpdateServer>(*certificates_); }
+
+  // Serves `content` as a package at /packages/NAME and returns the Base64 of its signature file.
+  std::string publishPackage(const std::string& name, const std::string& content,
+                             const MinisignKeys& keys, bool legacy = false, bool chunked = false) {
+    const fs::path file = dir_->path() / name;
+    writeFile(file, content);
+    server_->route("/packages/" + name, {200, content, "application/octet-stream", chunked});
+    return keys.sign(file, legacy);
+  }
+
+  void publishManifest(const std::string& path, const std::string& version,
+                       const std::string& packageName, const std::string& signature,
+                       const std::string& key = "windows-x86_64-nsis") {
+    json manifest = {
+        {"version", version},
+        {"notes", "إصلاحات في شاشة الطلبات"},
+        {"pub_date", "2026-12-15T09:30:00Z"},
+        {"platforms",
+         {{key, {{"url", server_->url("/packages/" + packageName)}, {"signature", signature}}}}}};
+    server_->route(path, {200, manifest.dump(), "application/json"});
+  }
+
+  Updater makeUpdater(std::vector<std::string> endpoints, bool trustTestAuthority = true) {
+    UpdaterConfig config;
+    config.endpoints = std::move(endpoints);
+    config.publicKey = keys_->publicKeyBase64();
+    config.currentVersion = "1.0.1";
+    config.shellArguments = {"--from-shell"};
+    http_ = std::make_unique<CurlHttpClient>(
+        trustTestAuthority ? CurlHttpOptions{.caFile = certificates_->caFile.string()}
+                           : CurlHttpOptions{});
+    return Updater(config, *http_, launcher_, exit_);
+  }
+
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline std::unique_ptr<TestCertificates> certificates_;
+  static inline std::unique_ptr<MinisignKeys> keys_, otherKeys_;
+  std::unique_ptr<UpdateServer> server_;
+  std::unique_ptr<CurlHttpClient> http_;
+  RecordingLauncher launcher_;
+  RecordingExit exit_;
+};
+
+struct ProbeRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;
+  pid_t backend = 0;
+};
+
+ProbeRun runProbe(const std::string& endpoint, const fs::path& caFile, const std::string& publicKey,
+                  const fs::path& work) {
+  const fs::path output = work / "probe.out", backendPid = work / "backend.pid",
+                 tempRoot = work / "tmp";
+  fs::create_directories(tempRoot);
+  const std::string command = std::string("'") + QIMO_UPDATER_PROBE + "' '" + endpoint + "' '" +
+                              caFile.string() + "' '" + publicKey + "' '" + tempRoot.string() +
+                              "' '" + backendPid.string() + "' --minimized 'two words' > '" +
+                              output.string() + "' 2>&1";
+  ProbeRun run;
+  const int status = std::system(command.c_str());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream lines(output);
+  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+  std::ifstream(backendPid) >> run.backend;
+  return run;
+}
+
+std::vector<json> eventsOf(const std::vector<std::string>& lines) {
+  std::vector<json> events;
+  for (const auto& line : lines)
+    if (line.starts_with("event 9 ")) events.push_back(json::parse(line.substr(8)));
+  return events;
+}
+
+// Started first, then Progress pieces adding up to the package, then Finished.
+void expectOrderedProgress(const std::vector<json>& events,
+                           std::optional<std::uint64_t> contentLength, std::uint64_t size) {
+  ASSERT_GE(events.size(), 4u) << "expected several progress pieces";
+  EXPECT_EQ(events.front()["event"], "Started");
+  if (contentLength)
+    EXPECT_EQ(events.front()["data"]["contentLength"], *contentLength);
+  else
+    EXPECT_FALSE(events.front()["data"].contains("contentLength"));
+  std::uint64_t received = 0;
+  for (size_t i = 1; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i]["event"], "Progress");
+    received += events[i]["data"]["chunkLength"].get<std::uint64_t>();
+  }
+  EXPECT_EQ(received, size);
+  EXPECT_EQ(events.back(), json({{"event", "Finished"}}));
+}
+
+bool waitForFile(const fs::path& path) {
+  for (int i = 0; i < 200 && !fs::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return fs::exists(path);
+}
+
+void stopBackend(pid_t pid) {
+  if (pid > 0) ::kill(pid, SIGTERM);
+}
+
+}  // namespace
+
+TEST_F(UpdaterIntegration, ChildShellFindsDownloadsVerifiesInstallsAndExitsZero) {
+  TempDir work;
+  const fs::path record = work.path() / "installer-args.txt";
+  const std::string installer = fakeInstaller(record);
+  const std::string signature = publishPackage("setup-1.0.2", installer, *keys_);
+  publishManifest("/desktop/latest.json", "1.0.2", "setup-1.0.2", signature);
+
+  ProbeRun run = runProbe(server_->url("/desktop/latest.json"), certificates_->caFile,
+                          keys_->publicKeyBase64(), work.path());
+  EXPECT_EQ(run.exitCode, 0) << ::testing::PrintToString(run.lines);
+  ASSERT_FALSE(run.lines.empty());
+  const json offered = json::parse(run.lines.front().substr(6));
+  EXPECT_EQ(offered["currentVersion"], "1.0.1");
+  EXPECT_EQ(offered["version"], "1.0.2");
+  EXPECT_EQ(offered["date"], "2026-12-15T09:30:00Z");
+  EXPECT_EQ(offered["body"], "إصلاحات في شاشة الطلبات");
+  EXPECT_EQ(offered["rawJson"]["platforms"].size(), 1u);
+  EXPECT_TRUE(offered["rid"].is_number_integer());
+  expectOrderedProgress(eventsOf(run.lines), installer.size(), installer.size());
+
+  ASSERT_TRUE(waitForFile(record)) << "the installer was not started";
+  EXPECT_EQ(readFile(record), "/P\n/R\n/UPDATE\n/ARGS\n--minimized\ntwo words\n");
+  EXPECT_EQ(::kill(run.backend, 0), 0) << "the backend service must outlive the shell on an update";
+  stopBackend(run.backend);
+
+  // Written once, into a folder only this user can enter.
+  std::vector<fs::path> folders(fs::directory_iterator(work.path() / "tmp"), {});
+  ASSERT_EQ(folders.size(), 1u);
+  struct stat info {};
+  ASSERT_EQ(::stat(folders[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(readFile(folders[0] / "qimo-erp-update-setup"), installer);
+
+  EXPECT_EQ(server_->acceptHeaders("/desktop/latest.json"),
+            std::vector<std::string>{"application/json"});
+  EXPECT_EQ(server_->acceptHeaders("/packages/setup-1.0.2"),
+            std::vector<std::string>{"application/octet-stream"});
+}
+
+TEST_F(UpdaterIntegration, ChildShellRefusesBadlySignedPackagesAndStartsNothing) {
+  struct Case {
+    const char* package;
+    const MinisignKeys* signer;
+    bool flipByte;
+    bool truncateSignature;
+  } cases[] = {
+      {"signed-with-another-key", otherKeys_.get(), false, false},
+      {"flipped-byte", keys_.get(), true, false},
+      {"truncated-signature", keys_.get(), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.package);
+    TempDir work;
+    const fs::path record = work.path() / "installer-args.txt";
+    const std::string content = fakeInstaller(record);
+    std::string signature = publishPackage(c.package, content, *c.signer);
+    if (c.flipByte) {
+      std::string served = content;
+      served[served.size() / 2] ^= 0x01;
+      server_->route(std::string("/packages/") + c.package, {200, served});
+    }
+    if (c.truncateSignature) signature.resize(signature.size() / 2);
+    publishManifest("/latest.json", "1.0.2", c.package, signature);
+
+    ProbeRun run = runProbe(server_->url("/latest.json"), certificates_->caFile,
+                            keys_->publicKeyBase64(), work.path());
+    stopBackend(run.backend);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_TRUE(run.lines.back().starts_with("error ")) << run.lines.back();
+    EXPECT_NE(run.lines.back().find("signature"), std::string::npos) << run.lines.back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(record)) << "nothing may be started";
+    EXPECT_TRUE(fs::is_empty(work.path() / "tmp")) << "nothing may be written";
+  }
+}
+
+TEST_F(UpdaterIntegration, DownloadWithoutContentLengthAndLegacySignatures) {
+  const std::string content = "#!/bin/sh\n" + std::string(70000, '#') + "\n";
+  const std::string signature =
+      publishPackage("chunked", content, *keys_, /*legacy=*/true, /*chunked=*/true);
+  publishManifest("/latest.json", "1.0.2", "chunked", signature);
+  Updater updater = makeUpdater({server_->url("/latest.json")});
+
+  auto update = updater.check();
+  ASSERT_TRUE(update);
+  std::vector<json> events;
+  VerifiedPackage package = updater.download(
+      *update, [&](const DownloadEvent& e) { events.push_back(progressMessage(e)); });
+  expectOrderedProgress(events, std::nullopt, content.size());
+  EXPECT_EQ(package.bytes(), std::vector<std::uint8_t>(content.begin(), content.end()));
+
+  updater.install(*update, package);
+  ASSERT_EQ(launcher_.launched().size(), 1u);
+  EXPECT_EQ(launcher_.launched()[0].second, std::vector<std::string>{"--from-shell"});
+  EXPECT_EQ(exit_.codes(), std::vector<int>{0});
+}
+
+TEST_F(UpdaterIntegration, NoUpdateOffered) {
+  const std::string signature = publishPackage("p", "#!/bin/sh\n", *keys_);
+  Updater updater = makeUpdater({server_->url("/latest.json")});
+
+  server_->route("/latest.json", {204, ""});
+  EXPECT_FALSE(updater.check());
+  for (const char* version : {"1.0.1", "1.0.1-rc.2", "1.0.0", "v1.0.1"}) {
+    publishManifest("/latest.json", version, "p", signature);
+    EXPECT_FALSE(updater.check()) << version;
+  }
+  publishManifest("/latest.json", "v1.0.2", "p", signature, "windows-x86_64");
+  auto update = updater.check();
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->version, "v1.0.2");
+
+  // A platforms object without this system's package is an error, newer or not.
+  for (const char* version : {"1.0.0", "1.0.2"}) {
+    publishManifest("/latest.json", version, "p", signature, "linux-x86_64");
+    EXPECT_TRUE(errorOf([&] { updater.check(); }).starts_with("None of the fallback platforms"))
+        << version;
+  }
+}
+
+TEST_F(UpdaterIntegration, EndpointsAreTriedInOrder) {
+  const std::string signature = publishPackage("p", "#!/bin/sh\n", *keys_);
+  publishManifest("/good.json", "1.0.2", "p", signature);
+  server_->route("/broken.json", {500, "oops", "text/plain"});
+  server_->route("/not-json.json", {200, "<html>", "text/html"});
+  const std::string refused = "https://127.0.0.1:1/latest.json";
+
+  EXPECT_TRUE(makeUpdater({server_->url("/broken.json"), server_->url("/good.json")}).check());
+  EXPECT_TRUE(makeUpdater({refused, server_->url("/good.json")}).check());
+  EXPECT_EQ(errorOf([&] { makeUpdater({server_->url("/broken.json")}).check(); }),
+            "Could not fetch a valid release JSON from the remote");
+  EXPECT_NE(errorOf([&] {
+              makeUpdater({refused, server_->url("/broken.json")}).check();
+            }).find(refused),
+            std::string::npos);
+  EXPECT_EQ(errorOf([&] { makeUpdater({server_->url("/not-json.json")}).check(); }),
+            "the updater response is not a JSON object");
+}
+
+TEST_F(UpdaterIntegration, InsecureTransportIsRefused) {
+  EXPECT_EQ(errorOf([&] { makeUpdater({"http://127.0.0.1:1/latest.json"}).check(); }),
+            "The configured updater endpoint must use a secure protocol like `https`.");
+  // The test authority is not trusted by default: certificate checks stay on.
+  server_->route("/latest.json", {204, ""});
+  EXPECT_NE(errorOf([&] {
+              makeUpdater({server_->url("/latest.json")}, false).check();
+            }).find("certificate"),
+            std::string::npos);
+}
+
+TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
+  const std::string signature = publishPackage("p", "#!/bin/sh\n", *otherKeys_);
+  publishManifest("/latest.json", "1.0.2", "p", signature);
+  Updater updater = makeUpdater({server_->url("/latest.json")});
+  OfferedUpdateTable offered;
+  UpdaterCommands commands(updater, offered);
+  auto handlers = commands.handlers();
+  std::vector<std::pair<std::int64_t, json>> sent;
+  const ChannelSender send = [&](std::int64_t channel, const json& message) {
+    sent.emplace_back(channel, message);
+  };
+
+  const json update = handlers.at("updater_check")(json::object(), send);
+  const json rid = update["rid"];
+  EXPECT_NE(errorOf([&] {
+              handlers.at("updater_install")({{"rid", rid}}, send);
+            }).find("not been downloaded"),
+            std::string::npos);
+  EXPECT_NE(errorOf([&] {
+              handlers.at("updater_download_and_install")({{"rid", rid}, {"onEvent", 4}}, send);
+            }).find("signature"),
+            std::string::npos);
+  EXPECT_TRUE(launcher_.launched().empty());
+  EXPECT_TRUE(exit_.codes().empty());
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front().first, 4);
+  EXPECT_EQ(sent.back().second["event"], "Finished");
+
+  server_->route("/packages/p", {404, ""});
+  sent.clear();
+  EXPECT_EQ(errorOf([&] {
+              handlers.at("updater_download")({{"rid", rid}, {"onEvent", 4}}, send);
+            }),
+            "Download request failed with status: 404");
+  EXPECT_TRUE(sent.empty());
+
+  EXPECT_TRUE(commands.closeResource({{"rid", rid}}).is_null());
+  EXPECT_NE(errorOf([&] {
+              handlers.at("updater_install")({{"rid", rid}}, send);
+            }).find("invalid"),
+            std::string::npos);
+}

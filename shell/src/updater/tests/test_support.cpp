@@ -1,0 +1,159 @@
+#include "test_support.hpp"
+
+#include <sodium.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace qimo::updater::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "qimo-updater-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void runOrThrow(const std::string& command) {
+  if (std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) != 0)
+    throw std::runtime_error("command failed: " + command);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+std::string base64(const std::string& bytes) {
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating NUL
+  return out;
+}
+
+namespace {
+std::string quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+}  // namespace
+
+TestCertificates::TestCertificates(const fs::path& dir)
+    : caFile(dir / "ca.pem"), certFile(dir / "server.pem"), keyFile(dir / "server.key") {
+  const fs::path caKey = dir / "ca.key", request = dir / "server.csr",
+                 extensions = dir / "server.ext";
+  const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+  runOrThrow("openssl req -x509" + ec + " -keyout " + quoted(caKey) + " -out " + quoted(caFile) +
+             " -days 2 -subj '/CN=QIMO updater test CA' -addext basicConstraints=critical,CA:TRUE"
+             " -addext keyUsage=critical,keyCertSign,cRLSign");
+  runOrThrow("openssl req" + ec + " -keyout " + quoted(keyFile) + " -out " + quoted(request) +
+             " -subj '/CN=127.0.0.1'");
+  writeFile(extensions,
+            "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,"
+            "DNS:localhost\n");
+  runOrThrow("openssl x509 -req -in " + quoted(request) + " -CA " + quoted(caFile) + " -CAkey " +
+             quoted(caKey) + " -CAcreateserial -days 2 -out " + quoted(certFile) + " -extfile " +
+             quoted(extensions));
+}
+
+MinisignKeys::MinisignKeys(const fs::path& dir)
+    : dir_(dir), publicKey_(dir / "update.pub"), secretKey_(dir / "update.key") {
+  fs::create_directories(dir);
+  runOrThrow("minisign -G -W -p " + quoted(publicKey_) + " -s " + quoted(secretKey_));
+}
+
+std::string MinisignKeys::publicKeyBase64() const {
+  return base64(readFile(publicKey_));
+}
+
+std::string MinisignKeys::sign(const fs::path& file, bool legacy) const {
+  const fs::path signature = file.string() + ".minisig";
+  fs::remove(signature);
+  runOrThrow(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(secretKey_) +
+             " -m " + quoted(file) + " -x " + quoted(signature));
+  return base64(readFile(signature));
+}
+
+UpdateServer::UpdateServer(const TestCertificates& certificates)
+    : server_(certificates.certFile.c_str(), certificates.keyFile.c_str()) {
+  server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    Route found;
+    {
+      std::lock_guard lock(mutex_);
+      accepts_[request.path].push_back(request.get_header_value("Accept"));
+      auto it = routes_.find(request.path);
+      if (it == routes_.end()) {
+        response.status = 404;
+        return;
+      }
+      found = it->second;
+    }
+    response.status = found.status;
+    if (found.status == 204) return;
+    if (found.body.empty()) {
+      response.set_content("", found.contentType);
+      return;
+    }
+    auto body = std::make_shared<std::string>(std::move(found.body));
+    // Pieces of 16 KiB so that a download reports progress more than once.
+    auto writePiece = [body](size_t offset, httplib::DataSink& sink) {
+      const size_t length = std::min<size_t>(16 * 1024, body->size() - offset);
+      sink.write(body->data() + offset, length);
+      return true;
+    };
+    if (found.chunked) {
+      response.set_chunked_content_provider(
+          found.contentType, [body, writePiece](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body->size()) {
+              sink.done();
+              return true;
+            }
+            return writePiece(offset, sink);
+          });
+    } else {
+      response.set_content_provider(body->size(), found.contentType,
+                                    [writePiece](size_t offset, size_t, httplib::DataSink& sink) {
+                                      return writePiece(offset, sink);
+                                    });
+    }
+  });
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("the test update server could not bind");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+}
+
+UpdateServer::~UpdateServer() {
+  server_.stop();
+  thread_.join();
+}
+
+void UpdateServer::route(const std::string& path, Route route) {
+  std::lock_guard lock(mutex_);
+  routes_[path] = std::move(route);
+}
+
+std::string UpdateServer::url(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> UpdateServer::acceptHeaders(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  return accepts_[path];
+}
+
+}  // namespace qimo::updater::testing

@@ -1,0 +1,161 @@
+#include "windows_installer_launcher.hpp"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h first
+#include <sddl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "errors.hpp"
+
+namespace qimo::updater {
+namespace {
+
+[[noreturn]] void failWithLastError(const std::string& what) {
+  throw UpdaterError(what + " (Windows error " + std::to_string(GetLastError()) + ")");
+}
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const {
+    if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+struct LocalFreer {
+  void operator()(void* memory) const { LocalFree(memory); }
+};
+
+// "D:P(A;OICI;FA;;;<current user>)(A;OICI;FA;;;SY)": no inherited entries, only us and the system.
+std::wstring privateFolderAcl() {
+  HANDLE rawToken = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken))
+    failWithLastError("could not read the process token");
+  UniqueHandle token(rawToken);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::unique_ptr<BYTE[]> buffer = std::make_unique<BYTE[]>(size);
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size))
+    failWithLastError("could not read the current user");
+  LPWSTR sidText = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sidText))
+    failWithLastError("could not read the current user");
+  std::unique_ptr<wchar_t, LocalFreer> sid(sidText);
+  return L"D:P(A;OICI;FA;;;" + std::wstring(sid.get()) + L")(A;OICI;FA;;;SY)";
+}
+
+std::wstring createPrivateFolder() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH) failWithLastError("could not find the temp folder");
+
+  PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          privateFolderAcl().c_str(), SDDL_REVISION_1, &rawDescriptor, nullptr))
+    failWithLastError("could not build the installer folder's access list");
+  std::unique_ptr<void, LocalFreer> descriptor(rawDescriptor);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    wchar_t name[32];
+    swprintf(name, 32, L"qimo-update-%08x%08x", random(), random());
+    std::wstring folder = std::wstring(temp) + name;
+    if (CreateDirectoryW(folder.c_str(), &attributes)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  failWithLastError("could not create a folder for the installer");
+}
+
+// Writes the file (it must not exist yet), then reopens it shared for reading only: from here on
+// nobody can write, rename or delete it. The bytes read back must be the verified ones.
+UniqueHandle writeAndLock(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+  {
+    UniqueHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (out.get() == INVALID_HANDLE_VALUE) failWithLastError("could not create the installer file");
+    size_t written = 0;
+    while (written < bytes.size()) {
+      DWORD chunk = 0;
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1u << 30));
+      if (!WriteFile(out.get(), bytes.data() + written, want, &chunk, nullptr))
+        failWithLastError("could not write the installer");
+      written += chunk;
+    }
+  }
+  UniqueHandle in(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (in.get() == INVALID_HANDLE_VALUE) failWithLastError("could not reopen the installer");
+  std::vector<std::uint8_t> check(bytes.size() + 1);
+  size_t read = 0;
+  for (DWORD chunk = 1; chunk > 0 && read < check.size(); read += chunk) {
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(check.size() - read, 1u << 30));
+    if (!ReadFile(in.get(), check.data() + read, want, &chunk, nullptr))
+      failWithLastError("could not read the installer back");
+  }
+  if (read != bytes.size() || !std::equal(bytes.begin(), bytes.end(), check.begin()))
+    throw UpdaterError("the installer file was changed before it could be started");
+  return in;
+}
+
+std::string msiexecPath() {
+  wchar_t system[MAX_PATH + 1];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) failWithLastError("could not find the system folder");
+  return narrow(std::wstring(system) + L"\\msiexec.exe");
+}
+
+}  // namespace
+
+std::vector<std::string> ownArguments() {
+  int count = 0;
+  std::unique_ptr<LPWSTR, LocalFreer> words(CommandLineToArgvW(GetCommandLineW(), &count));
+  std::vector<std::string> arguments;
+  for (int i = 1; words && i < count; ++i) arguments.push_back(narrow(words.get()[i]));
+  return arguments;
+}
+
+void WindowsInstallerLauncher::launch(const Installer& installer,
+                                      const std::vector<std::string>& shellArguments) {
+  const std::wstring folder = createPrivateFolder();
+  const std::wstring path = folder + L"\\" + widen(installer.fileName);
+  UniqueHandle lock = writeAndLock(path, installer.bytes);
+
+  const InstallerCommand command =
+      installerCommand(installer.kind, narrow(path), shellArguments, msiexecPath());
+  const std::wstring program = widen(command.program);
+  const std::wstring parameters = widen(joinWindowsArguments(command.arguments));
+  const HINSTANCE result = ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(),
+                                         folder.c_str(), SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(result) <= 32)
+    throw UpdaterError("could not start the installer (ShellExecute code " +
+                       std::to_string(reinterpret_cast<INT_PTR>(result)) + ")");
+}
+
+}  // namespace qimo::updater

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "installer_launcher.hpp"
+
+namespace qimo::updater {
+
+// Writes the installer into a new folder under the user's temp folder whose access list admits
+// only the current user and the system, holds the file open without write or delete sharing
+// while checking its bytes and starting it, and starts it through the shell's "open" verb.
+class WindowsInstallerLauncher final : public InstallerLauncher {
+ public:
+  void launch(const Installer& installer, const std::vector<std::string>& shellArguments) override;
+};
+
+}  // namespace qimo::updater
