@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD_DIR ?= build
 WEB_DIR := src/web
 
-.PHONY: all deps web native build run test test-native test-web test-e2e bench clean
+.PHONY: all deps web native build run test test-native test-web test-e2e test-faults faults bench clean
 
 all: build
 
@@ -32,7 +32,15 @@ test-web: deps
 test-e2e: build
 	@if ls tests/e2e/*.test.mjs >/dev/null 2>&1; then node --test --test-concurrency=1 tests/e2e/; fi
 
-test: test-native test-web test-e2e
+# Queued orders under faults (service killed or hung, page reloaded, two pages, spoiled
+# answers); the last line printed is the figures line.
+test-faults: build
+	@figures=$$(mktemp); QIMO_FAULTS_FIGURES=$$figures node --test --test-concurrency=1 tests/faults/; \
+	status=$$?; cat $$figures; rm -f $$figures; exit $$status
+
+faults: test-faults
+
+test: test-native test-web test-e2e test-faults
 
 bench: build
 	@bash bench/run.sh
