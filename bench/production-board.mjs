@@ -116,6 +116,8 @@ function timeRequests(page) {
       count += 1;
       return body;
     };
+    // The same 10 ms timer as while the board walks, so both run alike.
+    const probe = setInterval(() => {}, 10);
     const start = performance.now();
     const list = await get('/api/v1/orders');
     for (const order of list.data.items) {
@@ -123,7 +125,9 @@ function timeRequests(page) {
       const detail = await get(`/api/v1/orders/${encodeURIComponent(order.id)}`);
       for (const item of detail.data.items) await get(`/api/v1/production/jobs/${encodeURIComponent(item.id)}`);
     }
-    return { wall: performance.now() - start, sum, count };
+    const wall = performance.now() - start;
+    clearInterval(probe);
+    return { wall, sum, count };
   });
 }
 
