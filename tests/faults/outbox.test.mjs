@@ -23,6 +23,7 @@ const ROUNDS = Number(process.env.QIMO_FAULTS_ROUNDS ?? 4);
 // The private client gives up on a request after this long, so a hung service costs seconds, not minutes.
 const REQUEST_TIMEOUT_MS = 1500;
 const DRAIN_LIMIT_MS = 30_000;
+const TRIAL_LIMIT_MS = 90_000;
 const QUEUED_TEXT = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
 
 /** mulberry32: small, seeded, good enough to choose fault timings. */
@@ -353,7 +354,7 @@ describe(`queued orders under faults (seed ${SEED})`, () => {
     for (const [title, run] of Object.entries(scenarios)) {
       trial += 1;
       const number = trial;
-      test(`trial ${number}: ${title}`, async () => {
+      test(`trial ${number}: ${title}`, { timeout: TRIAL_LIMIT_MS }, async () => {
         figures.trials += 1;
         try {
           await run(number);
@@ -367,7 +368,7 @@ describe(`queued orders under faults (seed ${SEED})`, () => {
   for (const fault of ['forward-then-stall', 'forward-then-not-json', 'forward-then-kill']) {
     trial += 1;
     const number = trial;
-    test(`trial ${number}: the order form's request is lost after the service took it (${fault})`, async () => {
+    test(`trial ${number}: the order form's request is lost after the service took it (${fault})`, { timeout: TRIAL_LIMIT_MS }, async () => {
       figures.trials += 1;
       try {
         await formTrial(number, fault);
