@@ -85,6 +85,15 @@ describe('treasury', () => {
       withdrawals: piastres(await tile('مسحوبات المالك الشخصية (−)').textContent()),
       additions: piastres(await tile('إيداعات الخزينة اليدوية (+)').textContent()),
     });
+    // A write's notice shows before the reload that follows it ends: wait for the balance to move.
+    const figuresAfter = async (previous) => {
+      for (let attempt = 0; attempt < 100; attempt += 1) {
+        const now = await figures();
+        if (now.balance !== previous.balance) return now;
+        await page.waitForTimeout(100);
+      }
+      return figures();
+    };
     const start = await figures();
     await shot(page, 'treasury-start');
 
@@ -95,7 +104,7 @@ describe('treasury', () => {
     await page.getByRole('cell', { name: 'فاتورة كهرباء شهر أغسطس' }).waitFor();
     assert.equal(await page.getByLabel('المبلغ المدفوع (جم) *').inputValue(), '120.50');
     // The details stay shown through the reload that follows each write.
-    const afterExpense = await figures();
+    const afterExpense = await figuresAfter(start);
     assert.equal(afterExpense.balance - start.balance, -12050);
     assert.equal(afterExpense.expenses - start.expenses, 12050);
     await shot(page, 'treasury-expense');
@@ -107,7 +116,7 @@ describe('treasury', () => {
     await page.getByRole('button', { name: 'تسجيل السحب الشخصي' }).click();
     await page.getByText('✓ تم تسجيل السحب وتحديث الرصيد بنجاح').waitFor();
     await page.getByText('موثق بالخزينة').first().waitFor();
-    const afterWithdrawal = await figures();
+    const afterWithdrawal = await figuresAfter(afterExpense);
     assert.equal(afterWithdrawal.balance - afterExpense.balance, -3000);
     assert.equal(afterWithdrawal.withdrawals - afterExpense.withdrawals, 3000);
     await shot(page, 'treasury-withdrawal');
@@ -119,7 +128,7 @@ describe('treasury', () => {
     await shot(page, 'treasury-addition-dialog');
     await dialog.getByRole('button', { name: 'تأكيد وحفظ الإيداع' }).click();
     await page.getByText('✓ تم إيداع المبلغ بالخزينة وتحديث الرصيد الفعلي بنجاح').waitFor();
-    const afterAddition = await figures();
+    const afterAddition = await figuresAfter(afterWithdrawal);
     assert.equal(afterAddition.balance - afterWithdrawal.balance, 100000);
     assert.equal(afterAddition.additions - afterWithdrawal.additions, 100000);
 
