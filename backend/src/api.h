@@ -89,6 +89,7 @@ class Call {
 struct Reply {
   int status = 200;
   json data;
+  std::string raw_data;  // already written JSON, used instead of data when set
 };
 
 using Handler = std::function<Reply(Call&)>;

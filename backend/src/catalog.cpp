@@ -172,7 +172,8 @@ void register_catalog(Api& api) {
     json items = json::array();
     auto stmt = call.db().query(std::string(kMaterialSelect) + " ORDER BY m.created_at, m.rowid");
     while (stmt.step()) items.push_back(material_json(stmt));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/inventory/materials", access::kInventory, [](Call& call) {
@@ -212,7 +213,7 @@ void register_catalog(Api& api) {
                                 (all ? "" : " WHERE p.is_active = 1") +
                                 " ORDER BY p.created_at, p.rowid");
     while (stmt.step()) items.push_back(product_json(stmt));
-    return Reply{200, items};
+    return Reply{200, std::move(items)};
   });
 
   api.post("/api/v1/products", access::kInventory, [](Call& call) {

@@ -184,7 +184,8 @@ void register_finance(Api& api) {
       while (stmt.step()) ids.push_back(stmt.text(0));
     }
     for (const auto& id : ids) items.push_back(expense_json(call.db(), id));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/expenses", access::kFinances, [](Call& call) {
@@ -219,7 +220,8 @@ void register_finance(Api& api) {
       while (stmt.step()) ids.push_back(stmt.text(0));
     }
     for (const auto& id : ids) items.push_back(withdrawal_json(call.db(), id));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/owner-withdrawals", access::kFinances, [](Call& call) {
@@ -246,7 +248,8 @@ void register_finance(Api& api) {
     auto stmt = call.db().query(std::string(kAdditionSelect) +
                                 " ORDER BY a.created_at DESC, a.rowid DESC");
     while (stmt.step()) items.push_back(addition_json(stmt));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/treasury/manual-addition", access::kFinances, [](Call& call) {

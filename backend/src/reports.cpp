@@ -168,7 +168,7 @@ void register_reports(Api& api) {
                       {"totalRevenueEgp", egp(stmt.i64(3))},
                       {"totalRevenuePiastres", stmt.i64(3)}});
     }
-    return Reply{200, rows};
+    return Reply{200, std::move(rows)};
   });
 
   api.get("/api/v1/reports/top-customers", access::kReports, [](Call& call) {
@@ -189,7 +189,7 @@ void register_reports(Api& api) {
                       {"totalRevenueEgp", egp(stmt.i64(4))},
                       {"totalOutstandingEgp", egp(stmt.i64(5))}});
     }
-    return Reply{200, rows};
+    return Reply{200, std::move(rows)};
   });
 
   api.get(R"(/api/v1/reports/profitability/order/([^/]+))", access::kReports, [](Call& call) {

@@ -104,7 +104,8 @@ void register_users(Api& api) {
       while (stmt.step()) ids.push_back(stmt.text(0));
     }
     for (const auto& id : ids) items.push_back(user_json(call.db(), id));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/users", access::kAdmin, [](Call& call) {

@@ -69,6 +69,7 @@ fs::path file_for(const fs::path& root, const std::string& request_path) {
 
 void configure_http(httplib::Server& server, const Settings& settings) {
   server.set_payload_max_length(kMaxBodyBytes);
+  server.set_tcp_nodelay(true);  // answers go out at once, not after a delayed ACK
   server.set_read_timeout(10, 0);
   server.set_write_timeout(10, 0);
   server.set_keep_alive_max_count(1000);
