@@ -56,8 +56,7 @@ std::string next_order_number(Db& db, TimePoint created) {
       counter);
   auto value = db.scalar("SELECT value FROM counters WHERE name = ?", counter).value_or(1);
   char number[48];
-  std::snprintf(number, sizeof number, "%s-%04lld", counter.c_str(),
-                static_cast<long long>(value));
+  std::snprintf(number, sizeof number, "%s-%04lld", counter.c_str(), static_cast<long long>(value));
   return number;
 }
 
@@ -156,9 +155,9 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
       refuse(400, "يرجى اختيار عميل أو إدخال بيانات عميل جديد");
     }
   }
-  request.payment_method = field::code(body, "paymentMethod", kPaymentLabel,
-                                       {"CASH", "VODAFONE_CASH", "INSTAPAY", "BANK_TRANSFER",
-                                        "DEFERRED"});
+  request.payment_method =
+      field::code(body, "paymentMethod", kPaymentLabel,
+                  {"CASH", "VODAFONE_CASH", "INSTAPAY", "BANK_TRANSFER", "DEFERRED"});
   const json& items = field::array(body, "items", "عناصر الطلبية");
   if (items.empty()) refuse(400, "يجب أن يحتوي الطلب على عنصر واحد على الأقل");
   if (items.size() > 500) refuse(400, "عدد عناصر الطلب أكبر من المسموح");
@@ -277,7 +276,7 @@ void register_orders(Api& api) {
       ++total;
     }
     out.end_array().key("total").value(total).end_object();
-    return Reply{200, nullptr, out.take()};
+    return Reply::written(200, out.take());
   });
 
   api.get(R"(/api/v1/orders/([^/]+))", access::kSignedIn, [](Call& call) {
@@ -328,10 +327,10 @@ void register_orders(Api& api) {
     record_change(db, "orders", id, "DELETE");
     record_audit(db, "ORDER_DELETED", "orders", id, call.user().id, before);
     tx.commit();
-    return Reply{200,
-                 {{"id", id},
-                  {"message", "تم حذف الطلب " + before["order_number"].get<std::string>() +
-                                  " نهائيًا"}}};
+    return Reply{
+        200,
+        {{"id", id},
+         {"message", "تم حذف الطلب " + before["order_number"].get<std::string>() + " نهائيًا"}}};
   });
 }
 

@@ -60,15 +60,12 @@ class Http : public ::testing::Test {
   }
 
   Answer new_order(const std::vector<json>& items, const std::string& method = "CASH") {
-    return as_admin("POST", "/api/v1/orders",
-                    {{"customerId", new_customer()},
-                     {"paymentMethod", method},
-                     {"items", json(items)}});
+    return as_admin(
+        "POST", "/api/v1/orders",
+        {{"customerId", new_customer()}, {"paymentMethod", method}, {"items", json(items)}});
   }
 
-  std::int64_t order_count() {
-    return as_admin("GET", "/api/v1/orders").data().at("items").size();
-  }
+  std::int64_t order_count() { return as_admin("GET", "/api/v1/orders").data().at("items").size(); }
 
   static inline std::unique_ptr<TempDir> dir_;
   static inline std::unique_ptr<Service> service_;
@@ -161,12 +158,16 @@ TEST_F(Http, RefusesBadInputWithArabicMessages) {
       {"/api/v1/customers", {{"name", "  "}, {"phone", "010"}}, 400},
       {"/api/v1/customers", {{"name", 5}, {"phone", "010"}}, 400},
       {"/api/v1/expenses",
-       {{"expenseType", "FIXED"}, {"category", "RENT"}, {"amount", "1,000"},
-        {"paymentMethod", "CASH"}, {"description", "x"}},
+       {{"expenseType", "FIXED"},
+        {"category", "RENT"},
+        {"amount", "1,000"},
+        {"paymentMethod", "CASH"},
+        {"description", "x"}},
        400},
       {"/api/v1/orders/unknown/cancel", {{"reason", "x"}}, 404},
       {"/api/v1/inventory/materials",
-       {{"name", "x"}, {"unitOfMeasure", "BARREL"}, {"latestPurchasePrice", "1"}}, 400},
+       {{"name", "x"}, {"unitOfMeasure", "BARREL"}, {"latestPurchasePrice", "1"}},
+       400},
   };
   for (const auto& c : cases) {
     Answer answer = as_admin("POST", c.path, c.body);
@@ -176,7 +177,8 @@ TEST_F(Http, RefusesBadInputWithArabicMessages) {
   }
   EXPECT_EQ(service().raw("POST", "/api/v1/orders", "[1,2", admin_).status, 400);
   EXPECT_EQ(service().raw("POST", "/api/v1/orders", "[1,2]", admin_).status, 400);
-  Answer huge = service().raw("POST", "/api/v1/customers", std::string(9 * 1024 * 1024, 'x'), admin_);
+  Answer huge =
+      service().raw("POST", "/api/v1/customers", std::string(9 * 1024 * 1024, 'x'), admin_);
   EXPECT_EQ(huge.status, 413);
   EXPECT_FALSE(huge.message().empty());
   EXPECT_EQ(as_admin("GET", "/api/v1/orders/no-such-order").status, 404);
@@ -191,12 +193,12 @@ TEST_F(Http, PricesOrdersExactlyAndRoundsTheTotalHalfUp) {
   const std::vector<Case> cases = {
       {{line("BANNER", "150.00", "1.000")}, 15000},
       {{line("BANNER", "10.00", "10.000"), line("STICKER", "150", "1")}, 25000},
-      {{line("BANNER", "0.05", "0.500")}, 3},                             // 2.5 piastres
+      {{line("BANNER", "0.05", "0.500")}, 3},                                // 2.5 piastres
       {{line("BANNER", "0.01", "0.500"), line("MUG", "0.01", "0.500")}, 1},  // sum, then round
       {{line("BANNER", "0.01", "0.499")}, 0},
-      {{line("BANNER", "١٥٠٫٥٠", "٢")}, 30100},                            // Arabic-Indic digits
+      {{line("BANNER", "١٥٠٫٥٠", "٢")}, 30100},  // Arabic-Indic digits
       {{line("BANNER", " 99.9 ", "3")}, 29970},
-      {{line("BANNER", 12.5, 2)}, 2500},                                  // JSON numbers
+      {{line("BANNER", 12.5, 2)}, 2500},  // JSON numbers
   };
   for (const auto& c : cases) {
     Answer made = new_order(c.items);
@@ -278,8 +280,9 @@ TEST_F(Http, JobsFollowCatalogueProductsAndSurviveWorkflowEdits) {
   for (const auto& w : workflows) {
     if (w["product_type"] == "LASER") laser = w;
   }
-  Answer product = as_admin("POST", "/api/v1/products",
-                            {{"name", "دروع"}, {"workflow_id", laser["id"]}, {"default_unit", "قطعة"}});
+  Answer product =
+      as_admin("POST", "/api/v1/products",
+               {{"name", "دروع"}, {"workflow_id", laser["id"]}, {"default_unit", "قطعة"}});
   ASSERT_EQ(product.status, 201) << product.body;
   std::string product_id = product.data()["id"];
 
@@ -289,9 +292,10 @@ TEST_F(Http, JobsFollowCatalogueProductsAndSurviveWorkflowEdits) {
   Answer job = as_admin("GET", "/api/v1/production/jobs/" + item_id);
   EXPECT_EQ(job.data()["workflow_name"], laser["name"]);
 
-  Answer edited = as_admin("PATCH", "/api/v1/workflows/" + laser["id"].get<std::string>(),
-                           {{"name", "مسار ليزر جديد"},
-                            {"steps", json::array({{{"stepName", "قص"}, {"requiredRole", "WORKER"}}})}});
+  Answer edited =
+      as_admin("PATCH", "/api/v1/workflows/" + laser["id"].get<std::string>(),
+               {{"name", "مسار ليزر جديد"},
+                {"steps", json::array({{{"stepName", "قص"}, {"requiredRole", "WORKER"}}})}});
   ASSERT_TRUE(edited.ok()) << edited.body;
   EXPECT_EQ(edited.data()["steps"].size(), 1u);
   // The running job keeps its four steps and can still be finished.
@@ -318,8 +322,9 @@ TEST_F(Http, JobsFollowCatalogueProductsAndSurviveWorkflowEdits) {
 
   // Cancelling a job records the reason and the materials choice.
   Answer other = new_order({line("VINYL", "5", "1")});
-  std::string other_item = as_admin("GET", "/api/v1/orders/" + other.data()["id"].get<std::string>())
-                               .data()["items"][0]["id"];
+  std::string other_item =
+      as_admin("GET", "/api/v1/orders/" + other.data()["id"].get<std::string>())
+          .data()["items"][0]["id"];
   std::string other_job = as_admin("GET", "/api/v1/production/jobs/" + other_item).data()["id"];
   Answer cancelled = as_admin("POST", "/api/v1/production/jobs/" + other_job + "/cancel",
                               {{"reason", "تلف الخامة"}, {"returnMaterialsToInventory", false}});
@@ -363,7 +368,8 @@ TEST_F(Http, SyncPushAppliesEachKeyOnceAndCreatesQueuedCustomers) {
   bad["operationId"] = "018f3a5b-bad000000-0000";
   bad["idempotencyKey"] = "IDEM-ORD-1765000000002";
   bad["payload"]["items"][0]["unitPrice"] = "1,5";
-  json push = {{"clientId", "CLIENT-WEB-APP"}, {"deviceName", "test"}, {"operations", {operation, bad}}};
+  json push = {
+      {"clientId", "CLIENT-WEB-APP"}, {"deviceName", "test"}, {"operations", {operation, bad}}};
 
   Answer first = as_admin("POST", "/api/v1/sync/push", push);
   ASSERT_TRUE(first.ok()) << first.body;
@@ -384,9 +390,10 @@ TEST_F(Http, SyncPushAppliesEachKeyOnceAndCreatesQueuedCustomers) {
 
   // A worker's token does not create orders; the operation stays undelivered.
   operation["idempotencyKey"] = "IDEM-ORD-1765000000003";
-  Answer worker = service().call("POST", "/api/v1/sync/push",
-                                 {{"clientId", "CLIENT-WEB-APP"}, {"operations", json::array({operation})}},
-                                 tokens_["WORKER"]);
+  Answer worker =
+      service().call("POST", "/api/v1/sync/push",
+                     {{"clientId", "CLIENT-WEB-APP"}, {"operations", json::array({operation})}},
+                     tokens_["WORKER"]);
   EXPECT_NE(worker.data()["results"][0]["status"], "SYNCED");
   EXPECT_EQ(worker.data()["results"][0]["alreadyProcessed"], false);
 }
@@ -423,7 +430,9 @@ TEST_F(Http, TreasuryKeepsAndReconcilesTheBalance) {
   std::int64_t before = piastres(start["actualBalanceEgp"]);
 
   ASSERT_EQ(as_admin("POST", "/api/v1/treasury/manual-addition",
-                     {{"amount", "100.00"}, {"paymentMethod", "CASH"}, {"reason", "رأس مال"},
+                     {{"amount", "100.00"},
+                      {"paymentMethod", "CASH"},
+                      {"reason", "رأس مال"},
                       {"idempotencyKey", "ADD-1-aaaaa"}})
                 .status,
             201);
@@ -435,7 +444,9 @@ TEST_F(Http, TreasuryKeepsAndReconcilesTheBalance) {
   EXPECT_TRUE(repeat.ok());
   EXPECT_EQ(repeat.data()["alreadyProcessed"], true);
   ASSERT_EQ(as_admin("POST", "/api/v1/owner-withdrawals",
-                     {{"amount", "20"}, {"paymentMethod", "INSTAPAY"}, {"reason", "سحب"},
+                     {{"amount", "20"},
+                      {"paymentMethod", "INSTAPAY"},
+                      {"reason", "سحب"},
                       {"idempotencyKey", "WTH-1-ccccc"}})
                 .status,
             201);
@@ -460,8 +471,9 @@ TEST_F(Http, TreasuryKeepsAndReconcilesTheBalance) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir_->path() / "data" / "qimo.sqlite3").c_str(), &db), SQLITE_OK);
   sqlite3_busy_timeout(db, 5000);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE expenses SET amount_piastres = amount_piastres + 1 WHERE "
-                             "idempotency_key = 'EXP-1-bbbbb'",
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE expenses SET amount_piastres = amount_piastres + 1 WHERE "
+                         "idempotency_key = 'EXP-1-bbbbb'",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
@@ -472,8 +484,8 @@ TEST_F(Http, TreasuryKeepsAndReconcilesTheBalance) {
 
 TEST_F(Http, ReportsCoverTheRequestedPeriodWithoutCancelledOrders) {
   auto top = [&](const std::string& from, const std::string& to) {
-    return as_admin("GET", "/api/v1/reports/top-products?dateFrom=" + from + "&dateTo=" + to +
-                               "&limit=10");
+    return as_admin(
+        "GET", "/api/v1/reports/top-products?dateFrom=" + from + "&dateTo=" + to + "&limit=10");
   };
   time_t now = time(nullptr);
   char today[16];
@@ -526,8 +538,11 @@ TEST_F(Http, MaterialsStoreListedUnitsAndExactQuantities) {
     const char* sent;
     const char* stored;
   };
-  for (const auto& c : std::vector<Case>{{"PIECE", "PIECE"}, {"SQUARE_METER", "SQM"},
-                                          {"METER", "METER"}, {"KILOGRAM", "KG"}, {"PACK", "ROLL"}}) {
+  for (const auto& c : std::vector<Case>{{"PIECE", "PIECE"},
+                                         {"SQUARE_METER", "SQM"},
+                                         {"METER", "METER"},
+                                         {"KILOGRAM", "KG"},
+                                         {"PACK", "ROLL"}}) {
     Answer made = as_admin("POST", "/api/v1/inventory/materials",
                            {{"name", "خامة"},
                             {"categoryId", "018f3a5b-7c1d-7200-8001-000000000001"},
@@ -543,14 +558,20 @@ TEST_F(Http, MaterialsStoreListedUnitsAndExactQuantities) {
     EXPECT_EQ(made.data()["category_name"], "خامات وألواح");
   }
   Answer negative = as_admin("POST", "/api/v1/inventory/materials",
-                             {{"name", "x"}, {"unitOfMeasure", "PIECE"},
-                              {"latestPurchasePrice", "10"}, {"initialQuantity", -1}});
+                             {{"name", "x"},
+                              {"unitOfMeasure", "PIECE"},
+                              {"latestPurchasePrice", "10"},
+                              {"initialQuantity", -1}});
   EXPECT_EQ(negative.status, 400);
 }
 
 TEST_F(Http, UsersAreManagedAndInactiveAccountsCannotSignIn) {
-  json user = {{"username", "cashier_ahmed"}, {"password", "secret-1"}, {"fullName", "أحمد"},
-               {"email", nullptr},           {"phone", nullptr},       {"roleNames", json::array({"CASHIER"})}};
+  json user = {{"username", "cashier_ahmed"},
+               {"password", "secret-1"},
+               {"fullName", "أحمد"},
+               {"email", nullptr},
+               {"phone", nullptr},
+               {"roleNames", json::array({"CASHIER"})}};
   Answer made = as_admin("POST", "/api/v1/users", user);
   ASSERT_EQ(made.status, 201) << made.body;
   EXPECT_EQ(as_admin("POST", "/api/v1/users", user).status, 409);
@@ -558,8 +579,11 @@ TEST_F(Http, UsersAreManagedAndInactiveAccountsCannotSignIn) {
   std::string token = service().login("cashier_ahmed", "secret-1");
 
   ASSERT_TRUE(as_admin("PATCH", "/api/v1/users/" + id,
-                       {{"fullName", "أحمد محمد"}, {"email", nullptr}, {"phone", "0100"},
-                        {"is_active", false}, {"roleNames", json::array({"WORKER"})}})
+                       {{"fullName", "أحمد محمد"},
+                        {"email", nullptr},
+                        {"phone", "0100"},
+                        {"is_active", false},
+                        {"roleNames", json::array({"WORKER"})}})
                   .ok());
   EXPECT_EQ(service().call("GET", "/api/v1/orders", nullptr, token).status, 401);
   Answer refused = service().call("POST", "/api/v1/auth/login",
@@ -567,7 +591,8 @@ TEST_F(Http, UsersAreManagedAndInactiveAccountsCannotSignIn) {
   EXPECT_EQ(refused.status, 403);
 
   ASSERT_TRUE(as_admin("PATCH", "/api/v1/users/" + id, {{"is_active", true}}).ok());
-  ASSERT_TRUE(as_admin("PATCH", "/api/v1/users/" + id + "/password", {{"newPassword", "another-2"}}).ok());
+  ASSERT_TRUE(
+      as_admin("PATCH", "/api/v1/users/" + id + "/password", {{"newPassword", "another-2"}}).ok());
   Answer relogin = service().call("POST", "/api/v1/auth/login",
                                   {{"username", "cashier_ahmed"}, {"password", "another-2"}});
   ASSERT_TRUE(relogin.ok());
@@ -583,17 +608,19 @@ TEST_F(Http, ServesTheWebClientAndAnswersCorsOnlyToAppOrigins) {
   Answer page = service().raw("GET", "/orders/some/client/path", "");
   EXPECT_EQ(page.status, 200);
   for (const char* origin : {"qimo://app", "http://qimo.localhost"}) {
-    Answer preflight = service().raw("OPTIONS", "/api/v1/orders", "", "",
-                                     {{"Origin", origin}, {"Access-Control-Request-Method", "POST"}});
+    Answer preflight =
+        service().raw("OPTIONS", "/api/v1/orders", "", "",
+                      {{"Origin", origin}, {"Access-Control-Request-Method", "POST"}});
     EXPECT_EQ(preflight.status, 204);
     EXPECT_EQ(preflight.headers["Access-Control-Allow-Origin"], origin);
     EXPECT_NE(preflight.headers["Access-Control-Allow-Headers"].find("Authorization"),
               std::string::npos);
   }
-  Answer foreign = service().raw("OPTIONS", "/api/v1/orders", "", "",
-                                 {{"Origin", "http://evil.example"}});
+  Answer foreign =
+      service().raw("OPTIONS", "/api/v1/orders", "", "", {{"Origin", "http://evil.example"}});
   EXPECT_EQ(foreign.headers.count("Access-Control-Allow-Origin"), 0u);
-  Answer read = service().call("GET", "/api/v1/orders", nullptr, admin_, {{"Origin", "qimo://app"}});
+  Answer read =
+      service().call("GET", "/api/v1/orders", nullptr, admin_, {{"Origin", "qimo://app"}});
   EXPECT_EQ(read.headers["Access-Control-Allow-Origin"], "qimo://app");
 }
 

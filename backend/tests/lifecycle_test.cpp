@@ -21,7 +21,9 @@ json queued_order(int n) {
           {"idempotencyKey", "IDEM-ORD-" + std::to_string(1765000000000LL + n)},
           {"clientTimestamp", "2026-08-30T09:15:00.000Z"},
           {"payload",
-           {{"customer", {{"name", "عميل " + std::to_string(n % 5)}, {"phone", "0100000000" + std::to_string(n % 5)}}},
+           {{"customer",
+             {{"name", "عميل " + std::to_string(n % 5)},
+              {"phone", "0100000000" + std::to_string(n % 5)}}},
             {"paymentMethod", n % 2 ? "CASH" : "DEFERRED"},
             {"items", json::array({{{"productType", "BANNER"},
                                     {"itemDescription", "بانر"},
@@ -44,7 +46,7 @@ TEST(Lifecycle, GeneratesTheFirstAdminPasswordOnceAndKeepsItPrivate) {
     std::getline(file, password);
     ASSERT_GE(password.size(), 12u);
     EXPECT_NE(service.output().find(password), std::string::npos);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat((dir.path() / "admin-password.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     service.login("admin", password);
@@ -128,7 +130,8 @@ TEST(Lifecycle, DemoWorkshopIsConsistent) {
   std::string admin = service.login("admin", kAdminPassword);
   json balance = service.call("GET", "/api/v1/treasury/actual-balance", nullptr, admin).data();
   EXPECT_TRUE(balance["reconciliation"]["matches"].get<bool>());
-  json materials = service.call("GET", "/api/v1/inventory/materials", nullptr, admin).data()["items"];
+  json materials =
+      service.call("GET", "/api/v1/inventory/materials", nullptr, admin).data()["items"];
   int low = 0;
   for (const auto& m : materials) low += m["is_low_stock"].get<bool>();
   EXPECT_GT(low, 0);

@@ -31,7 +31,9 @@ Service::Service(fs::path data_dir, std::map<std::string, std::string> env)
   start();
 }
 
-Service::~Service() { stop(); }
+Service::~Service() {
+  stop();
+}
 
 void Service::start() {
   int out[2];

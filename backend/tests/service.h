@@ -47,7 +47,8 @@ class Service {
   const std::string& output() const { return output_; }
 
   Answer call(const std::string& method, const std::string& path, const json& body = nullptr,
-              const std::string& token = {}, const std::map<std::string, std::string>& headers = {});
+              const std::string& token = {},
+              const std::map<std::string, std::string>& headers = {});
   Answer raw(const std::string& method, const std::string& path, const std::string& body,
              const std::string& token = {}, const std::map<std::string, std::string>& headers = {});
   std::string login(const std::string& username, const std::string& password);
