@@ -16,6 +16,8 @@ const PASSWORD = 'bench-password';
 
 const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
 
+// Answers the body as text; callers parse it outside the timed part, so the
+// figures are the service's and the wire's, not the client's JSON parser.
 function request(port, method, path, token, body) {
   return new Promise((done, fail) => {
     const payload = body === undefined ? undefined : JSON.stringify(body);
@@ -34,7 +36,7 @@ function request(port, method, path, token, body) {
       (res) => {
         const chunks = [];
         res.on('data', (chunk) => chunks.push(chunk));
-        res.on('end', () => done(JSON.parse(Buffer.concat(chunks).toString('utf8'))));
+        res.on('end', () => done(Buffer.concat(chunks).toString('utf8')));
       },
     );
     req.on('error', fail);
@@ -99,9 +101,13 @@ function serviceCpuMs(pid) {
 
 async function timed(samples, fn) {
   const start = process.hrtime.bigint();
-  const result = await fn();
+  const text = await fn();
   samples.push(Number(process.hrtime.bigint() - start) / 1e6);
-  return result;
+  return JSON.parse(text);
+}
+
+async function call(...args) {
+  return JSON.parse(await request(...args));
 }
 
 function summary(samples) {
@@ -113,14 +119,14 @@ function summary(samples) {
 const dataDir = mkdtempSync(join(tmpdir(), 'qimo-backend-bench-'));
 const { child, port } = await startService(dataDir);
 try {
-  const login = await request(port, 'POST', '/api/v1/auth/login', null, {
+  const login = await call(port, 'POST', '/api/v1/auth/login', null, {
     username: 'admin',
     password: PASSWORD,
   });
   const token = login.data.token;
 
   // Grow the demo workshop to the target through the sync push.
-  const existing = (await request(port, 'GET', '/api/v1/orders', token)).data.items.length;
+  const existing = (await call(port, 'GET', '/api/v1/orders', token)).data.items.length;
   const seedStart = Date.now();
   for (let n = existing; n < TARGET_ORDERS; n += 100) {
     const batch = [];
