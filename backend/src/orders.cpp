@@ -121,12 +121,8 @@ void write_summary(JsonWriter& out, const Stmt& stmt) {
   out.key("created_at").value(stmt.text(10));
   out.key("updated_at").value(stmt.text(11));
   text_or_null("cancel_reason", 12);
-  // The dashboard's table reads these names.
-  out.key("orderNumber").value(stmt.text(1));
-  out.key("customerName").value(stmt.text(3));
+  // The dashboard's latest-orders table shows the first line's description.
   text_or_null("itemDescription", 13);
-  out.key("totalAmountEgp").value(format_piastres(total));
-  out.key("createdAt").value(stmt.text(10));
   out.end_object();
 }
 
