@@ -90,7 +90,16 @@ httplib::Server::Handler Api::wrap(Access access, Handler handler) {
         call.set_bearer_token(std::move(token));
       }
       Reply reply = handler(call);
-      send_json(response, reply.status, {{"success", true}, {"data", std::move(reply.data)}});
+      if (!reply.raw_data.empty()) {
+        response.status = reply.status;
+        std::string body;
+        body.reserve(reply.raw_data.size() + 32);
+        body.append("{\"success\":true,\"data\":").append(reply.raw_data).append("}");
+        response.body = std::move(body);
+        response.set_header("Content-Type", "application/json; charset=utf-8");
+      } else {
+        send_json(response, reply.status, {{"success", true}, {"data", std::move(reply.data)}});
+      }
     } catch (const ApiError& error) {
       send_envelope_error(response, error.status, error.message);
     } catch (const std::exception& error) {

@@ -87,8 +87,17 @@ class Call {
 };
 
 struct Reply {
-  int status = 200;
+  Reply(int status, json data) : status(status), data(std::move(data)) {}
+  // An answer whose data was already written as JSON text.
+  static Reply written(int status, std::string text) {
+    Reply reply(status, nullptr);
+    reply.raw_data = std::move(text);
+    return reply;
+  }
+
+  int status;
   json data;
+  std::string raw_data;  // used instead of data when set
 };
 
 using Handler = std::function<Reply(Call&)>;
@@ -114,7 +123,7 @@ void send_envelope_error(httplib::Response& response, int status, const std::str
 
 // Body fields. Each refuses with 400 and an Arabic message naming the field.
 namespace field {
-std::string text(const json& body, const char* key, const char* label);           // required, non-blank
+std::string text(const json& body, const char* key, const char* label);  // required, non-blank
 std::string text_or(const json& body, const char* key, const std::string& fallback);  // optional
 std::optional<std::string> nullable_text(const json& body, const char* key, const char* label);
 bool boolean(const json& body, const char* key, const char* label);  // true/false or 1/0

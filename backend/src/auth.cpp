@@ -84,8 +84,8 @@ void register_auth(Api& api) {
     std::string id, hash;
     bool active = false;
     {
-      auto stmt = db.query("SELECT id, password_hash, is_active FROM users WHERE username = ?",
-                           username);
+      auto stmt =
+          db.query("SELECT id, password_hash, is_active FROM users WHERE username = ?", username);
       if (!stmt.step()) refuse(401, wrong);
       id = stmt.text(0);
       hash = stmt.text(1);

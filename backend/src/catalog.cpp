@@ -12,8 +12,9 @@ namespace {
 // The add form's unit codes, stored as the codes the materials list labels.
 std::string stored_unit(const std::string& code) {
   static const std::map<std::string, std::string> kUnits = {
-      {"PIECE", "PIECE"}, {"SQUARE_METER", "SQM"}, {"SQM", "SQM"}, {"METER", "METER"},
-      {"KILOGRAM", "KG"}, {"KG", "KG"},            {"PACK", "ROLL"}, {"ROLL", "ROLL"}};
+      {"PIECE", "PIECE"}, {"SQUARE_METER", "SQM"}, {"SQM", "SQM"},
+      {"METER", "METER"}, {"KILOGRAM", "KG"},      {"KG", "KG"},
+      {"PACK", "ROLL"},   {"ROLL", "ROLL"}};
   auto it = kUnits.find(code);
   if (it == kUnits.end()) refuse(400, "وحدة القياس \"" + code + "\" غير معروفة");
   return it->second;
@@ -50,11 +51,11 @@ const char* kProductSelect =
 
 json product_json(const Stmt& stmt) {
   auto text = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
-  return {{"id", stmt.text(0)},          {"name", stmt.text(1)},
-          {"code", text(2)},             {"workflow_id", text(3)},
-          {"workflow_name", text(4)},    {"product_type", text(5)},
-          {"default_unit", stmt.text(6)}, {"is_active", stmt.i64(7) == 1},
-          {"created_at", stmt.text(8)},  {"updated_at", stmt.text(9)}};
+  return {
+      {"id", stmt.text(0)},           {"name", stmt.text(1)},          {"code", text(2)},
+      {"workflow_id", text(3)},       {"workflow_name", text(4)},      {"product_type", text(5)},
+      {"default_unit", stmt.text(6)}, {"is_active", stmt.i64(7) == 1}, {"created_at", stmt.text(8)},
+      {"updated_at", stmt.text(9)}};
 }
 
 json product_by_id(Db& db, const std::string& id) {
@@ -76,7 +77,8 @@ std::optional<std::string> workflow_ref(Db& db, const json& body) {
 }
 
 void move_stock(Db& db, const std::string& material_id, const std::string& kind,
-                std::int64_t quantity, std::int64_t unit_cost, const std::optional<std::string>& order_id,
+                std::int64_t quantity, std::int64_t unit_cost,
+                const std::optional<std::string>& order_id,
                 const std::optional<std::string>& job_id, const std::string& user_id,
                 const std::string& at, bool changes_stock = true) {
   db.run(
@@ -84,8 +86,9 @@ void move_stock(Db& db, const std::string& material_id, const std::string& kind,
       "order_id, job_id, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
       new_id(), material_id, kind, quantity, unit_cost, order_id, job_id, user_id, at);
   if (changes_stock) {
-    db.run("UPDATE materials SET current_quantity_scaled = current_quantity_scaled + ? WHERE id = ?",
-           quantity, material_id);
+    db.run(
+        "UPDATE materials SET current_quantity_scaled = current_quantity_scaled + ? WHERE id = ?",
+        quantity, material_id);
     record_change(db, "materials", material_id, "UPDATE");
   }
 }
@@ -98,11 +101,11 @@ struct Held {
 
 // What a job (or every job of an order) took from stock and still holds.
 std::vector<Held> held_materials(Db& db, const char* column, const std::string& id) {
-  std::string sql =
-      std::string(
-          "SELECT material_id, -SUM(quantity_scaled), MAX(unit_cost_piastres) "
-          "FROM stock_movements WHERE ") +
-      column + " = ? AND kind IN ('CONSUMED', 'RETURNED', 'SCRAPPED') GROUP BY material_id";
+  std::string sql = std::string(
+                        "SELECT material_id, -SUM(quantity_scaled), MAX(unit_cost_piastres) "
+                        "FROM stock_movements WHERE ") +
+                    column +
+                    " = ? AND kind IN ('CONSUMED', 'RETURNED', 'SCRAPPED') GROUP BY material_id";
   std::vector<Held> held;
   auto stmt = db.query(sql, id);
   while (stmt.step()) {
@@ -172,7 +175,8 @@ void register_catalog(Api& api) {
     json items = json::array();
     auto stmt = call.db().query(std::string(kMaterialSelect) + " ORDER BY m.created_at, m.rowid");
     while (stmt.step()) items.push_back(material_json(stmt));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/inventory/materials", access::kInventory, [](Call& call) {
@@ -208,11 +212,11 @@ void register_catalog(Api& api) {
   api.get("/api/v1/products", access::kCatalogueRead, [](Call& call) {
     bool all = call.query("includeInactive").value_or("") == "true";
     json items = json::array();
-    auto stmt = call.db().query(std::string(kProductSelect) +
-                                (all ? "" : " WHERE p.is_active = 1") +
-                                " ORDER BY p.created_at, p.rowid");
+    auto stmt =
+        call.db().query(std::string(kProductSelect) + (all ? "" : " WHERE p.is_active = 1") +
+                        " ORDER BY p.created_at, p.rowid");
     while (stmt.step()) items.push_back(product_json(stmt));
-    return Reply{200, items};
+    return Reply{200, std::move(items)};
   });
 
   api.post("/api/v1/products", access::kInventory, [](Call& call) {
@@ -222,7 +226,8 @@ void register_catalog(Api& api) {
     input.name = field::text(body, "name", "اسم المنتج / الخدمة");
     input.workflow_id = workflow_ref(db, body);
     if (body.contains("default_unit") && !body["default_unit"].is_null()) {
-      input.default_unit = field::code(body, "default_unit", "وحدة القياس الافتراضية", kDefaultUnits);
+      input.default_unit =
+          field::code(body, "default_unit", "وحدة القياس الافتراضية", kDefaultUnits);
     }
     Transaction tx(db);
     std::string id = insert_product(db, input, now_iso());

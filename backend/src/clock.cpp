@@ -39,7 +39,9 @@ LocalDate local_date_of(TimePoint time) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-LocalDate today_local() { return local_date_of(std::chrono::system_clock::now()); }
+LocalDate today_local() {
+  return local_date_of(std::chrono::system_clock::now());
+}
 
 namespace {
 std::tm to_tm(const LocalDate& date) {
@@ -87,13 +89,17 @@ LocalDate add_months(const LocalDate& date, int months) {
   return {index / 12, index % 12 + 1, 1};
 }
 
-LocalDate first_of_month(const LocalDate& date) { return {date.year, date.month, 1}; }
+LocalDate first_of_month(const LocalDate& date) {
+  return {date.year, date.month, 1};
+}
 
 TimePoint local_midnight(const LocalDate& date) {
   std::tm tm = to_tm(date);
   return std::chrono::system_clock::from_time_t(mktime(&tm));
 }
 
-std::string local_midnight_iso(const LocalDate& date) { return iso_utc(local_midnight(date)); }
+std::string local_midnight_iso(const LocalDate& date) {
+  return iso_utc(local_midnight(date));
+}
 
 }  // namespace qimo

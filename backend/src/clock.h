@@ -13,7 +13,9 @@ std::string new_id();
 using TimePoint = std::chrono::system_clock::time_point;
 
 std::string iso_utc(TimePoint time);
-inline std::string now_iso() { return iso_utc(std::chrono::system_clock::now()); }
+inline std::string now_iso() {
+  return iso_utc(std::chrono::system_clock::now());
+}
 
 // A calendar date of the local time zone.
 struct LocalDate {

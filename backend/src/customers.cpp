@@ -37,7 +37,8 @@ void register_customers(Api& api) {
     json items = json::array();
     auto stmt = call.db().query(std::string(kColumns) + " ORDER BY created_at DESC, rowid DESC");
     while (stmt.step()) items.push_back(row_json(stmt));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/customers", access::kCustomers, [](Call& call) {

@@ -41,11 +41,17 @@ bool Stmt::step() {
   fail(sqlite3_db_handle(stmt_), "step");
 }
 
-bool Stmt::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+bool Stmt::is_null(int col) const {
+  return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
 
-std::int64_t Stmt::i64(int col) const { return sqlite3_column_int64(stmt_, col); }
+std::int64_t Stmt::i64(int col) const {
+  return sqlite3_column_int64(stmt_, col);
+}
 
-double Stmt::real(int col) const { return sqlite3_column_double(stmt_, col); }
+double Stmt::real(int col) const {
+  return sqlite3_column_double(stmt_, col);
+}
 
 std::string Stmt::text(int col) const {
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
@@ -104,7 +110,9 @@ sqlite3_stmt* Db::prepare(const std::string& sql) {
   return stmt;
 }
 
-Transaction::Transaction(Db& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Db& db) : db_(db) {
+  db_.exec("BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
   if (!done_) {

@@ -15,7 +15,10 @@ long next_code_point(std::string_view text, size_t& pos) {
     ++pos;
     return byte;
   }
-  int extra = (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : (byte & 0xF8) == 0xF0 ? 3 : -1;
+  int extra = (byte & 0xE0) == 0xC0   ? 1
+              : (byte & 0xF0) == 0xE0 ? 2
+              : (byte & 0xF8) == 0xF0 ? 3
+                                      : -1;
   if (extra < 0 || pos + static_cast<size_t>(extra) >= text.size()) {
     return -1;
   }
@@ -29,7 +32,9 @@ long next_code_point(std::string_view text, size_t& pos) {
   return cp;
 }
 
-bool is_space(long cp) { return cp == ' ' || cp == '\t' || cp == 0xA0 || cp == 0x200F || cp == 0x200E; }
+bool is_space(long cp) {
+  return cp == ' ' || cp == '\t' || cp == 0xA0 || cp == 0x200F || cp == 0x200E;
+}
 
 // Western, Arabic-Indic and Eastern Arabic-Indic digits.
 int digit_value(long cp) {
@@ -39,7 +44,9 @@ int digit_value(long cp) {
   return -1;
 }
 
-DecimalResult refuse(std::string message) { return {std::nullopt, std::move(message)}; }
+DecimalResult refuse(std::string message) {
+  return {std::nullopt, std::move(message)};
+}
 
 }  // namespace
 
@@ -84,8 +91,9 @@ DecimalResult parse_decimal(std::string_view text, const DecimalRules& rules) {
       ++frac_digits;
       if (frac_digits > rules.scale) {
         if (digit != 0) {
-          return refuse(rules.scale == 2 ? "المبلغ لا يقبل أكثر من رقمين بعد العلامة العشرية"
-                                         : "الكمية لا تقبل أكثر من ثلاثة أرقام بعد العلامة العشرية");
+          return refuse(rules.scale == 2
+                            ? "المبلغ لا يقبل أكثر من رقمين بعد العلامة العشرية"
+                            : "الكمية لا تقبل أكثر من ثلاثة أرقام بعد العلامة العشرية");
         }
         continue;
       }

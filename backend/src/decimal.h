@@ -12,7 +12,7 @@
 namespace qimo {
 
 struct DecimalRules {
-  int scale;               // digits after the point held by the integer
+  int scale;  // digits after the point held by the integer
   bool allow_negative = false;
   bool allow_zero = true;
 };

@@ -45,7 +45,9 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
     return;
   }
   std::mt19937 random(20260830);
-  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   const auto now = std::chrono::system_clock::now();
   Transaction tx(db);
   std::string admin_id =
@@ -53,14 +55,25 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
 
   if (!staff_password.empty()) {
     const std::vector<NewUser> staff = {
-        {"manager", staff_password, "م. هشام عبد الفتاح", "manager@qimo.example", "01001234567", {"MANAGER"}},
+        {"manager",
+         staff_password,
+         "م. هشام عبد الفتاح",
+         "manager@qimo.example",
+         "01001234567",
+         {"MANAGER"}},
         {"cashier", staff_password, "منى السيد", std::nullopt, "01112345678", {"CASHIER"}},
         {"designer", staff_password, "كريم فوزي", std::nullopt, std::nullopt, {"DESIGNER"}},
         {"worker", staff_password, "عم صابر محمود", std::nullopt, std::nullopt, {"WORKER"}},
-        {"accountant", staff_password, "أ. نادية رمضان", "accounts@qimo.example", std::nullopt, {"ACCOUNTANT"}},
+        {"accountant",
+         staff_password,
+         "أ. نادية رمضان",
+         "accounts@qimo.example",
+         std::nullopt,
+         {"ACCOUNTANT"}},
     };
     for (const auto& user : staff) {
-      if (!db.scalar("SELECT 1 FROM users WHERE username = ?", user.username)) insert_user(db, user);
+      if (!db.scalar("SELECT 1 FROM users WHERE username = ?", user.username))
+        insert_user(db, user);
     }
   }
 
@@ -73,14 +86,14 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
   };
   const std::vector<DemoMaterial> materials = {
       {"رول بانر كوري 440 جرام (3.20m)", "SQM", 4500, 180000, 50000, "مصنع الأهرام للبانر"},
-      {"فينيل ملصق أبيض مط (1.27m)", "METER", 3800, 18000, 60000, "شركة النيل للخامات"},
-      {"ألواح خشب MDF سماكة 3mm (122×244)", "PIECE", 21000, 8000, 25000, "مخازن الشرق للأخشاب"},
-      {"ألواح أكريليك شفاف 3mm", "PIECE", 65000, 14000, 6000, "مخازن الشرق للأخشاب"},
+      {"فينيل ملصق أبيض مط (1.27m)", "METER", 3800, 120000, 60000, "شركة النيل للخامات"},
+      {"ألواح خشب MDF سماكة 3mm (122×244)", "PIECE", 21000, 40000, 25000, "مخازن الشرق للأخشاب"},
+      {"ألواح أكريليك شفاف 3mm", "PIECE", 65000, 45000, 6000, "مخازن الشرق للأخشاب"},
       {"حبر سالفنت أسود (Black Solvent Ink)", "PIECE", 95000, 2000, 10000, "الدلتا للأحبار"},
       {"ورق طباعة سبلميشن 100 جرام رول", "ROLL", 120000, 1000, 5000, "الدلتا للأحبار"},
-      {"تيشرت قطن أبيض مقاس مختلط", "PIECE", 8500, 240000, 50000, "مصنع المحلة للملابس"},
-      {"مج سيراميك أبيض 11 أونصة", "PIECE", 3200, 150000, 40000, "مستورد الإسكندرية"},
-      {"كرتون مقوى 350 جرام", "KG", 4200, 75000, 20000, "مطابع الجيزة"},
+      {"تيشرت قطن أبيض مقاس مختلط", "PIECE", 8500, 600000, 50000, "مصنع المحلة للملابس"},
+      {"مج سيراميك أبيض 11 أونصة", "PIECE", 3200, 200000, 40000, "مستورد الإسكندرية"},
+      {"كرتون مقوى 350 جرام", "KG", 4200, 150000, 20000, "مطابع الجيزة"},
       {"استيكر شفاف لامع (1.06m)", "METER", 5200, 95000, 30000, "شركة النيل للخامات"},
   };
   std::vector<std::string> material_ids;
@@ -96,15 +109,24 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
   }
 
   const std::vector<DemoProduct> products = {
-      {"بانر فليكس أوت دور", "BNR-FLEX", "BANNER", "متر مربع", "بانر إعلاني فليكس 440 جرام", 15000, 6000, 0, 1000},
-      {"رول أب ستاند 80×200", "BNR-ROLLUP", "BANNER", "قطعة", "رول أب ستاند بالحقيبة", 85000, 1000, 0, 1600},
-      {"دروع أكريليك محفورة", "LSR-SHIELD", "LASER", "قطعة", "درع تكريم أكريليك 3 مم محفور", 45000, 10000, 3, 250},
-      {"حروف MDF مقصوصة ليزر", "LSR-MDF", "LASER", "طقم", "حروف خشب MDF لوحة محل", 120000, 1000, 2, 2000},
-      {"كروت أفراح هاند ميد", "HND-CARD", "WEDDING_HANDMADE", "قطعة", "كارت دعوة فرح بشريطة ستان", 2500, 200000, 8, 20},
-      {"استيكر مفرغ دائري", "STK-ROUND", "STICKER", "قطعة", "استيكر لوجو مفرغ 5 سم", 150, 1000000, 9, 3},
-      {"تفريغ فينيل واجهات", "VNL-FRONT", "VINYL", "متر طولي", "تفريغ فينيل واجهة زجاج", 9000, 8000, 1, 1000},
-      {"تيشرت سبلميشن مطبوع", "TSH-SUB", "TSHIRT", "قطعة", "تيشرت قطن طباعة سبلميشن وجه وظهر", 22000, 30000, 6, 1000},
-      {"مج مطبوع صورة", "MUG-PHOTO", "MUG", "قطعة", "مج سيراميك أبيض بصورة العميل", 9500, 12000, 7, 1000},
+      {"بانر فليكس أوت دور", "BNR-FLEX", "BANNER", "متر مربع", "بانر إعلاني فليكس 440 جرام", 15000,
+       6000, 0, 1000},
+      {"رول أب ستاند 80×200", "BNR-ROLLUP", "BANNER", "قطعة", "رول أب ستاند بالحقيبة", 85000, 1000,
+       0, 1600},
+      {"دروع أكريليك محفورة", "LSR-SHIELD", "LASER", "قطعة", "درع تكريم أكريليك 3 مم محفور", 45000,
+       10000, 3, 250},
+      {"حروف MDF مقصوصة ليزر", "LSR-MDF", "LASER", "طقم", "حروف خشب MDF لوحة محل", 120000, 1000, 2,
+       2000},
+      {"كروت أفراح هاند ميد", "HND-CARD", "WEDDING_HANDMADE", "قطعة", "كارت دعوة فرح بشريطة ستان",
+       2500, 200000, 8, 20},
+      {"استيكر مفرغ دائري", "STK-ROUND", "STICKER", "قطعة", "استيكر لوجو مفرغ 5 سم", 150, 1000000,
+       9, 3},
+      {"تفريغ فينيل واجهات", "VNL-FRONT", "VINYL", "متر طولي", "تفريغ فينيل واجهة زجاج", 9000, 8000,
+       1, 1000},
+      {"تيشرت سبلميشن مطبوع", "TSH-SUB", "TSHIRT", "قطعة", "تيشرت قطن طباعة سبلميشن وجه وظهر",
+       22000, 30000, 6, 1000},
+      {"مج مطبوع صورة", "MUG-PHOTO", "MUG", "قطعة", "مج سيراميك أبيض بصورة العميل", 9500, 12000, 7,
+       1000},
       {"منيو مقوى سلفان مط", "", "STICKER", "علبة", "منيو مطعم مقوى سلفان مط", 1200, 200000, 8, 10},
   };
   std::vector<std::string> product_ids;
@@ -127,15 +149,22 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
   }
 
   const std::vector<std::pair<const char*, const char*>> people = {
-      {"شركة الدلتا للدعاية والإعلان", "01001112233"}, {"مكتبة النجاح — بيلا", "01112223344"},
-      {"معرض الأهرام للسيارات", "01223334455"},        {"مؤسسة الشروق للملابس", "01094445566"},
-      {"مطعم ومشويات السلطان", "01555556677"},          {"صيدلية د. منى الشافعي", "01066667788"},
-      {"مدرسة النور الخاصة", "0402233445"},             {"أحمد عبد الرحمن", "01277778899"},
-      {"قاعة ليالي للأفراح", "01188889900"},            {"كافيه زيتونة", "01011223344"},
-      {"جمعية رجال أعمال طنطا", "0403344556"},          {"سارة محمود — متجر هدايا أونلاين", "01522334455"},
+      {"شركة الدلتا للدعاية والإعلان", "01001112233"},
+      {"مكتبة النجاح — بيلا", "01112223344"},
+      {"معرض الأهرام للسيارات", "01223334455"},
+      {"مؤسسة الشروق للملابس", "01094445566"},
+      {"مطعم ومشويات السلطان", "01555556677"},
+      {"صيدلية د. منى الشافعي", "01066667788"},
+      {"مدرسة النور الخاصة", "0402233445"},
+      {"أحمد عبد الرحمن", "01277778899"},
+      {"قاعة ليالي للأفراح", "01188889900"},
+      {"كافيه زيتونة", "01011223344"},
+      {"جمعية رجال أعمال طنطا", "0403344556"},
+      {"سارة محمود — متجر هدايا أونلاين", "01522334455"},
   };
-  const std::vector<const char*> addresses = {"طنطا — شارع البحر", "بيلا — كفر الشيخ", "المحلة الكبرى",
-                                              "شبين الكوم", "مدينة نصر، القاهرة", ""};
+  const std::vector<const char*> addresses = {"طنطا — شارع البحر",  "بيلا — كفر الشيخ",
+                                              "المحلة الكبرى",      "شبين الكوم",
+                                              "مدينة نصر، القاهرة", ""};
   std::vector<std::string> customer_ids;
   for (size_t i = 0; i < people.size(); ++i) {
     customer_ids.push_back(insert_customer(db, people[i].first, people[i].second,
@@ -143,16 +172,18 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
                                            iso_utc(now - days(110 - static_cast<int>(i) * 3))));
   }
 
-  const std::vector<const char*> methods = {"CASH", "CASH", "CASH", "VODAFONE_CASH", "INSTAPAY",
-                                            "BANK_TRANSFER", "DEFERRED", "DEFERRED"};
+  const std::vector<const char*> methods = {
+      "CASH", "CASH", "CASH", "VODAFONE_CASH", "INSTAPAY", "BANK_TRANSFER", "DEFERRED", "DEFERRED"};
   const int order_count = 42;
   for (int n = 0; n < order_count; ++n) {
     // Spread over the last 100 days, the newest today.
     int age_days = (order_count - 1 - n) * 100 / order_count;
     auto created = now - days(age_days) - hours(pick(0, 5)) - minutes(pick(0, 59));
     OrderRequest request;
-    request.customer_id = customer_ids[static_cast<size_t>(pick(0, static_cast<int>(customer_ids.size()) - 1))];
-    request.payment_method = methods[static_cast<size_t>(pick(0, static_cast<int>(methods.size()) - 1))];
+    request.customer_id =
+        customer_ids[static_cast<size_t>(pick(0, static_cast<int>(customer_ids.size()) - 1))];
+    request.payment_method =
+        methods[static_cast<size_t>(pick(0, static_cast<int>(methods.size()) - 1))];
     int lines = pick(1, 3);
     std::vector<size_t> used;
     for (int l = 0; l < lines; ++l) {
@@ -206,9 +237,8 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
           "بناءً على طلب العميل", at, at, order_id);
       cancel_jobs_of_order(db, order_id, "إلغاء الطلب: بناءً على طلب العميل", at);
       refund_order(db, order_id, at);
-    } else if (age_days > 30 &&
-               db.scalar_text("SELECT status FROM orders WHERE id = ?", order_id) ==
-                   std::optional<std::string>("READY")) {
+    } else if (age_days > 30 && db.scalar_text("SELECT status FROM orders WHERE id = ?",
+                                               order_id) == std::optional<std::string>("READY")) {
       db.run("UPDATE orders SET status = 'DELIVERED' WHERE id = ?", order_id);
     }
   }
@@ -232,9 +262,10 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
                      admin_id, std::nullopt);
     }
     if (back % 2 == 1) {
-      insert_expense(db, {"VARIABLE", "MAINTENANCE", "صيانة رأس ماكينة الطباعة", "BANK_TRANSFER",
-                          320000, at(3)},
-                     admin_id, std::nullopt);
+      insert_expense(
+          db,
+          {"VARIABLE", "MAINTENANCE", "صيانة رأس ماكينة الطباعة", "BANK_TRANSFER", 320000, at(3)},
+          admin_id, std::nullopt);
     }
   }
   insert_manual_addition(db, "رأس مال تشغيل افتتاحي", 5000000, "CASH", iso_utc(now - days(115)),

@@ -32,10 +32,14 @@ json expense_json(Db& db, const std::string& id) {
       "incurred_at, idempotency_key FROM expenses WHERE id = ?",
       id);
   if (!stmt.step()) return nullptr;
-  return {{"id", stmt.text(0)},          {"expense_type", stmt.text(1)},
-          {"category", stmt.text(2)},    {"description", stmt.text(3)},
-          {"amount_piastres", stmt.i64(4)}, {"amountEgp", egp(stmt.i64(4))},
-          {"payment_method", stmt.text(5)}, {"incurred_at", stmt.text(6)},
+  return {{"id", stmt.text(0)},
+          {"expense_type", stmt.text(1)},
+          {"category", stmt.text(2)},
+          {"description", stmt.text(3)},
+          {"amount_piastres", stmt.i64(4)},
+          {"amountEgp", egp(stmt.i64(4))},
+          {"payment_method", stmt.text(5)},
+          {"incurred_at", stmt.text(6)},
           {"idempotency_key", stmt.opt_text(7).value_or("")}};
 }
 
@@ -88,8 +92,12 @@ Reply recorded(json record) {
 
 }  // namespace
 
-std::string egp(std::int64_t piastres) { return format_piastres(piastres) + " جم"; }
-std::string egp_bare(std::int64_t piastres) { return format_piastres(piastres); }
+std::string egp(std::int64_t piastres) {
+  return format_piastres(piastres) + " جم";
+}
+std::string egp_bare(std::int64_t piastres) {
+  return format_piastres(piastres);
+}
 
 void record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
                           const std::string& method, const std::string& at) {
@@ -139,7 +147,8 @@ std::string insert_expense(Db& db, const ExpenseInput& input, const std::string&
   std::string id = new_id();
   db.run(
       "INSERT INTO expenses (id, expense_type, category, description, amount_piastres, "
-      "payment_method, incurred_at, created_by, idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "payment_method, incurred_at, created_by, idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+      "?)",
       id, input.expense_type, input.category, input.description, input.amount_piastres,
       input.payment_method, input.incurred_at, user_id, idempotency_key);
   adjust_treasury(db, -input.amount_piastres);
@@ -184,7 +193,8 @@ void register_finance(Api& api) {
       while (stmt.step()) ids.push_back(stmt.text(0));
     }
     for (const auto& id : ids) items.push_back(expense_json(call.db(), id));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/expenses", access::kFinances, [](Call& call) {
@@ -219,7 +229,8 @@ void register_finance(Api& api) {
       while (stmt.step()) ids.push_back(stmt.text(0));
     }
     for (const auto& id : ids) items.push_back(withdrawal_json(call.db(), id));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/owner-withdrawals", access::kFinances, [](Call& call) {
@@ -243,10 +254,11 @@ void register_finance(Api& api) {
 
   api.get("/api/v1/treasury/manual-additions", access::kFinances, [](Call& call) {
     json items = json::array();
-    auto stmt = call.db().query(std::string(kAdditionSelect) +
-                                " ORDER BY a.created_at DESC, a.rowid DESC");
+    auto stmt =
+        call.db().query(std::string(kAdditionSelect) + " ORDER BY a.created_at DESC, a.rowid DESC");
     while (stmt.step()) items.push_back(addition_json(stmt));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/treasury/manual-addition", access::kFinances, [](Call& call) {

@@ -1,6 +1,7 @@
 // The reference backend service: settings from the environment, the database
 // under the data folder, every endpoint, and the web client at "/".
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -128,6 +129,10 @@ int main() {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Large answers (the order list) reuse heap memory instead of fresh mappings
+  // that the kernel has to fault in on every request.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
   if (sodium_init() < 0) {
     std::cerr << "QIMO backend: libsodium failed to start" << std::endl;

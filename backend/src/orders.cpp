@@ -7,6 +7,7 @@
 #include "changes.h"
 #include "customers.h"
 #include "finance.h"
+#include "json_writer.h"
 #include "production.h"
 
 namespace qimo {
@@ -55,8 +56,7 @@ std::string next_order_number(Db& db, TimePoint created) {
       counter);
   auto value = db.scalar("SELECT value FROM counters WHERE name = ?", counter).value_or(1);
   char number[48];
-  std::snprintf(number, sizeof number, "%s-%04lld", counter.c_str(),
-                static_cast<long long>(value));
+  std::snprintf(number, sizeof number, "%s-%04lld", counter.c_str(), static_cast<long long>(value));
   return number;
 }
 
@@ -93,33 +93,37 @@ const char* kSummarySelect =
     "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT 1) "
     "FROM orders o JOIN customers c ON c.id = o.customer_id";
 
-json summary_json(const Stmt& stmt) {
+// One order as listed; written directly, the list may hold thousands.
+void write_summary(JsonWriter& out, const Stmt& stmt) {
   std::int64_t total = stmt.i64(5), paid = stmt.i64(6);
   std::string status = stmt.text(7);
   std::int64_t remaining = status == "CANCELLED" ? 0 : std::max<std::int64_t>(total - paid, 0);
-  json order = {
-      {"id", stmt.text(0)},
-      {"order_number", stmt.text(1)},
-      {"customer_id", stmt.text(2)},
-      {"customer_name", stmt.text(3)},
-      {"customer_phone", stmt.text(4)},
-      {"total_amount_piastres", total},
-      {"paid_amount_piastres", paid},
-      {"remaining_amount_piastres", remaining},
-      {"status", status},
-      {"payment_status", stmt.text(8)},
-      {"payment_method", stmt.text(9)},
-      {"created_at", stmt.text(10)},
-      {"updated_at", stmt.text(11)},
-      {"cancel_reason", stmt.is_null(12) ? json(nullptr) : json(stmt.text(12))},
-      // The dashboard's table reads these names.
-      {"orderNumber", stmt.text(1)},
-      {"customerName", stmt.text(3)},
-      {"itemDescription", stmt.is_null(13) ? json(nullptr) : json(stmt.text(13))},
-      {"totalAmountEgp", format_piastres(total)},
-      {"createdAt", stmt.text(10)},
+  auto text_or_null = [&](const char* name, int col) {
+    out.key(name);
+    if (stmt.is_null(col)) {
+      out.null();
+    } else {
+      out.value(stmt.text(col));
+    }
   };
-  return order;
+  out.begin_object();
+  out.key("id").value(stmt.text(0));
+  out.key("order_number").value(stmt.text(1));
+  out.key("customer_id").value(stmt.text(2));
+  out.key("customer_name").value(stmt.text(3));
+  out.key("customer_phone").value(stmt.text(4));
+  out.key("total_amount_piastres").value(total);
+  out.key("paid_amount_piastres").value(paid);
+  out.key("remaining_amount_piastres").value(remaining);
+  out.key("status").value(status);
+  out.key("payment_status").value(stmt.text(8));
+  out.key("payment_method").value(stmt.text(9));
+  out.key("created_at").value(stmt.text(10));
+  out.key("updated_at").value(stmt.text(11));
+  text_or_null("cancel_reason", 12);
+  // The dashboard's latest-orders table shows the first line's description.
+  text_or_null("itemDescription", 13);
+  out.end_object();
 }
 
 std::string require_order(Db& db, const std::string& id) {
@@ -147,9 +151,9 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
       refuse(400, "يرجى اختيار عميل أو إدخال بيانات عميل جديد");
     }
   }
-  request.payment_method = field::code(body, "paymentMethod", kPaymentLabel,
-                                       {"CASH", "VODAFONE_CASH", "INSTAPAY", "BANK_TRANSFER",
-                                        "DEFERRED"});
+  request.payment_method =
+      field::code(body, "paymentMethod", kPaymentLabel,
+                  {"CASH", "VODAFONE_CASH", "INSTAPAY", "BANK_TRANSFER", "DEFERRED"});
   const json& items = field::array(body, "items", "عناصر الطلبية");
   if (items.empty()) refuse(400, "يجب أن يحتوي الطلب على عنصر واحد على الأقل");
   if (items.size() > 500) refuse(400, "عدد عناصر الطلب أكبر من المسموح");
@@ -223,7 +227,9 @@ json order_detail_json(Db& db, const std::string& id) {
   {
     auto stmt = db.query(std::string(kSummarySelect) + " WHERE o.id = ?", id);
     if (!stmt.step()) return nullptr;
-    order = summary_json(stmt);
+    JsonWriter out;
+    write_summary(out, stmt);
+    order = json::parse(out.take());
   }
   json items = json::array();
   auto stmt = db.query(
@@ -256,11 +262,17 @@ json order_detail_json(Db& db, const std::string& id) {
 void register_orders(Api& api) {
   // Read by the dashboard, the production board and the reports as well.
   api.get("/api/v1/orders", access::kSignedIn, [](Call& call) {
-    json items = json::array();
+    JsonWriter out;
+    out.begin_object().key("items").begin_array();
+    std::int64_t total = 0;
     auto stmt = call.db().query(std::string(kSummarySelect) +
                                 " ORDER BY o.created_at DESC, o.order_number DESC");
-    while (stmt.step()) items.push_back(summary_json(stmt));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    while (stmt.step()) {
+      write_summary(out, stmt);
+      ++total;
+    }
+    out.end_array().key("total").value(total).end_object();
+    return Reply::written(200, out.take());
   });
 
   api.get(R"(/api/v1/orders/([^/]+))", access::kSignedIn, [](Call& call) {
@@ -330,10 +342,10 @@ void register_orders(Api& api) {
     record_change(db, "orders", id, "DELETE");
     record_audit(db, "ORDER_DELETED", "orders", id, call.user().id, before);
     tx.commit();
-    return Reply{200,
-                 {{"id", id},
-                  {"message", "تم حذف الطلب " + before["order_number"].get<std::string>() +
-                                  " نهائيًا"}}};
+    return Reply{
+        200,
+        {{"id", id},
+         {"message", "تم حذف الطلب " + before["order_number"].get<std::string>() + " نهائيًا"}}};
   });
 }
 

@@ -25,7 +25,7 @@ struct NewCustomer {
 };
 
 struct OrderRequest {
-  std::string customer_id;               // empty when new_customer is given
+  std::string customer_id;                  // empty when new_customer is given
   std::optional<NewCustomer> new_customer;  // a queued order's typed-in customer
   std::string payment_method;
   std::vector<OrderLine> items;

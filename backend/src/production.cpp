@@ -40,21 +40,21 @@ json job_json(Db& db, const std::string& job_id) {
         job_id);
     if (!stmt.step()) return nullptr;
     auto text = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
-    job = {{"id", stmt.text(0)},
-           {"order_id", stmt.text(1)},
-           {"order_item_id", stmt.text(2)},
-           {"workflow_id", text(3)},
-           {"workflow_name", stmt.text(4)},
-           {"status", stmt.text(5)},
-           {"current_step_id", text(6)},
-           {"cancel_reason", text(7)},
-           {"return_materials_to_inventory",
-            stmt.is_null(8) ? json(nullptr) : json(stmt.i64(8) == 1)},
-           {"created_at", stmt.text(9)},
-           {"updated_at", stmt.text(10)},
-           {"completed_at", text(11)},
-           {"cancelled_at", text(12)},
-           {"order_number", stmt.text(13)}};
+    job = {
+        {"id", stmt.text(0)},
+        {"order_id", stmt.text(1)},
+        {"order_item_id", stmt.text(2)},
+        {"workflow_id", text(3)},
+        {"workflow_name", stmt.text(4)},
+        {"status", stmt.text(5)},
+        {"current_step_id", text(6)},
+        {"cancel_reason", text(7)},
+        {"return_materials_to_inventory", stmt.is_null(8) ? json(nullptr) : json(stmt.i64(8) == 1)},
+        {"created_at", stmt.text(9)},
+        {"updated_at", stmt.text(10)},
+        {"completed_at", text(11)},
+        {"cancelled_at", text(12)},
+        {"order_number", stmt.text(13)}};
   }
   json steps = json::array();
   auto stmt = db.query(
@@ -187,9 +187,9 @@ void register_production(Api& api) {
   // The board reads a job by its order line; the job's own id is accepted too.
   api.get(R"(/api/v1/production/jobs/([^/]+))", access::kProduction, [](Call& call) {
     Db& db = call.db();
-    auto job_id = db.scalar_text(
-        "SELECT id FROM production_jobs WHERE order_item_id = ? OR id = ? LIMIT 1", call.param(1),
-        call.param(1));
+    auto job_id =
+        db.scalar_text("SELECT id FROM production_jobs WHERE order_item_id = ? OR id = ? LIMIT 1",
+                       call.param(1), call.param(1));
     if (!job_id) refuse(404, "لا يوجد طلب ورشة لهذا البند");
     return Reply{200, job_json(db, *job_id)};
   });
@@ -214,10 +214,9 @@ void register_production(Api& api) {
     const json& body = call.body();
     std::string reason = field::text_or(body, "reason", "");
     if (reason.find_first_not_of(" \t\r\n") == std::string::npos) reason = "إلغاء من ورشة الإنتاج";
-    bool return_materials =
-        body.contains("returnMaterialsToInventory")
-            ? field::boolean(body, "returnMaterialsToInventory", "مصير الخامات")
-            : true;
+    bool return_materials = body.contains("returnMaterialsToInventory")
+                                ? field::boolean(body, "returnMaterialsToInventory", "مصير الخامات")
+                                : true;
     std::string status, order_id;
     {
       auto job = db.query("SELECT status, order_id FROM production_jobs WHERE id = ?", job_id);

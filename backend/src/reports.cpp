@@ -81,8 +81,8 @@ std::int64_t expenses(Db& db, const Period& period) {
 }
 
 std::string month_name(const LocalDate& date) {
-  static const char* kMonths[] = {"يناير",  "فبراير", "مارس",   "أبريل",  "مايو",   "يونيو",
-                                  "يوليو", "أغسطس", "سبتمبر", "أكتوبر", "نوفمبر", "ديسمبر"};
+  static const char* kMonths[] = {"يناير", "فبراير", "مارس",   "أبريل",  "مايو",   "يونيو",
+                                  "يوليو", "أغسطس",  "سبتمبر", "أكتوبر", "نوفمبر", "ديسمبر"};
   return std::string(kMonths[date.month - 1]) + " " + std::to_string(date.year);
 }
 
@@ -91,18 +91,16 @@ json pnl_month(Db& db, const LocalDate& date, std::int64_t& net_out) {
   std::int64_t sales = revenue(db, period), cogs = material_cost(db, period),
                spent = expenses(db, period);
   net_out = sales - cogs - spent;
-  return {{"monthStr", month_name(date)},
-          {"month", format_date(first_of_month(date)).substr(0, 7)},
-          {"revenueEgp", egp(sales)},
-          {"cogsEgp", egp(cogs)},
-          {"expensesEgp", egp(spent)},
-          {"netProfitEgp", egp(net_out)},
+  return {{"monthStr", month_name(date)}, {"month", format_date(first_of_month(date)).substr(0, 7)},
+          {"revenueEgp", egp(sales)},     {"cogsEgp", egp(cogs)},
+          {"expensesEgp", egp(spent)},    {"netProfitEgp", egp(net_out)},
           {"netProfitPiastres", net_out}};
 }
 
 double growth_percent(std::int64_t current, std::int64_t previous) {
   if (previous == 0) return current == 0 ? 0.0 : (current > 0 ? 100.0 : -100.0);
-  double change = static_cast<double>(current - previous) / std::fabs(static_cast<double>(previous));
+  double change =
+      static_cast<double>(current - previous) / std::fabs(static_cast<double>(previous));
   return std::round(change * 1000.0) / 10.0;  // one decimal
 }
 
@@ -168,7 +166,7 @@ void register_reports(Api& api) {
                       {"totalRevenueEgp", egp(stmt.i64(3))},
                       {"totalRevenuePiastres", stmt.i64(3)}});
     }
-    return Reply{200, rows};
+    return Reply{200, std::move(rows)};
   });
 
   api.get("/api/v1/reports/top-customers", access::kReports, [](Call& call) {
@@ -189,22 +187,21 @@ void register_reports(Api& api) {
                       {"totalRevenueEgp", egp(stmt.i64(4))},
                       {"totalOutstandingEgp", egp(stmt.i64(5))}});
     }
-    return Reply{200, rows};
+    return Reply{200, std::move(rows)};
   });
 
   api.get(R"(/api/v1/reports/profitability/order/([^/]+))", access::kReports, [](Call& call) {
     Db& db = call.db();
     std::string id = call.param(1);
-    auto stmt = db.query("SELECT order_number, total_amount_piastres, status FROM orders WHERE id = ?",
-                         id);
+    auto stmt =
+        db.query("SELECT order_number, total_amount_piastres, status FROM orders WHERE id = ?", id);
     if (!stmt.step()) refuse(404, "الطلب غير موجود");
     std::string number = stmt.text(0), status = stmt.text(2);
     std::int64_t sales = status == "CANCELLED" ? 0 : stmt.i64(1);
     std::int64_t materials = divide_round_half_up(
-        db.scalar(
-              "SELECT COALESCE(SUM(-quantity_scaled * unit_cost_piastres), 0) FROM "
-              "stock_movements WHERE order_id = ? AND kind IN ('CONSUMED', 'RETURNED')",
-              id)
+        db.scalar("SELECT COALESCE(SUM(-quantity_scaled * unit_cost_piastres), 0) FROM "
+                  "stock_movements WHERE order_id = ? AND kind IN ('CONSUMED', 'RETURNED')",
+                  id)
             .value_or(0),
         1000);
     std::int64_t external = 0;  // no outside services are recorded against orders
@@ -226,7 +223,8 @@ void register_reports(Api& api) {
     json last7 = json::array();
     for (int back = 6; back >= 0; --back) {
       LocalDate day = add_days(today, -back);
-      last7.push_back({{"day", format_date(day)}, {"revenuePiastres", revenue(db, days(day, day))}});
+      last7.push_back(
+          {{"day", format_date(day)}, {"revenuePiastres", revenue(db, days(day, day))}});
     }
     auto count = [&](const std::string& sql, auto... args) {
       return db.scalar(sql, args...).value_or(0);
@@ -243,9 +241,8 @@ void register_reports(Api& api) {
           count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND created_at >= ? AND "
                 "created_at < ?",
                 today_period.from, today_period.to)},
-         {"lowStockCount",
-          count("SELECT COUNT(*) FROM materials WHERE current_quantity_scaled <= "
-                "minimum_stock_threshold_scaled")},
+         {"lowStockCount", count("SELECT COUNT(*) FROM materials WHERE current_quantity_scaled <= "
+                                 "minimum_stock_threshold_scaled")},
          {"totalCustomers", count("SELECT COUNT(*) FROM customers")},
          {"outstandingEgp", egp_bare(outstanding(db))},
          {"pendingPaymentsCount",

@@ -104,7 +104,9 @@ std::optional<std::int64_t> parse_cursor(const json& value) {
   return position;
 }
 
-std::string format_cursor(std::int64_t position) { return "c" + std::to_string(position); }
+std::string format_cursor(std::int64_t position) {
+  return "c" + std::to_string(position);
+}
 
 }  // namespace
 

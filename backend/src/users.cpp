@@ -75,10 +75,14 @@ json user_json(Db& db, const std::string& user_id) {
       user_id);
   if (!stmt.step()) return nullptr;
   auto opt = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
-  return {{"id", stmt.text(0)},         {"username", stmt.text(1)},
-          {"full_name", stmt.text(2)},  {"email", opt(3)},
-          {"phone", opt(4)},            {"is_active", stmt.i64(5) == 1},
-          {"roles", roles},             {"created_at", stmt.text(6)},
+  return {{"id", stmt.text(0)},
+          {"username", stmt.text(1)},
+          {"full_name", stmt.text(2)},
+          {"email", opt(3)},
+          {"phone", opt(4)},
+          {"is_active", stmt.i64(5) == 1},
+          {"roles", roles},
+          {"created_at", stmt.text(6)},
           {"updated_at", stmt.text(7)}};
 }
 
@@ -104,7 +108,8 @@ void register_users(Api& api) {
       while (stmt.step()) ids.push_back(stmt.text(0));
     }
     for (const auto& id : ids) items.push_back(user_json(call.db(), id));
-    return Reply{200, {{"items", items}, {"total", items.size()}}};
+    auto count = items.size();
+    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
   });
 
   api.post("/api/v1/users", access::kAdmin, [](Call& call) {

@@ -69,41 +69,42 @@ fs::path file_for(const fs::path& root, const std::string& request_path) {
 
 void configure_http(httplib::Server& server, const Settings& settings) {
   server.set_payload_max_length(kMaxBodyBytes);
+  server.set_tcp_nodelay(true);  // answers go out at once, not after a delayed ACK
   server.set_read_timeout(10, 0);
   server.set_write_timeout(10, 0);
   server.set_keep_alive_max_count(1000);
 
-  server.set_pre_routing_handler([settings](const httplib::Request& request,
-                                            httplib::Response& response) {
-    if (request.method != "OPTIONS") return httplib::Server::HandlerResponse::Unhandled;
-    response.status = 204;
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  server.set_pre_routing_handler(
+      [settings](const httplib::Request& request, httplib::Response& response) {
+        if (request.method != "OPTIONS") return httplib::Server::HandlerResponse::Unhandled;
+        response.status = 204;
+        return httplib::Server::HandlerResponse::Handled;
+      });
 
-  server.set_post_routing_handler([settings](const httplib::Request& request,
-                                             httplib::Response& response) {
-    std::string origin = request.get_header_value("Origin");
-    if (!origin_allowed(settings, origin)) return;
-    response.set_header("Access-Control-Allow-Origin", origin);
-    response.set_header("Vary", "Origin");
-    if (request.method == "OPTIONS") {
-      response.set_header("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, OPTIONS");
-      response.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-      response.set_header("Access-Control-Max-Age", "600");
-    }
-  });
+  server.set_post_routing_handler(
+      [settings](const httplib::Request& request, httplib::Response& response) {
+        std::string origin = request.get_header_value("Origin");
+        if (!origin_allowed(settings, origin)) return;
+        response.set_header("Access-Control-Allow-Origin", origin);
+        response.set_header("Vary", "Origin");
+        if (request.method == "OPTIONS") {
+          response.set_header("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, OPTIONS");
+          response.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+          response.set_header("Access-Control-Max-Age", "600");
+        }
+      });
 
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& response) {
-    if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    const char* message = "تعذر تنفيذ الطلب";
-    if (response.status == 404) message = "المسار المطلوب غير موجود";
-    if (response.status == 413) message = "حجم البيانات المرسلة أكبر من المسموح";
-    if (response.status == 400) message = "طلب غير صالح";
-    if (response.status >= 500) message = "حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.";
-    send_envelope_error(response, response.status, message);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const char* message = "تعذر تنفيذ الطلب";
+        if (response.status == 404) message = "المسار المطلوب غير موجود";
+        if (response.status == 413) message = "حجم البيانات المرسلة أكبر من المسموح";
+        if (response.status == 400) message = "طلب غير صالح";
+        if (response.status >= 500) message = "حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.";
+        send_envelope_error(response, response.status, message);
+        return httplib::Server::HandlerResponse::Handled;
+      }));
 
   server.set_exception_handler(
       [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
@@ -137,7 +138,8 @@ void serve_web_client(httplib::Server& server, const std::string& dist_dir) {
     }
     // Hashed bundles never change; the page itself must always be fresh.
     bool immutable = !fallback && request.path.rfind("/assets/", 0) == 0;
-    response.set_header("Cache-Control", immutable ? "public, max-age=31536000, immutable" : "no-cache");
+    response.set_header("Cache-Control",
+                        immutable ? "public, max-age=31536000, immutable" : "no-cache");
     response.set_content(std::move(body), content_type(file).c_str());
   });
 }

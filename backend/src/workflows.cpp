@@ -7,8 +7,8 @@ namespace qimo {
 
 namespace {
 
-const std::initializer_list<const char*> kStepRoles = {"WORKER", "DESIGNER", "MANAGER",
-                                                       "CASHIER", "ADMIN", "ACCOUNTANT"};
+const std::initializer_list<const char*> kStepRoles = {"WORKER",  "DESIGNER", "MANAGER",
+                                                       "CASHIER", "ADMIN",    "ACCOUNTANT"};
 
 void insert_steps(Db& db, const std::string& workflow_id, const std::vector<StepDraft>& steps) {
   int order = 0;
@@ -41,7 +41,8 @@ json workflow_json(Db& db, const Stmt& row) {
           {"steps", steps}};
 }
 
-const char* kWorkflowSelect = "SELECT id, name, product_type, created_at, updated_at FROM workflows";
+const char* kWorkflowSelect =
+    "SELECT id, name, product_type, created_at, updated_at FROM workflows";
 
 json workflow_by_id(Db& db, const std::string& id) {
   auto stmt = db.query(std::string(kWorkflowSelect) + " WHERE id = ?", id);
@@ -69,13 +70,14 @@ void register_workflows(Api& api) {
     json items = json::array();
     auto stmt = call.db().query(std::string(kWorkflowSelect) + " ORDER BY created_at, rowid");
     while (stmt.step()) items.push_back(workflow_json(call.db(), stmt));
-    return Reply{200, items};
+    return Reply{200, std::move(items)};
   });
 
   api.patch(R"(/api/v1/workflows/([^/]+))", access::kAdmin, [](Call& call) {
     Db& db = call.db();
     std::string id = call.param(1);
-    if (!db.scalar("SELECT 1 FROM workflows WHERE id = ?", id)) refuse(404, "مسار الإنتاج غير موجود");
+    if (!db.scalar("SELECT 1 FROM workflows WHERE id = ?", id))
+      refuse(404, "مسار الإنتاج غير موجود");
     const json& body = call.body();
     std::string name = field::text(body, "name", "اسم المسار");
     std::vector<StepDraft> steps;

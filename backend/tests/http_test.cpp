@@ -1,0 +1,628 @@
+// The service over HTTP: fields, refusals, pricing, production, sync,
+// treasury and reports, against the real executable.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "service.h"
+
+namespace qimo::test {
+namespace {
+
+class Http : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<TempDir>();
+    std::filesystem::create_directories(dir_->path() / "web");
+    std::ofstream(dir_->path() / "web" / "index.html") << "<!doctype html><title>QIMO</title>";
+    service_ = std::make_unique<Service>(
+        dir_->path() / "data",
+        std::map<std::string, std::string>{{"QIMO_WEB_DIST", (dir_->path() / "web").string()}});
+    admin_ = service_->login("admin", kAdminPassword);
+    for (const char* role : {"CASHIER", "WORKER", "ACCOUNTANT", "MANAGER"}) {
+      std::string username = "user_" + std::string(role);
+      Answer made = service_->call("POST", "/api/v1/users",
+                                   {{"username", username},
+                                    {"password", "pass-1234"},
+                                    {"fullName", username},
+                                    {"email", nullptr},
+                                    {"phone", nullptr},
+                                    {"roleNames", json::array({role})}},
+                                   admin_);
+      ASSERT_EQ(made.status, 201) << made.body;
+      tokens_[role] = service_->login(username, "pass-1234");
+    }
+  }
+  static void TearDownTestSuite() {
+    service_.reset();
+    dir_.reset();
+  }
+
+  Service& service() { return *service_; }
+  Answer as_admin(const std::string& method, const std::string& path, const json& body = nullptr) {
+    return service_->call(method, path, body, admin_);
+  }
+
+  std::string new_customer(const std::string& name = "عميل تجريبي") {
+    Answer made = as_admin("POST", "/api/v1/customers",
+                           {{"name", name}, {"phone", "01000000000"}, {"address", ""}});
+    EXPECT_EQ(made.status, 201) << made.body;
+    return made.data().at("id").get<std::string>();
+  }
+
+  static json line(const std::string& type, json price, json quantity) {
+    return {{"productType", type}, {"itemDescription", "بند"}, {"widthCm", 300},
+            {"heightCm", nullptr}, {"unitPrice", price},       {"quantity", quantity}};
+  }
+
+  Answer new_order(const std::vector<json>& items, const std::string& method = "CASH") {
+    return as_admin(
+        "POST", "/api/v1/orders",
+        {{"customerId", new_customer()}, {"paymentMethod", method}, {"items", json(items)}});
+  }
+
+  std::int64_t order_count() { return as_admin("GET", "/api/v1/orders").data().at("items").size(); }
+
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline std::unique_ptr<Service> service_;
+  static inline std::string admin_;
+  static inline std::map<std::string, std::string> tokens_;
+};
+
+TEST_F(Http, LoginAnswersTokenAndUserAndRefusesWrongPasswords) {
+  Answer ok = service().call("POST", "/api/v1/auth/login",
+                             {{"username", "admin"}, {"password", kAdminPassword}});
+  ASSERT_TRUE(ok.ok()) << ok.body;
+  EXPECT_EQ(ok.data()["token"].get<std::string>().size(), 64u);
+  const json& user = ok.data()["user"];
+  EXPECT_EQ(user["username"], "admin");
+  EXPECT_EQ(user["roles"], json({"ADMIN"}));
+  EXPECT_TRUE(user.contains("id") && user.contains("full_name") && user.contains("is_active"));
+
+  for (json body : {json{{"username", "admin"}, {"password", "wrong"}},
+                    json{{"username", "nobody"}, {"password", "wrong"}}}) {
+    Answer refused = service().call("POST", "/api/v1/auth/login", body);
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.message(), "اسم المستخدم أو كلمة المرور غير صحيحة.");
+  }
+  Answer garbage = service().raw("POST", "/api/v1/auth/login", "{not json");
+  EXPECT_EQ(garbage.status, 400);
+  EXPECT_FALSE(garbage.body["error"]["message"].get<std::string>().empty());
+}
+
+TEST_F(Http, TokensAndRolesDecideAccess) {
+  struct Case {
+    std::string method, path, role;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"GET", "/api/v1/orders", "", 401},
+      {"GET", "/api/v1/customers", "bad-token", 401},
+      {"POST", "/api/v1/sync/push", "", 401},
+      {"GET", "/api/v1/users", "CASHIER", 403},
+      {"POST", "/api/v1/users", "MANAGER", 403},
+      {"POST", "/api/v1/orders", "WORKER", 403},
+      {"GET", "/api/v1/expenses", "CASHIER", 403},
+      {"GET", "/api/v1/inventory/materials", "CASHIER", 403},
+      {"GET", "/api/v1/reports/monthly-pnl", "WORKER", 403},
+      {"PATCH", "/api/v1/workflows/x", "MANAGER", 403},
+      {"DELETE", "/api/v1/orders/unknown", "ACCOUNTANT", 403},
+      {"DELETE", "/api/v1/orders/unknown", "CASHIER", 403},
+      {"DELETE", "/api/v1/orders/unknown", "MANAGER", 404},
+      {"GET", "/api/v1/orders", "WORKER", 200},
+      {"GET", "/api/v1/production/jobs/unknown", "WORKER", 404},
+      {"GET", "/api/v1/reports/dashboard-summary", "WORKER", 200},
+      {"GET", "/api/v1/reports/monthly-pnl", "ACCOUNTANT", 200},
+      {"GET", "/api/v1/customers", "ACCOUNTANT", 200},
+      {"GET", "/api/v1/products", "CASHIER", 200},
+  };
+  for (const auto& c : cases) {
+    std::string token = c.role.empty() ? "" : tokens_.count(c.role) ? tokens_[c.role] : c.role;
+    Answer answer = service().call(c.method, c.path, json::object(), token);
+    EXPECT_EQ(answer.status, c.status) << c.method << " " << c.path << " as " << c.role;
+    if (c.status >= 400) {
+      EXPECT_FALSE(answer.message().empty());
+    }
+  }
+}
+
+TEST_F(Http, RefusesBadInputWithArabicMessages) {
+  std::string customer = new_customer();
+  auto order = [&](std::vector<json> items, json method = "CASH", json customer_id = nullptr) {
+    return json{{"customerId", customer_id.is_null() ? json(customer) : customer_id},
+                {"paymentMethod", method},
+                {"items", json(items)}};
+  };
+  struct Case {
+    std::string path;
+    json body;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"/api/v1/orders", order({line("BANNER", "1,5", "1")}), 400},
+      {"/api/v1/orders", order({line("BANNER", "abc", "1")}), 400},
+      {"/api/v1/orders", order({line("BANNER", "-5", "1")}), 400},
+      {"/api/v1/orders", order({line("BANNER", "1.005", "1")}), 400},
+      {"/api/v1/orders", order({line("BANNER", "10", "0")}), 400},
+      {"/api/v1/orders", order({line("BANNER", "10", "1.0001")}), 400},
+      {"/api/v1/orders", order({line("BANNER", "10", "")}), 400},
+      {"/api/v1/orders", order({line("BANNER", "1e3", "1")}), 400},
+      {"/api/v1/orders", order({}), 400},
+      {"/api/v1/orders", order({line("BANNER", "10", "1")}, "BITCOIN"), 400},
+      {"/api/v1/orders", order({line("BANNER", "10", "1")}, "CASH", "no-such-customer"), 404},
+      {"/api/v1/orders", order({json{{"productType", "BANNER"}}}), 400},
+      {"/api/v1/customers", {{"name", "  "}, {"phone", "010"}}, 400},
+      {"/api/v1/customers", {{"name", 5}, {"phone", "010"}}, 400},
+      {"/api/v1/expenses",
+       {{"expenseType", "FIXED"},
+        {"category", "RENT"},
+        {"amount", "1,000"},
+        {"paymentMethod", "CASH"},
+        {"description", "x"}},
+       400},
+      {"/api/v1/orders/unknown/cancel", {{"reason", "x"}}, 404},
+      {"/api/v1/inventory/materials",
+       {{"name", "x"}, {"unitOfMeasure", "BARREL"}, {"latestPurchasePrice", "1"}},
+       400},
+  };
+  for (const auto& c : cases) {
+    Answer answer = as_admin("POST", c.path, c.body);
+    EXPECT_EQ(answer.status, c.status) << c.path << " " << c.body;
+    EXPECT_FALSE(answer.body["success"].get<bool>());
+    EXPECT_FALSE(answer.message().empty());
+  }
+  EXPECT_EQ(service().raw("POST", "/api/v1/orders", "[1,2", admin_).status, 400);
+  EXPECT_EQ(service().raw("POST", "/api/v1/orders", "[1,2]", admin_).status, 400);
+  Answer huge =
+      service().raw("POST", "/api/v1/customers", std::string(9 * 1024 * 1024, 'x'), admin_);
+  EXPECT_EQ(huge.status, 413);
+  EXPECT_FALSE(huge.message().empty());
+  EXPECT_EQ(as_admin("GET", "/api/v1/orders/no-such-order").status, 404);
+  EXPECT_EQ(as_admin("GET", "/api/v1/no-such-endpoint").status, 404);
+}
+
+TEST_F(Http, PricesOrdersExactlyAndRoundsTheTotalHalfUp) {
+  struct Case {
+    std::vector<json> items;
+    std::int64_t total;
+  };
+  const std::vector<Case> cases = {
+      {{line("BANNER", "150.00", "1.000")}, 15000},
+      {{line("BANNER", "10.00", "10.000"), line("STICKER", "150", "1")}, 25000},
+      {{line("BANNER", "0.05", "0.500")}, 3},                                // 2.5 piastres
+      {{line("BANNER", "0.01", "0.500"), line("MUG", "0.01", "0.500")}, 1},  // sum, then round
+      {{line("BANNER", "0.01", "0.499")}, 0},
+      {{line("BANNER", "١٥٠٫٥٠", "٢")}, 30100},  // Arabic-Indic digits
+      {{line("BANNER", " 99.9 ", "3")}, 29970},
+      {{line("BANNER", 12.5, 2)}, 2500},  // JSON numbers
+  };
+  for (const auto& c : cases) {
+    Answer made = new_order(c.items);
+    ASSERT_EQ(made.status, 201) << made.body;
+    EXPECT_EQ(made.data()["total_amount_piastres"], c.total) << json(c.items);
+    EXPECT_EQ(made.data()["paid_amount_piastres"], c.total);
+    EXPECT_TRUE(std::regex_match(made.data()["order_number"].get<std::string>(),
+                                 std::regex(R"(ORD-\d{4}-\d{2}-\d{4})")));
+  }
+  Answer deferred = new_order({line("NOT_A_TYPE", "20", "1")}, "DEFERRED");
+  ASSERT_EQ(deferred.status, 201) << deferred.body;
+  EXPECT_EQ(deferred.data()["payment_status"], "UNPAID");
+  EXPECT_EQ(deferred.data()["paid_amount_piastres"], 0);
+  EXPECT_EQ(deferred.data()["remaining_amount_piastres"], 2000);
+  EXPECT_EQ(deferred.data()["status"], "CONFIRMED");  // no workflow for that type
+
+  Answer paid = new_order({line("BANNER", "20", "1")}, "VODAFONE_CASH");
+  EXPECT_EQ(paid.data()["payment_status"], "FULLY_PAID");
+  EXPECT_EQ(paid.data()["remaining_amount_piastres"], 0);
+
+  // The list carries the fields the orders screen reads.
+  json first = as_admin("GET", "/api/v1/orders").data()["items"][0];
+  for (const char* key : {"id", "order_number", "customer_name", "customer_phone",
+                          "total_amount_piastres", "paid_amount_piastres",
+                          "remaining_amount_piastres", "status", "payment_status", "created_at"}) {
+    EXPECT_TRUE(first.contains(key)) << key;
+  }
+}
+
+TEST_F(Http, ProductionWalksEveryStepToReady) {
+  Answer made = new_order({line("BANNER", "100", "1"), line("MUG", "50", "2")});
+  ASSERT_EQ(made.status, 201);
+  std::string order_id = made.data()["id"];
+  EXPECT_EQ(made.data()["status"], "IN_PRODUCTION");
+
+  Answer detail = service().call("GET", "/api/v1/orders/" + order_id, nullptr, tokens_["WORKER"]);
+  ASSERT_TRUE(detail.ok());
+  ASSERT_EQ(detail.data()["items"].size(), 2u);
+  for (const auto& item : detail.data()["items"]) {
+    Answer job = service().call("GET", "/api/v1/production/jobs/" + item["id"].get<std::string>(),
+                                nullptr, tokens_["WORKER"]);
+    ASSERT_TRUE(job.ok()) << job.body;
+    EXPECT_EQ(job.data()["status"], "IN_PROGRESS");
+    const json& steps = job.data()["steps"];
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(job.data()["current_step_id"], steps[0]["step_definition_id"]);
+
+    // Only the step in progress may be finished.
+    Answer skip = service().call("PATCH", "/api/v1/production/steps/transition",
+                                 {{"productionJobId", job.data()["id"]},
+                                  {"stepDefinitionId", steps[2]["step_definition_id"]},
+                                  {"newStatus", "COMPLETED"},
+                                  {"notes", "x"}},
+                                 tokens_["WORKER"]);
+    EXPECT_EQ(skip.status, 409);
+    EXPECT_FALSE(skip.message().empty());
+
+    for (const auto& step : steps) {
+      Answer moved = service().call("PATCH", "/api/v1/production/steps/transition",
+                                    {{"productionJobId", job.data()["id"]},
+                                     {"stepDefinitionId", step["step_definition_id"]},
+                                     {"newStatus", "COMPLETED"},
+                                     {"notes", "الانتقال للمرحلة التالية من صالة الورشة"}},
+                                    tokens_["WORKER"]);
+      ASSERT_TRUE(moved.ok()) << moved.body;
+    }
+    Answer done = as_admin("GET", "/api/v1/production/jobs/" + item["id"].get<std::string>());
+    EXPECT_EQ(done.data()["status"], "COMPLETED");
+    EXPECT_TRUE(done.data()["current_step_id"].is_null());
+    for (const auto& step : done.data()["steps"]) EXPECT_EQ(step["status"], "COMPLETED");
+  }
+  EXPECT_EQ(as_admin("GET", "/api/v1/orders/" + order_id).data()["status"], "READY");
+}
+
+TEST_F(Http, JobsFollowCatalogueProductsAndSurviveWorkflowEdits) {
+  json workflows = as_admin("GET", "/api/v1/workflows").data();
+  ASSERT_EQ(workflows.size(), 7u);
+  json laser;
+  for (const auto& w : workflows) {
+    if (w["product_type"] == "LASER") laser = w;
+  }
+  Answer product =
+      as_admin("POST", "/api/v1/products",
+               {{"name", "دروع"}, {"workflow_id", laser["id"]}, {"default_unit", "قطعة"}});
+  ASSERT_EQ(product.status, 201) << product.body;
+  std::string product_id = product.data()["id"];
+
+  Answer made = new_order({line(product_id, "10", "1")});
+  std::string item_id = as_admin("GET", "/api/v1/orders/" + made.data()["id"].get<std::string>())
+                            .data()["items"][0]["id"];
+  Answer job = as_admin("GET", "/api/v1/production/jobs/" + item_id);
+  EXPECT_EQ(job.data()["workflow_name"], laser["name"]);
+
+  Answer edited =
+      as_admin("PATCH", "/api/v1/workflows/" + laser["id"].get<std::string>(),
+               {{"name", "مسار ليزر جديد"},
+                {"steps", json::array({{{"stepName", "قص"}, {"requiredRole", "WORKER"}}})}});
+  ASSERT_TRUE(edited.ok()) << edited.body;
+  EXPECT_EQ(edited.data()["steps"].size(), 1u);
+  // The running job keeps its four steps and can still be finished.
+  for (const auto& step : job.data()["steps"]) {
+    Answer moved = as_admin("PATCH", "/api/v1/production/steps/transition",
+                            {{"productionJobId", job.data()["id"]},
+                             {"stepDefinitionId", step["step_definition_id"]},
+                             {"newStatus", "COMPLETED"}});
+    ASSERT_TRUE(moved.ok()) << moved.body;
+  }
+
+  // A product used by an order cannot be deleted, only switched off.
+  EXPECT_EQ(as_admin("DELETE", "/api/v1/products/" + product_id).status, 409);
+  ASSERT_TRUE(as_admin("PATCH", "/api/v1/products/" + product_id, {{"is_active", false}}).ok());
+  auto listed = [&](const std::string& query) {
+    Answer products = as_admin("GET", "/api/v1/products" + query);
+    for (const auto& p : products.data()) {
+      if (p["id"] == product_id) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(listed(""));
+  EXPECT_TRUE(listed("?includeInactive=true"));
+
+  // Cancelling a job records the reason and the materials choice.
+  Answer other = new_order({line("VINYL", "5", "1")});
+  std::string other_item =
+      as_admin("GET", "/api/v1/orders/" + other.data()["id"].get<std::string>())
+          .data()["items"][0]["id"];
+  std::string other_job = as_admin("GET", "/api/v1/production/jobs/" + other_item).data()["id"];
+  Answer cancelled = as_admin("POST", "/api/v1/production/jobs/" + other_job + "/cancel",
+                              {{"reason", "تلف الخامة"}, {"returnMaterialsToInventory", false}});
+  ASSERT_TRUE(cancelled.ok()) << cancelled.body;
+  EXPECT_EQ(cancelled.data()["status"], "CANCELLED");
+  EXPECT_EQ(cancelled.data()["cancel_reason"], "تلف الخامة");
+  EXPECT_EQ(cancelled.data()["return_materials_to_inventory"], false);
+}
+
+TEST_F(Http, CancelAndDeleteOrders) {
+  Answer made = new_order({line("BANNER", "40", "1")});
+  std::string id = made.data()["id"];
+  EXPECT_EQ(as_admin("POST", "/api/v1/orders/" + id + "/cancel", {{"reason", "  "}}).status, 400);
+  Answer cancelled = as_admin("POST", "/api/v1/orders/" + id + "/cancel", {{"reason", "خطأ"}});
+  ASSERT_TRUE(cancelled.ok());
+  EXPECT_EQ(cancelled.data()["status"], "CANCELLED");
+  EXPECT_EQ(as_admin("POST", "/api/v1/orders/" + id + "/cancel", {{"reason", "x"}}).status, 409);
+  std::string item = cancelled.data()["items"][0]["id"];
+  EXPECT_EQ(as_admin("GET", "/api/v1/production/jobs/" + item).data()["status"], "CANCELLED");
+
+  Answer deleted = service().call("DELETE", "/api/v1/orders/" + id, nullptr, tokens_["MANAGER"]);
+  ASSERT_TRUE(deleted.ok());
+  EXPECT_FALSE(deleted.data()["message"].get<std::string>().empty());
+  EXPECT_EQ(as_admin("GET", "/api/v1/orders/" + id).status, 404);
+}
+
+TEST_F(Http, SyncPushAppliesEachKeyOnceAndCreatesQueuedCustomers) {
+  auto before = order_count();
+  auto customers_before = as_admin("GET", "/api/v1/customers").data()["items"].size();
+  json operation = {{"operationId", "018f3a5b-abc123def-0000"},
+                    {"entityType", "orders"},
+                    {"entityId", nullptr},
+                    {"action", "INSERT"},
+                    {"idempotencyKey", "IDEM-ORD-1765000000001"},
+                    {"clientTimestamp", "2026-08-30T09:15:00.000Z"},
+                    {"payload",
+                     {{"customer", {{"name", "عميل بدون اتصال"}, {"phone", "01099999999"}}},
+                      {"paymentMethod", "DEFERRED"},
+                      {"items", json::array({line("BANNER", "150.00", "1.000")})}}}};
+  json bad = operation;
+  bad["operationId"] = "018f3a5b-bad000000-0000";
+  bad["idempotencyKey"] = "IDEM-ORD-1765000000002";
+  bad["payload"]["items"][0]["unitPrice"] = "1,5";
+  json push = {
+      {"clientId", "CLIENT-WEB-APP"}, {"deviceName", "test"}, {"operations", {operation, bad}}};
+
+  Answer first = as_admin("POST", "/api/v1/sync/push", push);
+  ASSERT_TRUE(first.ok()) << first.body;
+  const json& results = first.data()["results"];
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]["operationId"], operation["operationId"]);
+  EXPECT_EQ(results[0]["status"], "SYNCED");
+  EXPECT_EQ(results[0]["alreadyProcessed"], false);
+  EXPECT_EQ(results[1]["status"], "REJECTED");
+  EXPECT_EQ(results[1]["alreadyProcessed"], false);
+  EXPECT_FALSE(results[1]["message"].get<std::string>().empty());
+
+  Answer second = as_admin("POST", "/api/v1/sync/push", push);
+  EXPECT_EQ(second.data()["results"][0]["alreadyProcessed"], true);
+  EXPECT_EQ(second.data()["results"][0]["entityId"], results[0]["entityId"]);
+  EXPECT_EQ(order_count(), before + 1);
+  EXPECT_EQ(as_admin("GET", "/api/v1/customers").data()["items"].size(), customers_before + 1);
+
+  // A worker's token does not create orders; the operation stays undelivered.
+  operation["idempotencyKey"] = "IDEM-ORD-1765000000003";
+  Answer worker =
+      service().call("POST", "/api/v1/sync/push",
+                     {{"clientId", "CLIENT-WEB-APP"}, {"operations", json::array({operation})}},
+                     tokens_["WORKER"]);
+  EXPECT_NE(worker.data()["results"][0]["status"], "SYNCED");
+  EXPECT_EQ(worker.data()["results"][0]["alreadyProcessed"], false);
+}
+
+TEST_F(Http, SyncPullCursorMovesForward) {
+  auto pull = [&](json cursor) {
+    return as_admin("POST", "/api/v1/sync/pull",
+                    {{"clientId", "CLIENT-WEB-APP"}, {"lastSyncCursor", cursor}, {"limit", 100}});
+  };
+  Answer start = pull(nullptr);
+  ASSERT_TRUE(start.ok());
+  std::string cursor = start.data()["newCursor"];
+  while (pull(cursor).data()["hasMore"].get<bool>()) cursor = pull(cursor).data()["newCursor"];
+  cursor = pull(cursor).data()["newCursor"];
+  Answer idle = pull(cursor);
+  EXPECT_EQ(idle.data()["newCursor"], cursor);
+  EXPECT_TRUE(idle.data()["changes"].empty());
+  new_customer();
+  Answer moved = pull(cursor);
+  EXPECT_NE(moved.data()["newCursor"], cursor);
+  EXPECT_EQ(moved.data()["changes"][0]["entityType"], "customers");
+  EXPECT_EQ(pull("not a cursor").status, 400);
+}
+
+TEST_F(Http, TreasuryKeepsAndReconcilesTheBalance) {
+  auto balance = [&] { return as_admin("GET", "/api/v1/treasury/actual-balance").data(); };
+  auto piastres = [](const json& text) {
+    std::string s = text.get<std::string>();
+    const std::string unit = " جم";
+    EXPECT_TRUE(s.size() > unit.size() && s.substr(s.size() - unit.size()) == unit) << s;
+    return std::llround(std::stod(s) * 100);
+  };
+  json start = balance();
+  std::int64_t before = piastres(start["actualBalanceEgp"]);
+
+  ASSERT_EQ(as_admin("POST", "/api/v1/treasury/manual-addition",
+                     {{"amount", "100.00"},
+                      {"paymentMethod", "CASH"},
+                      {"reason", "رأس مال"},
+                      {"idempotencyKey", "ADD-1-aaaaa"}})
+                .status,
+            201);
+  json expense = {{"expenseType", "FIXED"}, {"category", "RENT"},
+                  {"amount", "٣٠٫٥٠"},      {"paymentMethod", "CASH"},
+                  {"description", "إيجار"}, {"idempotencyKey", "EXP-1-bbbbb"}};
+  ASSERT_EQ(as_admin("POST", "/api/v1/expenses", expense).status, 201);
+  Answer repeat = as_admin("POST", "/api/v1/expenses", expense);
+  EXPECT_TRUE(repeat.ok());
+  EXPECT_EQ(repeat.data()["alreadyProcessed"], true);
+  ASSERT_EQ(as_admin("POST", "/api/v1/owner-withdrawals",
+                     {{"amount", "20"},
+                      {"paymentMethod", "INSTAPAY"},
+                      {"reason", "سحب"},
+                      {"idempotencyKey", "WTH-1-ccccc"}})
+                .status,
+            201);
+  Answer order = new_order({line("BANNER", "50", "1")});
+  Answer deferred = new_order({line("BANNER", "70", "1")}, "DEFERRED");
+
+  json after = balance();
+  EXPECT_EQ(piastres(after["actualBalanceEgp"]) - before, 10000 - 3050 - 2000 + 5000);
+  EXPECT_TRUE(after["reconciliation"]["matches"].get<bool>());
+  EXPECT_EQ(after["reconciliation"]["discrepancyEgp"], "0.00 جم");
+
+  // Cancelling a paid order pays the money back.
+  as_admin("POST", "/api/v1/orders/" + order.data()["id"].get<std::string>() + "/cancel",
+           {{"reason", "استرداد"}});
+  EXPECT_EQ(piastres(balance()["actualBalanceEgp"]) - before, 10000 - 3050 - 2000);
+
+  Answer additions = as_admin("GET", "/api/v1/treasury/manual-additions");
+  EXPECT_EQ(additions.data()["items"][0]["amountEgp"], "100.00");
+  EXPECT_EQ(additions.data()["items"][0]["added_by_username"], "admin");
+
+  // A change behind the service's back shows as a discrepancy.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_->path() / "data" / "qimo.sqlite3").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE expenses SET amount_piastres = amount_piastres + 1 WHERE "
+                         "idempotency_key = 'EXP-1-bbbbb'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  json tampered = balance();
+  EXPECT_FALSE(tampered["reconciliation"]["matches"].get<bool>());
+  EXPECT_EQ(tampered["reconciliation"]["discrepancyEgp"], "0.01 جم");
+}
+
+TEST_F(Http, ReportsCoverTheRequestedPeriodWithoutCancelledOrders) {
+  auto top = [&](const std::string& from, const std::string& to) {
+    return as_admin(
+        "GET", "/api/v1/reports/top-products?dateFrom=" + from + "&dateTo=" + to + "&limit=10");
+  };
+  time_t now = time(nullptr);
+  char today[16];
+  strftime(today, sizeof today, "%Y-%m-%d", localtime(&now));
+  auto revenue_of = [&](const json& rows, const std::string& type) -> std::string {
+    for (const auto& row : rows) {
+      if (row["productType"] == type) return row["totalRevenueEgp"];
+    }
+    return "";
+  };
+  new_order({line("TSHIRT", "220", "3")});
+  Answer cancelled = new_order({line("TSHIRT", "1000", "1")});
+  as_admin("POST", "/api/v1/orders/" + cancelled.data()["id"].get<std::string>() + "/cancel",
+           {{"reason", "x"}});
+  Answer now_rows = top(today, today);
+  ASSERT_TRUE(now_rows.ok()) << now_rows.body;
+  EXPECT_EQ(revenue_of(now_rows.data(), "TSHIRT"), "660.00 جم");
+  EXPECT_TRUE(top("2020-01-01", "2020-01-31").data().empty());
+  EXPECT_EQ(top("2020-13-01", "2020-01-31").status, 400);
+  EXPECT_EQ(top("2020-02-01", "2020-01-31").status, 400);
+
+  Answer customers = as_admin("GET", std::string("/api/v1/reports/top-customers?dateFrom=") +
+                                         today + "&dateTo=" + today + "&limit=10");
+  ASSERT_TRUE(customers.ok());
+  EXPECT_TRUE(customers.data()[0].contains("totalOutstandingEgp"));
+
+  Answer pnl = as_admin("GET", "/api/v1/reports/monthly-pnl");
+  ASSERT_TRUE(pnl.ok());
+  for (const char* key : {"monthStr", "revenueEgp", "cogsEgp", "expensesEgp", "netProfitEgp"}) {
+    EXPECT_TRUE(pnl.data()["currentMonth"].contains(key)) << key;
+  }
+  EXPECT_TRUE(pnl.data()["growthPercent"].is_number());
+  Answer cash = as_admin("GET", "/api/v1/reports/cash-flow");
+  EXPECT_TRUE(cash.data()["byMethod"].contains("vodafoneCashEgp"));
+
+  Answer summary = as_admin("GET", "/api/v1/reports/dashboard-summary");
+  ASSERT_TRUE(summary.ok());
+  EXPECT_EQ(summary.data()["last7DaysRevenue"].size(), 7u);
+  EXPECT_EQ(summary.data()["last7DaysRevenue"][6]["day"], today);
+  EXPECT_EQ(summary.data()["monthRevenueEgp"].get<std::string>().find(" جم"), std::string::npos);
+
+  std::string id = cancelled.data()["id"];
+  Answer profit = as_admin("GET", "/api/v1/reports/profitability/order/" + id);
+  EXPECT_EQ(profit.data()["orderNumber"], cancelled.data()["order_number"]);
+  EXPECT_EQ(as_admin("GET", "/api/v1/reports/profitability/order/unknown").status, 404);
+}
+
+TEST_F(Http, MaterialsStoreListedUnitsAndExactQuantities) {
+  struct Case {
+    const char* sent;
+    const char* stored;
+  };
+  for (const auto& c : std::vector<Case>{{"PIECE", "PIECE"},
+                                         {"SQUARE_METER", "SQM"},
+                                         {"METER", "METER"},
+                                         {"KILOGRAM", "KG"},
+                                         {"PACK", "ROLL"}}) {
+    Answer made = as_admin("POST", "/api/v1/inventory/materials",
+                           {{"name", "خامة"},
+                            {"categoryId", "018f3a5b-7c1d-7200-8001-000000000001"},
+                            {"unitOfMeasure", c.sent},
+                            {"latestPurchasePrice", "٢٥٠٫٠٠"},
+                            {"initialQuantity", 2.5},
+                            {"supplierName", nullptr},
+                            {"minimumStockThreshold", 0}});
+    ASSERT_EQ(made.status, 201) << made.body;
+    EXPECT_EQ(made.data()["unit_of_measure"], c.stored);
+    EXPECT_EQ(made.data()["latest_purchase_price_piastres"], 25000);
+    EXPECT_EQ(made.data()["current_quantity_scaled"], 2500);
+    EXPECT_EQ(made.data()["category_name"], "خامات وألواح");
+  }
+  Answer negative = as_admin("POST", "/api/v1/inventory/materials",
+                             {{"name", "x"},
+                              {"unitOfMeasure", "PIECE"},
+                              {"latestPurchasePrice", "10"},
+                              {"initialQuantity", -1}});
+  EXPECT_EQ(negative.status, 400);
+}
+
+TEST_F(Http, UsersAreManagedAndInactiveAccountsCannotSignIn) {
+  json user = {{"username", "cashier_ahmed"},
+               {"password", "secret-1"},
+               {"fullName", "أحمد"},
+               {"email", nullptr},
+               {"phone", nullptr},
+               {"roleNames", json::array({"CASHIER"})}};
+  Answer made = as_admin("POST", "/api/v1/users", user);
+  ASSERT_EQ(made.status, 201) << made.body;
+  EXPECT_EQ(as_admin("POST", "/api/v1/users", user).status, 409);
+  std::string id = made.data()["id"];
+  std::string token = service().login("cashier_ahmed", "secret-1");
+
+  ASSERT_TRUE(as_admin("PATCH", "/api/v1/users/" + id,
+                       {{"fullName", "أحمد محمد"},
+                        {"email", nullptr},
+                        {"phone", "0100"},
+                        {"is_active", false},
+                        {"roleNames", json::array({"WORKER"})}})
+                  .ok());
+  EXPECT_EQ(service().call("GET", "/api/v1/orders", nullptr, token).status, 401);
+  Answer refused = service().call("POST", "/api/v1/auth/login",
+                                  {{"username", "cashier_ahmed"}, {"password", "secret-1"}});
+  EXPECT_EQ(refused.status, 403);
+
+  ASSERT_TRUE(as_admin("PATCH", "/api/v1/users/" + id, {{"is_active", true}}).ok());
+  ASSERT_TRUE(
+      as_admin("PATCH", "/api/v1/users/" + id + "/password", {{"newPassword", "another-2"}}).ok());
+  Answer relogin = service().call("POST", "/api/v1/auth/login",
+                                  {{"username", "cashier_ahmed"}, {"password", "another-2"}});
+  ASSERT_TRUE(relogin.ok());
+  EXPECT_EQ(relogin.data()["user"]["roles"], json({"WORKER"}));
+  EXPECT_EQ(relogin.data()["user"]["full_name"], "أحمد محمد");
+
+  // The last administrator cannot be switched off.
+  std::string admin_id = as_admin("GET", "/api/v1/users").data()["items"][0]["id"];
+  EXPECT_EQ(as_admin("PATCH", "/api/v1/users/" + admin_id, {{"is_active", false}}).status, 409);
+}
+
+TEST_F(Http, ServesTheWebClientAndAnswersCorsOnlyToAppOrigins) {
+  Answer page = service().raw("GET", "/orders/some/client/path", "");
+  EXPECT_EQ(page.status, 200);
+  for (const char* origin : {"qimo://app", "http://qimo.localhost"}) {
+    Answer preflight =
+        service().raw("OPTIONS", "/api/v1/orders", "", "",
+                      {{"Origin", origin}, {"Access-Control-Request-Method", "POST"}});
+    EXPECT_EQ(preflight.status, 204);
+    EXPECT_EQ(preflight.headers["Access-Control-Allow-Origin"], origin);
+    EXPECT_NE(preflight.headers["Access-Control-Allow-Headers"].find("Authorization"),
+              std::string::npos);
+  }
+  Answer foreign =
+      service().raw("OPTIONS", "/api/v1/orders", "", "", {{"Origin", "http://evil.example"}});
+  EXPECT_EQ(foreign.headers.count("Access-Control-Allow-Origin"), 0u);
+  Answer read =
+      service().call("GET", "/api/v1/orders", nullptr, admin_, {{"Origin", "qimo://app"}});
+  EXPECT_EQ(read.headers["Access-Control-Allow-Origin"], "qimo://app");
+}
+
+}  // namespace
+}  // namespace qimo::test

@@ -1,0 +1,142 @@
+// Start, restart and crash: the first administrator's password, idempotent
+// sync across restarts, and a SIGKILL in the middle of a run of pushes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "service.h"
+
+namespace qimo::test {
+namespace {
+
+json queued_order(int n) {
+  return {{"operationId", "018f3a5b-" + std::to_string(100000000 + n) + "-0000"},
+          {"entityType", "orders"},
+          {"entityId", nullptr},
+          {"action", "INSERT"},
+          {"idempotencyKey", "IDEM-ORD-" + std::to_string(1765000000000LL + n)},
+          {"clientTimestamp", "2026-08-30T09:15:00.000Z"},
+          {"payload",
+           {{"customer",
+             {{"name", "عميل " + std::to_string(n % 5)},
+              {"phone", "0100000000" + std::to_string(n % 5)}}},
+            {"paymentMethod", n % 2 ? "CASH" : "DEFERRED"},
+            {"items", json::array({{{"productType", "BANNER"},
+                                    {"itemDescription", "بانر"},
+                                    {"widthCm", 300},
+                                    {"heightCm", 200},
+                                    {"unitPrice", "150.00"},
+                                    {"quantity", "1.000"}}})}}}};
+}
+
+json push_body(const json& operations) {
+  return {{"clientId", "CLIENT-WEB-APP"}, {"deviceName", "test"}, {"operations", operations}};
+}
+
+TEST(Lifecycle, GeneratesTheFirstAdminPasswordOnceAndKeepsItPrivate) {
+  TempDir dir;
+  std::string password;
+  {
+    Service service(dir.path(), {{"QIMO_ADMIN_PASSWORD", ""}});
+    std::ifstream file(dir.path() / "admin-password.txt");
+    std::getline(file, password);
+    ASSERT_GE(password.size(), 12u);
+    EXPECT_NE(service.output().find(password), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(stat((dir.path() / "admin-password.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    service.login("admin", password);
+  }
+  Service again(dir.path(), {{"QIMO_ADMIN_PASSWORD", ""}});
+  EXPECT_EQ(again.output().find(password), std::string::npos);
+  again.login("admin", password);
+}
+
+TEST(Lifecycle, PushIsIdempotentAcrossRestarts) {
+  TempDir dir;
+  Service service(dir.path());
+  std::string token = service.login("admin", kAdminPassword);
+  json operations = json::array({queued_order(1)});
+  Answer first = service.call("POST", "/api/v1/sync/push", push_body(operations), token);
+  ASSERT_EQ(first.data()["results"][0]["status"], "SYNCED") << first.body;
+
+  service.stop();
+  service.start();
+  Answer again = service.call("POST", "/api/v1/sync/push", push_body(operations), token);
+  ASSERT_TRUE(again.ok()) << again.body;  // the token outlives the restart
+  EXPECT_EQ(again.data()["results"][0]["alreadyProcessed"], true);
+  EXPECT_EQ(service.call("GET", "/api/v1/orders", nullptr, token).data()["items"].size(), 1u);
+}
+
+TEST(Lifecycle, EveryQueuedOrderExistsOnceAfterACrashMidPush) {
+  TempDir dir;
+  Service service(dir.path());
+  std::string token = service.login("admin", kAdminPassword);
+  const int count = 60;
+  json batch = json::array();
+  for (int n = 0; n < count; ++n) batch.push_back(queued_order(n));
+
+  // Push one operation per request until the service is killed under us.
+  std::atomic<int> acknowledged{0};
+  std::atomic<bool> finished{false};
+  std::thread pusher([&] {
+    for (int n = 0; n < count; ++n) {
+      try {
+        Answer answer =
+            service.call("POST", "/api/v1/sync/push", push_body(json::array({batch[n]})), token);
+        if (!answer.ok()) break;
+        ++acknowledged;
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+    finished = true;
+  });
+  while (acknowledged < 10 && !finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  service.kill_hard();
+  pusher.join();
+  ASSERT_LT(acknowledged.load(), count);
+
+  service.start();
+  Answer replay = service.call("POST", "/api/v1/sync/push", push_body(batch), token);
+  ASSERT_TRUE(replay.ok()) << replay.body;
+  int already = 0;
+  for (const auto& result : replay.data()["results"]) {
+    EXPECT_EQ(result["status"], "SYNCED");
+    already += result["alreadyProcessed"].get<bool>();
+  }
+  EXPECT_GE(already, acknowledged.load());
+  json orders = service.call("GET", "/api/v1/orders", nullptr, token).data()["items"];
+  EXPECT_EQ(orders.size(), static_cast<size_t>(count));
+  std::set<std::string> numbers;
+  for (const auto& order : orders) numbers.insert(order["order_number"].get<std::string>());
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(count));
+  // Five distinct typed-in customers, each created once.
+  EXPECT_EQ(service.call("GET", "/api/v1/customers", nullptr, token).data()["items"].size(), 5u);
+  json balance = service.call("GET", "/api/v1/treasury/actual-balance", nullptr, token).data();
+  EXPECT_TRUE(balance["reconciliation"]["matches"].get<bool>());
+}
+
+TEST(Lifecycle, DemoWorkshopIsConsistent) {
+  TempDir dir;
+  Service service(dir.path(), {{"QIMO_DEMO_DATA", "1"}});
+  std::string token = service.login("cashier", kAdminPassword);  // staff share the password
+  json orders = service.call("GET", "/api/v1/orders", nullptr, token).data()["items"];
+  EXPECT_GE(orders.size(), 30u);
+  std::string admin = service.login("admin", kAdminPassword);
+  json balance = service.call("GET", "/api/v1/treasury/actual-balance", nullptr, admin).data();
+  EXPECT_TRUE(balance["reconciliation"]["matches"].get<bool>());
+  json materials =
+      service.call("GET", "/api/v1/inventory/materials", nullptr, admin).data()["items"];
+  int low = 0;
+  for (const auto& m : materials) low += m["is_low_stock"].get<bool>();
+  EXPECT_GT(low, 0);
+  EXPECT_LT(low, static_cast<int>(materials.size()));
+}
+
+}  // namespace
+}  // namespace qimo::test

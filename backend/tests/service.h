@@ -1,0 +1,66 @@
+// Runs the real backend executable as a child process on a free loopback
+// port with its own data folder, and talks JSON to it over HTTP.
+#pragma once
+
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace qimo::test {
+
+using json = nlohmann::json;
+
+struct Answer {
+  int status = 0;
+  json body;
+  std::map<std::string, std::string> headers;
+  bool ok() const { return status >= 200 && status < 300 && body.value("success", false); }
+  const json& data() const { return body.at("data"); }
+  std::string message() const { return body.at("error").at("message").get<std::string>(); }
+};
+
+// A fresh, empty folder removed again when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class Service {
+ public:
+  // Starts the service on data_dir with the given extra environment entries.
+  Service(std::filesystem::path data_dir, std::map<std::string, std::string> env = {});
+  ~Service();
+
+  void start();
+  void stop();       // SIGTERM and wait
+  void kill_hard();  // SIGKILL and wait
+  int port() const { return port_; }
+  const std::string& output() const { return output_; }
+
+  Answer call(const std::string& method, const std::string& path, const json& body = nullptr,
+              const std::string& token = {},
+              const std::map<std::string, std::string>& headers = {});
+  Answer raw(const std::string& method, const std::string& path, const std::string& body,
+             const std::string& token = {}, const std::map<std::string, std::string>& headers = {});
+  std::string login(const std::string& username, const std::string& password);
+
+ private:
+  std::filesystem::path data_dir_;
+  std::map<std::string, std::string> env_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string output_;
+};
+
+inline const char* kAdminPassword = "test-admin-pass";
+
+}  // namespace qimo::test
