@@ -8,6 +8,9 @@
   const post = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qimo;
   if (!post) return;
 
+  // Filled in by the shell for each run: it tells the shell's own bridge from
+  // other frames that post to the same handler.
+  const token = '__QIMO_CALLER_TOKEN__';
   let nextCallId = 1;
   let nextChannelId = 1;
   const pending = new Map();
@@ -33,7 +36,7 @@
         const id = nextCallId++;
         pending.set(id, { resolve, reject });
         try {
-          post.postMessage(JSON.stringify({ id, command: String(command), args: args ?? {} }));
+          post.postMessage(JSON.stringify({ id, command: String(command), args: args ?? {}, token }));
         } catch (error) {
           pending.delete(id);
           reject(error instanceof Error ? error : new Error(String(error)));

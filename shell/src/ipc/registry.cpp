@@ -96,8 +96,10 @@ void Call::reject(const std::string& message) const {
 Channel Call::channel(const std::string& name) const {
   const Json& args = state_->args;
   if (!args.is_object() || !args.contains(name) || !args[name].is_number_integer()) return {};
-  return Channel(state_->outbox, args[name].get<std::int64_t>());
+  return channel_with_id(args[name].get<std::int64_t>());
 }
+
+Channel Call::channel_with_id(std::int64_t id) const { return Channel(state_->outbox, id); }
 
 Registry::Registry()
     : outbox_(std::make_shared<Outbox>()), resources_(std::make_shared<ResourceTable>()) {
@@ -131,7 +133,10 @@ bool Registry::has(const std::string& name) const { return commands_.contains(na
 void Registry::set_waker(std::function<void()> wake) { outbox_->set_waker(std::move(wake)); }
 
 void Registry::invoke(const Caller& caller, const std::string& message_json) {
-  Json message = Json::parse(message_json, nullptr, /*allow_exceptions=*/false);
+  invoke(caller, Json::parse(message_json, nullptr, /*allow_exceptions=*/false));
+}
+
+void Registry::invoke(const Caller& caller, const Json& message) {
   if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer() ||
       !message.contains("command") || !message["command"].is_string()) {
     return;  // not a bridge call: nothing to answer

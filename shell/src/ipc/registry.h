@@ -90,6 +90,8 @@ class Call {
   // The channel whose id the page passed as args[name] (usually "onEvent");
   // invalid when the argument is missing or not an integer.
   Channel channel(const std::string& name = "onEvent") const;
+  // The page's channel with this id (for handlers that read the id themselves).
+  Channel channel_with_id(std::int64_t id) const;
   ResourceTable& resources() const;
 
  private:
@@ -114,7 +116,8 @@ class Registry {
   Registry& operator=(const Registry&) = delete;
 
   // An asynchronous command: the handler finishes the call when it is done,
-  // possibly from another thread.
+  // possibly from another thread. A later registration of a name replaces
+  // the earlier one (the updater brings its own close_resource).
   void add(const std::string& name, Access access, Handler handler);
   // A synchronous command: its return value resolves the call; an exception
   // rejects it with the exception's text.
@@ -127,6 +130,7 @@ class Registry {
 
   // A message from the page: {"id": n, "command": "...", "args": {...}}.
   void invoke(const Caller& caller, const std::string& message_json);
+  void invoke(const Caller& caller, const Json& message);
   // Hands everything queued, in order, to the page.
   void drain(PageSink& sink);
 

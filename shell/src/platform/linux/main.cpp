@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     qimo::platform::PosixSpawner spawner;
     qimo::backend::ThreadSleeper sleeper;
     qimo::backend::StdLogSink log;
-    qimo::app::Shell shell({probe, spawner, sleeper, log, qimo::platform::candidate_bases()});
+    qimo::app::Shell shell({probe, spawner, sleeper, log, qimo::platform::candidate_bases(),
+                            {arguments.begin() + 1, arguments.end()}});
     qimo::platform::WebKitHost host(host_options());
     const qimo::app::ShellEnd end = shell.run(host, qimo::assets::embedded_assets());
     host.discard_window();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <random>
 
 namespace qimo {
 extern const char kBridgeScript[];
@@ -29,6 +30,24 @@ void finish_not_found(WebKitURISchemeRequest* request) {
   g_autoptr(GError) error =
       g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
   webkit_uri_scheme_request_finish_error(request, error);
+}
+
+std::string random_token() {
+  std::random_device device;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+    token += part;
+  }
+  return token;
+}
+
+std::string bridge_script(const std::string& token) {
+  std::string script = kBridgeScript;
+  const std::string placeholder = "__QIMO_CALLER_TOKEN__";
+  script.replace(script.find(placeholder), placeholder.size(), token);
+  return script;
 }
 
 }  // namespace
@@ -75,8 +94,9 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   content_ = webkit_user_content_manager_new();
   const std::string own_pattern = own_prefix() + "*";
   const char* own_pages[] = {own_pattern.c_str(), nullptr};
+  caller_token_ = random_token();
   g_autoptr(WebKitUserScript) bridge = webkit_user_script_new(
-      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      bridge_script(caller_token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
   webkit_user_content_manager_add_script(content_, bridge);
   g_signal_connect(content_, "script-message-received::qimo",
@@ -178,8 +198,15 @@ void WebKitHost::serve(WebKitURISchemeRequest* request) {
 }
 
 void WebKitHost::on_script_message(WebKitJavascriptResult* result) {
-  const ipc::Caller caller{std::string(spec_->settings.label), showing_own_content()};
-  spec_->registry.invoke(caller, message_text(result));
+  ipc::Json message = ipc::Json::parse(message_text(result), nullptr, false);
+  if (!message.is_object()) return;
+  // Own content: the shell's page, and the call came from its bridge (not
+  // from a frame of another origin posting to the same handler).
+  const bool from_bridge = message.value("token", std::string()) == caller_token_;
+  message.erase("token");
+  const ipc::Caller caller{std::string(spec_->settings.label),
+                           from_bridge && showing_own_content()};
+  spec_->registry.invoke(caller, message);
 }
 
 void WebKitHost::on_probe_message(WebKitJavascriptResult* result) {

@@ -54,6 +54,7 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GMainLoop* loop_ = nullptr;
+  std::string caller_token_;  // known only to the bridge in the shell's own top frame
 };
 
 // The profile folder: <user data folder>/<identifier>/webview.
