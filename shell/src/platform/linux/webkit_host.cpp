@@ -130,7 +130,10 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+  // Also enforced by GTK itself where no window manager reads the hints.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), settings.min_width, settings.min_height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitHost::decide_policy_cb), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&WebKitHost::delete_event_cb), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebKitHost::destroy_cb), this);
 
@@ -244,6 +247,21 @@ void WebKitHost::script_message_cb(WebKitUserContentManager*, WebKitJavascriptRe
 void WebKitHost::probe_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                   gpointer self) {
   static_cast<WebKitHost*>(self)->on_probe_message(result);
+}
+
+gboolean WebKitHost::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer) {
+  // A file dropped onto the window would replace the client (and whatever the
+  // user was typing) with that file; the page stays.
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && g_str_has_prefix(uri, "file:")) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 gboolean WebKitHost::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {

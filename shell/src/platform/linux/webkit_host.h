@@ -42,6 +42,8 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
                                 gpointer self);
   static void probe_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                gpointer self);
+  static gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
   static void destroy_cb(GtkWidget*, gpointer self);
   static gboolean drain_cb(gpointer self);
