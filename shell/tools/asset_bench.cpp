@@ -12,7 +12,8 @@ int main() {
   const AssetTable table = embedded_assets();
   const AssetEntry* bundle = nullptr;
   for (const AssetEntry& entry : table) {
-    if (entry.key.ends_with(".js") && (!bundle || entry.raw_size > bundle->raw_size)) bundle = &entry;
+    if (entry.key.ends_with(".js") && (!bundle || entry.raw_size > bundle->raw_size))
+      bundle = &entry;
   }
   if (!bundle) return 1;
   const std::string key(bundle->key);

@@ -98,8 +98,7 @@ std::string asset_table_source(const fs::path& root) {
 std::string text_constant_source(const std::string& symbol, const fs::path& file) {
   std::ostringstream out;
   out << "// Generated at build time from " << file.filename().string() << ". Do not edit.\n"
-      << "namespace qimo {\nextern const char " << symbol << "[];\nconst char " << symbol
-      << "[] =";
+      << "namespace qimo {\nextern const char " << symbol << "[];\nconst char " << symbol << "[] =";
   write_literal(out, read_file(file));
   out << ";\n}  // namespace qimo\n";
   return out.str();
@@ -117,7 +116,8 @@ int main(int argc, char** argv) {
     } else if (args.size() == 4 && args[0] == "text") {
       write_if_changed(args[3], text_constant_source(args[1], args[2]));
     } else {
-      std::cerr << "usage: embed_assets table <folder> <out.cpp> | text <symbol> <file> <out.cpp>\n";
+      std::cerr
+          << "usage: embed_assets table <folder> <out.cpp> | text <symbol> <file> <out.cpp>\n";
       return 2;
     }
     return 0;

@@ -34,20 +34,20 @@ std::shared_ptr<void> add_updater(ipc::Registry& registry,
                                   const std::vector<std::string>& arguments) {
   auto services = std::make_shared<UpdaterServices>(arguments);
   for (auto& [name, handler] : services->commands.handlers()) {
-    registry.add(name, ipc::Access::kMainWindowOwnContent,
-                 [services, handler = handler](ipc::Call call) {
-                   // The task keeps the services alive until it is done.
-                   std::thread([services, handler, call] {
-                     try {
-                       call.resolve(handler(call.args(), [&call](std::int64_t id,
-                                                                 const nlohmann::json& message) {
-                         call.channel_with_id(id).send(message);
-                       }));
-                     } catch (const std::exception& e) {
-                       call.reject(e.what());
-                     }
-                   }).detach();
-                 });
+    registry.add(
+        name, ipc::Access::kMainWindowOwnContent, [services, handler = handler](ipc::Call call) {
+          // The task keeps the services alive until it is done.
+          std::thread([services, handler, call] {
+            try {
+              call.resolve(
+                  handler(call.args(), [&call](std::int64_t id, const nlohmann::json& message) {
+                    call.channel_with_id(id).send(message);
+                  }));
+            } catch (const std::exception& e) {
+              call.reject(e.what());
+            }
+          }).detach();
+        });
   }
   return services;
 }

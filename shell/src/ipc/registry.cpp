@@ -81,9 +81,15 @@ void Channel::send(Json message) const {
   outbox_->push({{"kind", "channel"}, {"channel", id_}, {"message", std::move(message)}});
 }
 
-const Json& Call::args() const { return state_->args; }
-const Caller& Call::caller() const { return state_->caller; }
-ResourceTable& Call::resources() const { return *state_->resources; }
+const Json& Call::args() const {
+  return state_->args;
+}
+const Caller& Call::caller() const {
+  return state_->caller;
+}
+ResourceTable& Call::resources() const {
+  return *state_->resources;
+}
 
 void Call::resolve(Json value) const {
   state_->finish({{"ok", true}, {"value", std::move(value)}});
@@ -99,7 +105,9 @@ Channel Call::channel(const std::string& name) const {
   return channel_with_id(args[name].get<std::int64_t>());
 }
 
-Channel Call::channel_with_id(std::int64_t id) const { return Channel(state_->outbox, id); }
+Channel Call::channel_with_id(std::int64_t id) const {
+  return Channel(state_->outbox, id);
+}
 
 Registry::Registry()
     : outbox_(std::make_shared<Outbox>()), resources_(std::make_shared<ResourceTable>()) {
@@ -128,9 +136,13 @@ void Registry::add_sync(const std::string& name, Access access, SyncHandler hand
   });
 }
 
-bool Registry::has(const std::string& name) const { return commands_.contains(name); }
+bool Registry::has(const std::string& name) const {
+  return commands_.contains(name);
+}
 
-void Registry::set_waker(std::function<void()> wake) { outbox_->set_waker(std::move(wake)); }
+void Registry::set_waker(std::function<void()> wake) {
+  outbox_->set_waker(std::move(wake));
+}
 
 void Registry::invoke(const Caller& caller, const std::string& message_json) {
   invoke(caller, Json::parse(message_json, nullptr, /*allow_exceptions=*/false));

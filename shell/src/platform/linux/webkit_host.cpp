@@ -17,7 +17,9 @@ namespace {
 constexpr const char* kBridgeHandler = "qimo";
 constexpr const char* kProbeHandler = "qimoProbe";
 
-std::string own_prefix() { return std::string(app::kLinuxAppOrigin) + "/"; }
+std::string own_prefix() {
+  return std::string(app::kLinuxAppOrigin) + "/";
+}
 
 std::string message_text(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -27,8 +29,7 @@ std::string message_text(WebKitJavascriptResult* result) {
 }
 
 void finish_not_found(WebKitURISchemeRequest* request) {
-  g_autoptr(GError) error =
-      g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
+  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
   webkit_uri_scheme_request_finish_error(request, error);
 }
 
@@ -54,9 +55,8 @@ std::string bridge_script(const std::string& token) {
 
 std::string profile_folder() {
   const app::Identity identity;
-  g_autofree char* folder =
-      g_build_filename(g_get_user_data_dir(), std::string(identity.identifier).c_str(), "webview",
-                       nullptr);
+  g_autofree char* folder = g_build_filename(
+      g_get_user_data_dir(), std::string(identity.identifier).c_str(), "webview", nullptr);
   return folder;
 }
 
@@ -106,9 +106,9 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
     return false;
   }
   if (!options_.probe_script.empty()) {
-    g_autoptr(WebKitUserScript) probe = webkit_user_script_new(
-        options_.probe_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+    g_autoptr(WebKitUserScript) probe =
+        webkit_user_script_new(options_.probe_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
     webkit_user_content_manager_add_script(content_, probe);
     g_signal_connect(content_, "script-message-received::qimoProbe",
                      G_CALLBACK(&WebKitHost::probe_message_cb), this);
@@ -149,7 +149,9 @@ void WebKitHost::run_loop() {
   if (window_) g_main_loop_run(loop_);
 }
 
-void WebKitHost::quit_loop() { g_idle_add(&WebKitHost::quit_cb, this); }
+void WebKitHost::quit_loop() {
+  g_idle_add(&WebKitHost::quit_cb, this);
+}
 
 void WebKitHost::discard_window() {
   if (!window_) return;
@@ -168,8 +170,8 @@ void WebKitHost::deliver(const std::string& message_json) {
   if (!showing_own_content()) return;
   const std::string script = "window.__QIMO_IPC_RECEIVE__ && window.__QIMO_IPC_RECEIVE__(" +
                              ipc::Json(message_json).dump() + ");";
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 void WebKitHost::serve(WebKitURISchemeRequest* request) {
@@ -254,8 +256,8 @@ gboolean WebKitHost::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* deci
   // A file dropped onto the window would replace the client (and whatever the
   // user was typing) with that file; the page stays.
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri && g_str_has_prefix(uri, "file:")) {
     webkit_policy_decision_ignore(decision);
