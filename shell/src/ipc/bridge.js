@@ -11,8 +11,11 @@
   // Filled in by the shell for each run: it tells the shell's own bridge from
   // other frames that post to the same handler.
   const token = '__QIMO_CALLER_TOKEN__';
-  let nextCallId = 1;
-  let nextChannelId = 1;
+  // Ids start at a random point per page, so a late reply meant for the page
+  // before a reload never lands on a call or channel of this one.
+  const randomStart = () => 1 + Math.floor(Math.random() * 2 ** 40);
+  let nextCallId = randomStart();
+  let nextChannelId = randomStart();
   const pending = new Map();
   const channels = new Map();
 
