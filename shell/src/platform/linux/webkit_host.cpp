@@ -2,13 +2,16 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <random>
 
 namespace qimo {
 extern const char kBridgeScript[];
-}
+extern const char kWindowIcon[];
+extern const std::size_t kWindowIconSize;
+}  // namespace qimo
 
 namespace qimo::platform {
 
@@ -51,6 +54,16 @@ std::string bridge_script(const std::string& token) {
   return script;
 }
 
+void set_window_icon(GtkWindow* window) {
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+  const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(kWindowIcon),
+                                            kWindowIconSize, nullptr) &&
+                    gdk_pixbuf_loader_close(loader, nullptr);
+  if (GdkPixbuf* icon = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+    gtk_window_set_icon(window, icon);
+  }
+}
+
 }  // namespace
 
 std::string profile_folder() {
@@ -80,8 +93,11 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   const app::Identity identity;
   g_autofree char* cache = g_build_filename(
       g_get_user_cache_dir(), std::string(identity.identifier).c_str(), "webview", nullptr);
-  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache, nullptr);
+  g_autoptr(WebKitWebsiteDataManager) manager =
+      settings.private_profile
+          ? webkit_website_data_manager_new_ephemeral()
+          : webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                            "base-cache-directory", cache, nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   if (!context_) {
     error = "cannot create the web view's context";
@@ -123,13 +139,15 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(settings.title).c_str());
+  set_window_icon(GTK_WINDOW(window_));
   gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
   GdkGeometry minimum{};
   minimum.min_width = settings.min_width;
   minimum.min_height = settings.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
-  gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+  gtk_window_set_position(GTK_WINDOW(window_),
+                          settings.centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
   // Also enforced by GTK itself where no window manager reads the hints.
   gtk_widget_set_size_request(GTK_WIDGET(view_), settings.min_width, settings.min_height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
