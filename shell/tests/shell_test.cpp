@@ -38,7 +38,7 @@ struct ShellFixture : ::testing::Test {
   testing::RecordingLog log;
   std::vector<std::string> events;
   ScriptedHost host{&events};
-  Shell shell{{probe, spawner, sleeper, log, {"/app", std::nullopt, '/'}, {}}};
+  Shell shell{{probe, spawner, sleeper, log, {"/app", std::nullopt, '/'}}};
 
   ipc::Json invoke(const std::string& command, ipc::Json args = ipc::Json::object()) {
     struct Sink : ipc::PageSink {

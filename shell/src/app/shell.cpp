@@ -21,7 +21,7 @@ Shell::Shell(ShellPlatform platform) : platform_(platform) {
                        restart();
                        return ipc::Json();
                      });
-  updater_ = add_updater(registry_, platform_.arguments);
+  add_updater(registry_, *this);
   // Answers without looking at the process: the page only learns that the
   // shell is there.
   registry_.add_sync("get_backend_status", ipc::Access::kAnyone,

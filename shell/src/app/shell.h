@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/settings.h"
 #include "assets/asset_table.h"
@@ -62,7 +61,6 @@ struct ShellPlatform {
   backend::Sleeper& sleeper;
   backend::LogSink& log;
   backend::CandidateBases candidate_bases;
-  std::vector<std::string> arguments;  // the shell's own, handed on to an update installer
 };
 
 class Shell : private ProcessControl {
@@ -89,15 +87,13 @@ class Shell : private ProcessControl {
   std::function<void()> startup_hook_;
   std::function<void(backend::WindowEvent)> window_event_hook_;
   std::unique_ptr<backend::BackendState> backend_state_;
-  std::shared_ptr<void> updater_;
   WindowHost* host_ = nullptr;
   std::mutex end_mutex_;
   std::optional<ShellEnd> requested_end_;
 };
 
-// Registers the updater's commands and returns what must live as long as the
-// shell; nothing in a build without the updater.
-std::shared_ptr<void> add_updater(ipc::Registry& registry,
-                                  const std::vector<std::string>& arguments);
+// Registers the updater's commands (updater::register_commands in
+// shell/src/updater/commands.h); a no-op in a build without the updater.
+void add_updater(ipc::Registry& registry, ProcessControl& process);
 
 }  // namespace qimo::app

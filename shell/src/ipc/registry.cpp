@@ -102,11 +102,7 @@ void Call::reject(const std::string& message) const {
 Channel Call::channel(const std::string& name) const {
   const Json& args = state_->args;
   if (!args.is_object() || !args.contains(name) || !args[name].is_number_integer()) return {};
-  return channel_with_id(args[name].get<std::int64_t>());
-}
-
-Channel Call::channel_with_id(std::int64_t id) const {
-  return Channel(state_->outbox, id);
+  return Channel(state_->outbox, args[name].get<std::int64_t>());
 }
 
 Registry::Registry()

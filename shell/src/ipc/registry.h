@@ -90,8 +90,6 @@ class Call {
   // The channel whose id the page passed as args[name] (usually "onEvent");
   // invalid when the argument is missing or not an integer.
   Channel channel(const std::string& name = "onEvent") const;
-  // The page's channel with this id (for handlers that read the id themselves).
-  Channel channel_with_id(std::int64_t id) const;
   ResourceTable& resources() const;
 
  private:
@@ -117,7 +115,7 @@ class Registry {
 
   // An asynchronous command: the handler finishes the call when it is done,
   // possibly from another thread. A later registration of a name replaces
-  // the earlier one (the updater brings its own close_resource).
+  // the earlier one.
   void add(const std::string& name, Access access, Handler handler);
   // A synchronous command: its return value resolves the call; an exception
   // rejects it with the exception's text.

@@ -55,9 +55,7 @@ int main(int argc, char** argv) {
     qimo::platform::PosixSpawner spawner;
     qimo::backend::ThreadSleeper sleeper;
     qimo::backend::StdLogSink log;
-    const std::vector<std::string> shell_arguments(arguments.begin() + 1, arguments.end());
-    qimo::app::Shell shell(
-        {probe, spawner, sleeper, log, qimo::platform::candidate_bases(), shell_arguments});
+    qimo::app::Shell shell({probe, spawner, sleeper, log, qimo::platform::candidate_bases()});
     qimo::platform::WebKitHost host(host_options());
     const qimo::app::ShellEnd end = shell.run(host, qimo::assets::embedded_assets());
     host.discard_window();
