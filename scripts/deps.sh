@@ -15,6 +15,8 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev
   # Win32 platform layer compile check
   g++-mingw-w64-x86-64
+  # window test helper (WM close), also pulled in by GTK
+  libx11-dev
   # test peers and tools
   minisign openssl chromium xvfb xauth brotli
   fonts-noto-core fonts-noto-ui-core fonts-dejavu-core fonts-noto-color-emoji

@@ -37,10 +37,12 @@ TEST(BackendCandidates, RowsLeftOutWhenTheirBaseIsUnknown) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, "/opt/q/lib",
+      {std::nullopt,
+       "/opt/q/lib",
        {"/opt/q/lib/qimo-backend.exe", "/opt/q/lib/" + kLong, "/opt/q/lib/binaries/" + kLong,
         "shell/binaries/" + kLong, "binaries/" + kLong}},
-      {"/opt/q/bin", std::nullopt,
+      {"/opt/q/bin",
+       std::nullopt,
        {"/opt/q/bin/qimo-backend.exe", "/opt/q/bin/" + kLong,
         "/opt/q/bin/binaries/qimo-backend.exe", "/opt/q/bin/binaries/" + kLong,
         "/opt/q/bin/resources/qimo-backend.exe", "/opt/q/bin/resources/" + kLong,
@@ -69,14 +71,15 @@ TEST_F(LauncherFixture, FirstExistingCandidateWinsAndLaterOnesAreNotExamined) {
   EXPECT_EQ(probe.asked.back(), "/app/binaries/" + kLong);
   EXPECT_EQ(probe.asked.size(), 4u);
   EXPECT_EQ(spawner.started, std::vector<std::string>{"/app/binaries/" + kLong});
-  EXPECT_EQ(spawner.environment, (EnvironmentOverrides{{"PORT", "3000"},
-                                                        {"HOST", "127.0.0.1"},
-                                                        {"NODE_ENV", "production"}}));
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "out: [QIMO Desktop] Starting local standalone backend sidecar process...",
-                           "out: [QIMO Desktop] Found backend sidecar executable at: /app/binaries/" + kLong,
-                           "out: [QIMO Desktop] Backend sidecar process spawned successfully (PID: 4242)",
-                       }));
+  EXPECT_EQ(
+      spawner.environment,
+      (EnvironmentOverrides{{"PORT", "3000"}, {"HOST", "127.0.0.1"}, {"NODE_ENV", "production"}}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{
+                "out: [QIMO Desktop] Starting local standalone backend sidecar process...",
+                "out: [QIMO Desktop] Found backend sidecar executable at: /app/binaries/" + kLong,
+                "out: [QIMO Desktop] Backend sidecar process spawned successfully (PID: 4242)",
+            }));
   EXPECT_EQ(sleeper.pauses, std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(1500)});
   EXPECT_NE(state->child, nullptr);
 }
@@ -117,10 +120,11 @@ TEST_F(LauncherFixture, CloseHandlerTerminatesOnceAndIgnoresOtherEvents) {
   handle_window_event(WindowEvent::kCloseRequested, *state, log);
   EXPECT_EQ(spawner.terminations, 1);
   EXPECT_EQ(state->child, nullptr);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "out: [QIMO Desktop] Window close requested. Terminating Node backend process...",
-                           "out: [QIMO Desktop] Node backend process terminated cleanly.",
-                       }));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{
+                "out: [QIMO Desktop] Window close requested. Terminating Node backend process...",
+                "out: [QIMO Desktop] Node backend process terminated cleanly.",
+            }));
   // A second request finds the state empty: one line, nothing terminated.
   handle_window_event(WindowEvent::kCloseRequested, *state, log);
   EXPECT_EQ(spawner.terminations, 1);

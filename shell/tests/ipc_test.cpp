@@ -33,7 +33,9 @@ TEST_F(RegistryFixture, UnknownCommandIsRejectedAndTheRegistryGoesOn) {
   registry.add_sync("ping", Access::kAnyone, [](const Json&) { return Json("pong"); });
   auto replies = run(kOwnMain, call(1, "no_such_command"));
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0], (Json{{"kind", "reply"}, {"id", 1}, {"ok", false},
+  EXPECT_EQ(replies[0], (Json{{"kind", "reply"},
+                              {"id", 1},
+                              {"ok", false},
                               {"error", "unknown command: no_such_command"}}));
   replies = run(kOwnMain, call(2, "ping"));
   EXPECT_EQ(replies[0], (Json{{"kind", "reply"}, {"id", 2}, {"ok", true}, {"value", "pong"}}));
@@ -64,7 +66,8 @@ TEST_F(RegistryFixture, ChannelMessagesArriveInOrderBeforeTheReply) {
     std::thread([c] {
       Channel progress = c.channel();
       progress.send({{"event", "Started"}, {"data", {{"contentLength", 300}}}});
-      for (int i = 0; i < 3; ++i) progress.send({{"event", "Progress"}, {"data", {{"chunkLength", 100}}}});
+      for (int i = 0; i < 3; ++i)
+        progress.send({{"event", "Progress"}, {"data", {{"chunkLength", 100}}}});
       progress.send({{"event", "Finished"}});
       c.resolve(nullptr);
       c.reject("too late");  // ignored: the call is finished
@@ -98,7 +101,8 @@ TEST_F(RegistryFixture, ResourcesAreHeldUntilClosed) {
   bool dropped = false;
   const std::uint32_t rid = registry.resources().add(std::make_shared<Offer>(&dropped));
   EXPECT_NE(registry.resources().get_as<Offer>(rid), nullptr);
-  EXPECT_FALSE(run({"main", false}, call(1, "close_resource", {{"rid", rid}})).at(0)["ok"].get<bool>());
+  EXPECT_FALSE(
+      run({"main", false}, call(1, "close_resource", {{"rid", rid}})).at(0)["ok"].get<bool>());
   EXPECT_FALSE(dropped);
   EXPECT_TRUE(run(kOwnMain, call(2, "close_resource", {{"rid", rid}})).at(0)["ok"].get<bool>());
   EXPECT_TRUE(dropped);

@@ -86,8 +86,9 @@ TEST_F(LauncherProcessFixture, StartsCandidateOneWithTheEnvironmentAndCloseEndsI
   const pid_t pid = static_cast<pid_t>(state->child->pid());
   EXPECT_EQ(log.lines[1], "out: [QIMO Desktop] Found backend sidecar executable at: " +
                               (app / "qimo-backend.exe").string());
-  EXPECT_EQ(log.lines[2], "out: [QIMO Desktop] Backend sidecar process spawned successfully (PID: " +
-                              std::to_string(pid) + ")");
+  EXPECT_EQ(log.lines[2],
+            "out: [QIMO Desktop] Backend sidecar process spawned successfully (PID: " +
+                std::to_string(pid) + ")");
   EXPECT_EQ(sleeper.pauses.size(), 1u);
 
   auto seen = wait_for_record(record);
@@ -102,10 +103,11 @@ TEST_F(LauncherProcessFixture, StartsCandidateOneWithTheEnvironmentAndCloseEndsI
   log.lines.clear();
   handle_window_event(WindowEvent::kCloseRequested, *state, log);
   EXPECT_TRUE(ended(pid));
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "out: [QIMO Desktop] Window close requested. Terminating Node backend process...",
-                           "out: [QIMO Desktop] Node backend process terminated cleanly.",
-                       }));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{
+                "out: [QIMO Desktop] Window close requested. Terminating Node backend process...",
+                "out: [QIMO Desktop] Node backend process terminated cleanly.",
+            }));
 }
 
 TEST_F(LauncherProcessFixture, RelativeRowsTryOnlyTheLongName) {
@@ -129,7 +131,8 @@ TEST_F(LauncherProcessFixture, DevelopmentCheckoutRowComesBeforeTheBareBinariesR
   place(work / "binaries" / kLong);
   auto state = launch();
   ASSERT_NE(state->child, nullptr);
-  EXPECT_EQ(log.lines[1], "out: [QIMO Desktop] Found backend sidecar executable at: shell/binaries/" + kLong);
+  EXPECT_EQ(log.lines[1],
+            "out: [QIMO Desktop] Found backend sidecar executable at: shell/binaries/" + kLong);
   handle_window_event(WindowEvent::kCloseRequested, *state, log);
 }
 

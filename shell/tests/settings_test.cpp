@@ -1,7 +1,7 @@
 // The content-security policy.
-#include <gtest/gtest.h>
-
 #include "app/settings.h"
+
+#include <gtest/gtest.h>
 
 namespace qimo::app {
 namespace {

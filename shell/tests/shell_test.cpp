@@ -1,7 +1,8 @@
 // The shell's start-up order and its own commands, with a stand-in host.
+#include "app/shell.h"
+
 #include <gtest/gtest.h>
 
-#include "app/shell.h"
 #include "fakes.h"
 
 namespace qimo::app {
@@ -44,7 +45,8 @@ struct ShellFixture : ::testing::Test {
       ipc::Json last;
       void deliver(const std::string& text) override { last = ipc::Json::parse(text); }
     } sink;
-    host.registry->invoke({"main", true}, ipc::Json{{"id", 1}, {"command", command}, {"args", args}}.dump());
+    host.registry->invoke({"main", true},
+                          ipc::Json{{"id", 1}, {"command", command}, {"args", args}}.dump());
     host.registry->drain(sink);
     return sink.last;
   }

@@ -70,6 +70,8 @@ probe first "
   say('bridge ' + typeof ipc());
   say('status ' + JSON.stringify(await ipc().invoke('get_backend_status')));
   await ipc().invoke('no_such_command').catch((e) => say('unknown ' + e.message));
+  // A post that did not come through the bridge is refused the granted sets.
+  window.webkit.messageHandlers.qimo.postMessage(JSON.stringify({ id: 9999, command: 'process_exit', args: { code: 5 } }));
   say('root ' + (document.getElementById('root').childElementCount > 0) + ' ' + document.dir + ' ' + document.documentElement.lang);
   say('size ' + innerWidth + 'x' + innerHeight);
   await fetch('https://example.org/').catch(() => say('fetch-refused'));

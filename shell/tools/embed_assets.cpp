@@ -96,19 +96,23 @@ std::string asset_table_source(const fs::path& root) {
 }
 
 std::string text_constant_source(const std::string& symbol, const fs::path& file) {
+  const std::string bytes = read_file(file);
   std::ostringstream out;
   out << "// Generated at build time from " << file.filename().string() << ". Do not edit.\n"
-      << "namespace qimo {\nextern const char " << symbol << "[];\nconst char " << symbol
-      << "[] =";
-  write_literal(out, read_file(file));
-  out << ";\n}  // namespace qimo\n";
+      << "#include <cstddef>\n\nnamespace qimo {\n"
+      << "extern const char " << symbol << "[];\n"
+      << "extern const std::size_t " << symbol << "Size;\n"
+      << "const char " << symbol << "[] =";
+  write_literal(out, bytes);
+  out << ";\nconst std::size_t " << symbol << "Size = " << bytes.size() << ";\n"
+      << "}  // namespace qimo\n";
   return out.str();
 }
 
 }  // namespace
 
 // embed_assets table <folder> <output.cpp>      the asset table of a folder
-// embed_assets text <symbol> <file> <output.cpp> one file as a text constant
+// embed_assets text <symbol> <file> <output.cpp> one file as a constant (and its size)
 int main(int argc, char** argv) {
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -117,7 +121,8 @@ int main(int argc, char** argv) {
     } else if (args.size() == 4 && args[0] == "text") {
       write_if_changed(args[3], text_constant_source(args[1], args[2]));
     } else {
-      std::cerr << "usage: embed_assets table <folder> <out.cpp> | text <symbol> <file> <out.cpp>\n";
+      std::cerr
+          << "usage: embed_assets table <folder> <out.cpp> | text <symbol> <file> <out.cpp>\n";
       return 2;
     }
     return 0;

@@ -19,7 +19,6 @@ struct Identity {
 
 struct WindowSettings {
   std::string_view label = "main";
-  std::string_view entry = "index.html";
   std::string_view title = "QIMO ERP — نظام إدارة المطبعة والورشة";
   int width = 1440;
   int height = 900;
@@ -27,7 +26,7 @@ struct WindowSettings {
   int min_height = 768;
   bool centered = false;
   bool resizable = true;
-  bool zoom_shortcuts = false;
+  bool zoom_shortcuts = false;  // WebKitGTK has none of its own; nothing to turn off
   bool private_profile = false;
 };
 

@@ -5,15 +5,17 @@
 namespace qimo::app {
 
 Shell::Shell(ShellPlatform platform) : platform_(platform) {
-  registry_.add_sync("process_exit", ipc::Access::kMainWindowOwnContent, [this](const ipc::Json& args) {
-    int code = 0;
-    if (args.contains("code") && !args["code"].is_null()) {
-      if (!args["code"].is_number_integer()) throw std::invalid_argument("code must be an integer");
-      code = args["code"].get<int>();
-    }
-    exit(code);
-    return ipc::Json();
-  });
+  registry_.add_sync("process_exit", ipc::Access::kMainWindowOwnContent,
+                     [this](const ipc::Json& args) {
+                       int code = 0;
+                       if (args.contains("code") && !args["code"].is_null()) {
+                         if (!args["code"].is_number_integer())
+                           throw std::invalid_argument("code must be an integer");
+                         code = args["code"].get<int>();
+                       }
+                       exit(code);
+                       return ipc::Json();
+                     });
   registry_.add_sync("process_restart", ipc::Access::kMainWindowOwnContent,
                      [this](const ipc::Json&) {
                        restart();
@@ -46,9 +48,13 @@ ShellEnd Shell::run(WindowHost& host, assets::AssetTable assets) {
   return requested_end_.value_or(ShellEnd{});
 }
 
-void Shell::exit(int code) { request_end({ShellEnd::Kind::kExit, code}); }
+void Shell::exit(int code) {
+  request_end({ShellEnd::Kind::kExit, code});
+}
 
-void Shell::restart() { request_end({ShellEnd::Kind::kRestart, 0}); }
+void Shell::restart() {
+  request_end({ShellEnd::Kind::kRestart, 0});
+}
 
 void Shell::request_end(ShellEnd end) {
   {

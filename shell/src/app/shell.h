@@ -92,7 +92,8 @@ class Shell : private ProcessControl {
   std::optional<ShellEnd> requested_end_;
 };
 
-// Registers the updater's commands; a no-op in a build without the updater.
+// Registers the updater's commands (updater::register_commands in
+// shell/src/updater/commands.h); a no-op in a build without the updater.
 void add_updater(ipc::Registry& registry, ProcessControl& process);
 
 }  // namespace qimo::app

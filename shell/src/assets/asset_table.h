@@ -12,10 +12,10 @@
 namespace qimo::assets {
 
 struct AssetEntry {
-  std::string_view key;        // path under the application origin, beginning with "/"
-  const unsigned char* brotli; // the file's bytes, Brotli-compressed
+  std::string_view key;         // path under the application origin, beginning with "/"
+  const unsigned char* brotli;  // the file's bytes, Brotli-compressed
   std::size_t brotli_size;
-  std::size_t raw_size;        // needed to decode in one step
+  std::size_t raw_size;  // needed to decode in one step
 };
 
 using AssetTable = std::span<const AssetEntry>;

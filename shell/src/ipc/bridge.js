@@ -8,8 +8,14 @@
   const post = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qimo;
   if (!post) return;
 
-  let nextCallId = 1;
-  let nextChannelId = 1;
+  // Filled in by the shell for each run: it tells the shell's own bridge from
+  // other frames that post to the same handler.
+  const token = '__QIMO_CALLER_TOKEN__';
+  // Ids start at a random point per page, so a late reply meant for the page
+  // before a reload never lands on a call or channel of this one.
+  const randomStart = () => 1 + Math.floor(Math.random() * 2 ** 40);
+  let nextCallId = randomStart();
+  let nextChannelId = randomStart();
   const pending = new Map();
   const channels = new Map();
 
@@ -33,7 +39,7 @@
         const id = nextCallId++;
         pending.set(id, { resolve, reject });
         try {
-          post.postMessage(JSON.stringify({ id, command: String(command), args: args ?? {} }));
+          post.postMessage(JSON.stringify({ id, command: String(command), args: args ?? {}, token }));
         } catch (error) {
           pending.delete(id);
           reject(error instanceof Error ? error : new Error(String(error)));

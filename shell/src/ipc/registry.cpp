@@ -81,9 +81,15 @@ void Channel::send(Json message) const {
   outbox_->push({{"kind", "channel"}, {"channel", id_}, {"message", std::move(message)}});
 }
 
-const Json& Call::args() const { return state_->args; }
-const Caller& Call::caller() const { return state_->caller; }
-ResourceTable& Call::resources() const { return *state_->resources; }
+const Json& Call::args() const {
+  return state_->args;
+}
+const Caller& Call::caller() const {
+  return state_->caller;
+}
+ResourceTable& Call::resources() const {
+  return *state_->resources;
+}
 
 void Call::resolve(Json value) const {
   state_->finish({{"ok", true}, {"value", std::move(value)}});
@@ -126,12 +132,19 @@ void Registry::add_sync(const std::string& name, Access access, SyncHandler hand
   });
 }
 
-bool Registry::has(const std::string& name) const { return commands_.contains(name); }
+bool Registry::has(const std::string& name) const {
+  return commands_.contains(name);
+}
 
-void Registry::set_waker(std::function<void()> wake) { outbox_->set_waker(std::move(wake)); }
+void Registry::set_waker(std::function<void()> wake) {
+  outbox_->set_waker(std::move(wake));
+}
 
 void Registry::invoke(const Caller& caller, const std::string& message_json) {
-  Json message = Json::parse(message_json, nullptr, /*allow_exceptions=*/false);
+  invoke(caller, Json::parse(message_json, nullptr, /*allow_exceptions=*/false));
+}
+
+void Registry::invoke(const Caller& caller, const Json& message) {
   if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer() ||
       !message.contains("command") || !message["command"].is_string()) {
     return;  // not a bridge call: nothing to answer

@@ -114,7 +114,8 @@ class Registry {
   Registry& operator=(const Registry&) = delete;
 
   // An asynchronous command: the handler finishes the call when it is done,
-  // possibly from another thread.
+  // possibly from another thread. A later registration of a name replaces
+  // the earlier one.
   void add(const std::string& name, Access access, Handler handler);
   // A synchronous command: its return value resolves the call; an exception
   // rejects it with the exception's text.
@@ -127,6 +128,7 @@ class Registry {
 
   // A message from the page: {"id": n, "command": "...", "args": {...}}.
   void invoke(const Caller& caller, const std::string& message_json);
+  void invoke(const Caller& caller, const Json& message);
   // Hands everything queued, in order, to the page.
   void drain(PageSink& sink);
 

@@ -94,8 +94,8 @@ backend::SpawnResult PosixSpawner::spawn(const std::string& path,
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv,
-                                envp.data());
+  const int error =
+      posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv, envp.data());
   if (error != 0) return {nullptr, std::strerror(error)};
   return {std::make_unique<PosixChild>(pid), {}};
 }

@@ -2,12 +2,16 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
+#include <random>
 
 namespace qimo {
 extern const char kBridgeScript[];
-}
+extern const char kWindowIcon[];
+extern const std::size_t kWindowIconSize;
+}  // namespace qimo
 
 namespace qimo::platform {
 
@@ -16,7 +20,9 @@ namespace {
 constexpr const char* kBridgeHandler = "qimo";
 constexpr const char* kProbeHandler = "qimoProbe";
 
-std::string own_prefix() { return std::string(app::kLinuxAppOrigin) + "/"; }
+std::string own_prefix() {
+  return std::string(app::kLinuxAppOrigin) + "/";
+}
 
 std::string message_text(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -26,18 +32,44 @@ std::string message_text(WebKitJavascriptResult* result) {
 }
 
 void finish_not_found(WebKitURISchemeRequest* request) {
-  g_autoptr(GError) error =
-      g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
+  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
   webkit_uri_scheme_request_finish_error(request, error);
+}
+
+std::string random_token() {
+  std::random_device device;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+    token += part;
+  }
+  return token;
+}
+
+std::string bridge_script(const std::string& token) {
+  std::string script = kBridgeScript;
+  const std::string placeholder = "__QIMO_CALLER_TOKEN__";
+  script.replace(script.find(placeholder), placeholder.size(), token);
+  return script;
+}
+
+void set_window_icon(GtkWindow* window) {
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+  const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(kWindowIcon),
+                                            kWindowIconSize, nullptr) &&
+                    gdk_pixbuf_loader_close(loader, nullptr);
+  if (GdkPixbuf* icon = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+    gtk_window_set_icon(window, icon);
+  }
 }
 
 }  // namespace
 
 std::string profile_folder() {
   const app::Identity identity;
-  g_autofree char* folder =
-      g_build_filename(g_get_user_data_dir(), std::string(identity.identifier).c_str(), "webview",
-                       nullptr);
+  g_autofree char* folder = g_build_filename(
+      g_get_user_data_dir(), std::string(identity.identifier).c_str(), "webview", nullptr);
   return folder;
 }
 
@@ -61,8 +93,11 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   const app::Identity identity;
   g_autofree char* cache = g_build_filename(
       g_get_user_cache_dir(), std::string(identity.identifier).c_str(), "webview", nullptr);
-  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache, nullptr);
+  g_autoptr(WebKitWebsiteDataManager) manager =
+      settings.private_profile
+          ? webkit_website_data_manager_new_ephemeral()
+          : webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                            "base-cache-directory", cache, nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   if (!context_) {
     error = "cannot create the web view's context";
@@ -75,8 +110,9 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   content_ = webkit_user_content_manager_new();
   const std::string own_pattern = own_prefix() + "*";
   const char* own_pages[] = {own_pattern.c_str(), nullptr};
+  caller_token_ = random_token();
   g_autoptr(WebKitUserScript) bridge = webkit_user_script_new(
-      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      bridge_script(caller_token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
   webkit_user_content_manager_add_script(content_, bridge);
   g_signal_connect(content_, "script-message-received::qimo",
@@ -86,9 +122,9 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
     return false;
   }
   if (!options_.probe_script.empty()) {
-    g_autoptr(WebKitUserScript) probe = webkit_user_script_new(
-        options_.probe_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+    g_autoptr(WebKitUserScript) probe =
+        webkit_user_script_new(options_.probe_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
     webkit_user_content_manager_add_script(content_, probe);
     g_signal_connect(content_, "script-message-received::qimoProbe",
                      G_CALLBACK(&WebKitHost::probe_message_cb), this);
@@ -103,14 +139,19 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(settings.title).c_str());
+  set_window_icon(GTK_WINDOW(window_));
   gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
   GdkGeometry minimum{};
   minimum.min_width = settings.min_width;
   minimum.min_height = settings.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
-  gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+  gtk_window_set_position(GTK_WINDOW(window_),
+                          settings.centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+  // Also enforced by GTK itself where no window manager reads the hints.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), settings.min_width, settings.min_height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitHost::decide_policy_cb), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&WebKitHost::delete_event_cb), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebKitHost::destroy_cb), this);
 
@@ -126,7 +167,9 @@ void WebKitHost::run_loop() {
   if (window_) g_main_loop_run(loop_);
 }
 
-void WebKitHost::quit_loop() { g_idle_add(&WebKitHost::quit_cb, this); }
+void WebKitHost::quit_loop() {
+  g_idle_add(&WebKitHost::quit_cb, this);
+}
 
 void WebKitHost::discard_window() {
   if (!window_) return;
@@ -145,8 +188,8 @@ void WebKitHost::deliver(const std::string& message_json) {
   if (!showing_own_content()) return;
   const std::string script = "window.__QIMO_IPC_RECEIVE__ && window.__QIMO_IPC_RECEIVE__(" +
                              ipc::Json(message_json).dump() + ");";
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 void WebKitHost::serve(WebKitURISchemeRequest* request) {
@@ -178,8 +221,15 @@ void WebKitHost::serve(WebKitURISchemeRequest* request) {
 }
 
 void WebKitHost::on_script_message(WebKitJavascriptResult* result) {
-  const ipc::Caller caller{std::string(spec_->settings.label), showing_own_content()};
-  spec_->registry.invoke(caller, message_text(result));
+  ipc::Json message = ipc::Json::parse(message_text(result), nullptr, false);
+  if (!message.is_object()) return;
+  // Own content: the shell's page, and the call came from its bridge (not
+  // from a frame of another origin posting to the same handler).
+  const bool from_bridge = message.value("token", std::string()) == caller_token_;
+  message.erase("token");
+  const ipc::Caller caller{std::string(spec_->settings.label),
+                           from_bridge && showing_own_content()};
+  spec_->registry.invoke(caller, message);
 }
 
 void WebKitHost::on_probe_message(WebKitJavascriptResult* result) {
@@ -217,6 +267,21 @@ void WebKitHost::script_message_cb(WebKitUserContentManager*, WebKitJavascriptRe
 void WebKitHost::probe_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                   gpointer self) {
   static_cast<WebKitHost*>(self)->on_probe_message(result);
+}
+
+gboolean WebKitHost::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer) {
+  // A file dropped onto the window would replace the client (and whatever the
+  // user was typing) with that file; the page stays.
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && g_str_has_prefix(uri, "file:")) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 gboolean WebKitHost::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {

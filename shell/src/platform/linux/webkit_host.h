@@ -42,6 +42,8 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
                                 gpointer self);
   static void probe_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                gpointer self);
+  static gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
   static void destroy_cb(GtkWidget*, gpointer self);
   static gboolean drain_cb(gpointer self);
@@ -54,6 +56,7 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GMainLoop* loop_ = nullptr;
+  std::string caller_token_;  // known only to the bridge in the shell's own top frame
 };
 
 // The profile folder: <user data folder>/<identifier>/webview.

@@ -4,6 +4,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// shellapi.h needs windows.h first.
 #include <shellapi.h>
 
 #include <algorithm>
@@ -16,7 +17,8 @@ namespace {
 
 std::wstring widen(const std::string& text) {
   if (text.empty()) return {};
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
@@ -111,7 +113,8 @@ backend::SpawnResult Win32Spawner::spawn(const std::string& path,
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle null_device(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (null_device.get() == INVALID_HANDLE_VALUE) return {nullptr, system_error_text(GetLastError())};
+  if (null_device.get() == INVALID_HANDLE_VALUE)
+    return {nullptr, system_error_text(GetLastError())};
 
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -161,9 +164,9 @@ backend::CandidateBases candidate_bases() {
 std::optional<std::string> shell_open(const std::string& file, const std::string& parameters) {
   std::wstring wide_file = widen(file);
   std::wstring wide_parameters = widen(parameters);
-  HINSTANCE result = ShellExecuteW(nullptr, L"open", wide_file.c_str(),
-                                   wide_parameters.empty() ? nullptr : wide_parameters.c_str(),
-                                   nullptr, SW_SHOW);
+  HINSTANCE result =
+      ShellExecuteW(nullptr, L"open", wide_file.c_str(),
+                    wide_parameters.empty() ? nullptr : wide_parameters.c_str(), nullptr, SW_SHOW);
   if (reinterpret_cast<INT_PTR>(result) <= 32) return system_error_text(GetLastError());
   return std::nullopt;
 }
