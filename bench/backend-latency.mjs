@@ -110,9 +110,14 @@ async function call(...args) {
   return JSON.parse(await request(...args));
 }
 
+function quantile(samples, q) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
 function summary(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  const at = (q) => quantile(sorted, q);
   return `n=${sorted.length} median=${at(0.5).toFixed(2)} ms p99=${at(0.99).toFixed(2)} ms max=${sorted[sorted.length - 1].toFixed(2)} ms`;
 }
 
@@ -146,6 +151,7 @@ try {
     await timed(listSamples, () => request(port, 'GET', '/api/v1/orders', token));
   }
   const listCpuPer = (serviceCpuMs(child.pid) - listCpu) / 200;
+  console.log(`bench-figure|backend-list-p99-ms|${quantile(listSamples, 0.99).toFixed(2)}`);
   console.log(
     `GET /api/v1/orders (${TARGET_ORDERS} orders): ${summary(listSamples)}; service CPU ${listCpuPer.toFixed(2)} ms per request`,
   );
@@ -173,6 +179,10 @@ try {
     console.log(
       `production board walk #${round}: ${walkMs.toFixed(0)} ms for ${list.data.items.length} orders, ${cards} job cards (service CPU ${walkCpuMs.toFixed(0)} ms); per request ${summary(walkSamples)}`,
     );
+    if (round === 2) {
+      console.log(`bench-figure|backend-walk-s|${(walkMs / 1000).toFixed(3)}`);
+      console.log(`bench-figure|backend-p99-ms|${quantile(walkSamples, 0.99).toFixed(2)}`);
+    }
   }
   const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   console.log(`goals: walk < 2000 ms; p99 per request < 5 ms (machine load average ${load})`);

@@ -10,6 +10,8 @@ trap 'rm -f "$log"' EXIT
 status=0
 for script in bench/*.mjs bench/*.sh; do
   case "$script" in bench/run.sh | bench/table.mjs) continue ;; esac
+  # a script with a .sh wrapper of the same name runs through the wrapper
+  [[ "$script" == *.mjs && -e "${script%.mjs}.sh" ]] && continue
   [ -e "$script" ] || continue
   echo "== ${script}"
   if [[ "$script" == *.mjs ]]; then runner=(node); else runner=(bash); fi

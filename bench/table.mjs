@@ -15,7 +15,8 @@ const FIGURES = [
   { id: 'cached-read-ratio', label: 'cached read / bare fetch', unit: '×', goal: '< 1.30×', met: (v) => v < 1.3 },
   { id: 'production-board-ratio', label: 'production board / raw requests', unit: '×', goal: '≤ 1.25×', met: (v) => v <= 1.25 },
   { id: 'backend-walk-s', label: 'backend walk of every read', unit: 's', goal: '< 2 s', met: (v) => v < 2 },
-  { id: 'backend-p99-ms', label: 'backend request latency p99', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'backend-p99-ms', label: 'backend request latency p99 (board walk)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'backend-list-p99-ms', label: 'backend order list p99 (1,000 orders)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
 ];
 
 // The shell start script's own summary lines.
