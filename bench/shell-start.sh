@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${BUILD_DIR:-build}
-shell_bin=$root/$build/shell/qimo-erp-desktop
+shell_bin=$root/$build/shell/qimo-erp-desktop-testhooks
 bare_bin=$root/$build/shell/qimo_bare_webview
 close_bin=$root/$build/shell/tests/qimo_x11_close
 title='QIMO ERP — نظام إدارة المطبعة والورشة'

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real shell in a virtual display (run under xvfb-run by CTest):
-#   window_test.sh <qimo-erp-desktop> <fake backend> <x11 close tool> <work folder>
+#   window_test.sh <qimo-erp-desktop-testhooks> <fake backend> <x11 close tool> <work folder>
 # A helper stands in for the backend at shell/binaries/ below the working
-# directory; a probe script (test builds only) reports from inside the page.
+# directory; a probe script (the test-hooks build only) reports from inside the page.
 set -euo pipefail
 shell_bin=$1 fake_backend=$2 x11_close=$3 work=$4
 title='QIMO ERP — نظام إدارة المطبعة والورشة'

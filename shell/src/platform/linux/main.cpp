@@ -20,7 +20,7 @@ namespace {
 qimo::platform::WebKitHostOptions host_options() {
   qimo::platform::WebKitHostOptions options;
 #ifdef QIMO_SHELL_TEST_HOOKS
-  // Test builds only: QIMO_SHELL_PROBE names a script to run in the shell's pages.
+  // Test-hooks build only: QIMO_SHELL_PROBE names a script to run in the shell's pages.
   if (const char* probe = std::getenv("QIMO_SHELL_PROBE"); probe && *probe) {
     std::ifstream file(probe);
     std::ostringstream text;

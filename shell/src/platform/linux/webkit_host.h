@@ -13,7 +13,7 @@
 namespace qimo::platform {
 
 struct WebKitHostOptions {
-  // Test hook (builds with QIMO_SHELL_TEST_HOOKS): a script run in the shell's
+  // Test hook (set only by the test-hooks build): a script run in the shell's
   // own pages that may print lines and take snapshots through "qimoProbe".
   std::string probe_script;
 };

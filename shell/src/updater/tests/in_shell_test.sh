@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The updater's commands inside the real shell, called by a page script through the bridge
-# (run under xvfb-run by CTest; test builds of the shell run the QIMO_SHELL_PROBE script):
-#   in_shell_test.sh <qimo-erp-desktop> <fake backend> <work folder>
+# (run under xvfb-run by CTest; the shell's test-hooks build runs the QIMO_SHELL_PROBE script):
+#   in_shell_test.sh <qimo-erp-desktop-testhooks> <fake backend> <work folder>
 # Nothing here reaches the network: the calls name an update the shell never offered.
 set -euo pipefail
 shell_bin=$1 fake_backend=$2 work=$3
