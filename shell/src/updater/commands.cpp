@@ -41,12 +41,26 @@ class BridgeOfferedUpdates final : public OfferedUpdates {
   ipc::ResourceTable& table_;
 };
 
+TestConfig& testConfig() {
+  static TestConfig config;
+  return config;
+}
+
+UpdaterConfig shellUpdaterConfig() {
+  UpdaterConfig config = builtInUpdaterConfig(ownArguments());
+  if (testConfig().endpoint) config.endpoints = {*testConfig().endpoint};
+  if (testConfig().publicKey) config.publicKey = *testConfig().publicKey;
+  return config;
+}
+
 struct UpdaterServices {
   CurlHttpClient http;
   PlatformInstallerLauncher launcher;
   ImmediateProcessExit exit;
   Updater updater;
-  UpdaterServices() : updater(builtInUpdaterConfig(ownArguments()), http, launcher, exit) {}
+  UpdaterServices()
+      : http(CurlHttpOptions{.caFile = testConfig().caFile}),
+        updater(shellUpdaterConfig(), http, launcher, exit) {}
 };
 
 }  // namespace
@@ -71,6 +85,10 @@ void registerCommands(ipc::Registry& registry, std::shared_ptr<Updater> updater)
       }).detach();
     });
   }
+}
+
+void use_test_config(TestConfig config) {
+  testConfig() = std::move(config);
 }
 
 void register_commands(ipc::Registry& registry, app::ProcessControl&) {

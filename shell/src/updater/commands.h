@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace qimo::ipc {
 class Registry;
@@ -18,6 +20,14 @@ namespace qimo::updater {
 // resource table, so its close_resource drops them. A successful install ends the process at
 // once with exit code 0, not through `process`: the window's close handling must not run.
 void register_commands(ipc::Registry& registry, app::ProcessControl& process);
+
+// Replacements for the built-in endpoint and public key, and certificate authorities trusted in
+// place of the system's. Only the shell's test-hooks build sets them (from its environment),
+// before the shell registers its commands.
+struct TestConfig {
+  std::optional<std::string> endpoint, publicKey, caFile;
+};
+void use_test_config(TestConfig config);
 
 class Updater;
 // The same commands around a given updater (the shell's is built from the build settings).

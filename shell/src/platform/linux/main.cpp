@@ -14,6 +14,11 @@
 #include "backend/std_services.h"
 #include "platform/linux/posix_process.h"
 #include "platform/linux/webkit_host.h"
+#if defined(QIMO_SHELL_TEST_HOOKS) && defined(QIMO_WITH_UPDATER)
+#include <optional>
+
+#include "updater/commands.h"
+#endif
 
 namespace {
 
@@ -31,6 +36,22 @@ qimo::platform::WebKitHostOptions host_options() {
 #endif
   return options;
 }
+
+#if defined(QIMO_SHELL_TEST_HOOKS) && defined(QIMO_WITH_UPDATER)
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// Test-hooks build only: the updater's endpoint, public key and trusted authorities for tests.
+void use_updater_test_config() {
+  qimo::updater::use_test_config({environment("QIMO_TEST_UPDATE_ENDPOINT"),
+                                  environment("QIMO_TEST_UPDATE_PUBKEY"),
+                                  environment("QIMO_TEST_UPDATE_CA_FILE")});
+}
+#else
+void use_updater_test_config() {}
+#endif
 
 // Starts the shell's own executable again in place of this process.
 [[noreturn]] void restart(const std::vector<std::string>& arguments) {
@@ -51,6 +72,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   try {
     if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open the display");
+    use_updater_test_config();
     qimo::platform::PosixFileProbe probe;
     qimo::platform::PosixSpawner spawner;
     qimo::backend::ThreadSleeper sleeper;
@@ -60,7 +82,11 @@ int main(int argc, char** argv) {
     const qimo::app::ShellEnd end = shell.run(host, qimo::assets::embedded_assets());
     host.discard_window();
     if (end.kind == qimo::app::ShellEnd::Kind::kRestart) restart(arguments);
-    return end.code;
+    // Ends without the exit handlers: update checks may still be running on their own
+    // threads (in TLS, say), and tearing the libraries down under them crashes the process.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(end.code);
   } catch (const std::exception& e) {
     std::cerr << qimo::app::kFatalErrorPrefix << ": " << e.what() << std::endl;
     return 1;

@@ -1,0 +1,55 @@
+// An HTTPS update server on loopback for the window tests of the manual update check:
+//   qimo_update_test_server <folder>
+// Makes a throwaway certificate authority and two minisign key pairs in the folder, then prints
+// CA=<file>, PUBKEY=<Base64 of the trusted public key> and BASE=<https origin>, and serves until
+// it is ended:
+//   /none.json        204, nothing newer
+//   /same.json        the running version 1.0.1
+//   /bad-signature.json  9.9.9, whose package is signed with another key; the package, were it
+//                     ever run, would create <folder>/installer-ran
+#include <unistd.h>
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "test_support.hpp"
+
+using namespace qimo::updater::testing;
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: qimo_update_test_server <folder>\n";
+    return 2;
+  }
+  try {
+    const fs::path dir = argv[1];
+    fs::create_directories(dir);
+    const TestCertificates certificates(dir);
+    const MinisignKeys keys(dir / "keys"), otherKeys(dir / "other-keys");
+    UpdateServer server(certificates);
+
+    const fs::path package = dir / "setup-9.9.9";
+    writeFile(package, "#!/bin/sh\ntouch '" + (dir / "installer-ran").string() + "'\n");
+    server.route("/packages/setup-9.9.9", {200, readFile(package)});
+    const auto manifest = [&](const std::string& version, const std::string& signature) {
+      const nlohmann::json body = {
+          {"version", version},
+          {"pub_date", "2026-12-15T09:30:00Z"},
+          {"platforms",
+           {{"windows-x86_64-nsis",
+             {{"url", server.url("/packages/setup-9.9.9")}, {"signature", signature}}}}}};
+      return Route{200, body.dump(), "application/json"};
+    };
+    server.route("/none.json", {204, ""});
+    server.route("/same.json", manifest("1.0.1", keys.sign(package)));
+    server.route("/bad-signature.json", manifest("9.9.9", otherKeys.sign(package)));
+
+    std::cout << "CA=" << certificates.caFile.string() << "\nPUBKEY=" << keys.publicKeyBase64()
+              << "\nBASE=" << server.url("") << std::endl;
+    for (;;) pause();
+  } catch (const std::exception& error) {
+    std::cerr << "update test server: " << error.what() << std::endl;
+    return 1;
+  }
+}
