@@ -102,8 +102,10 @@ VerifiedPackage Updater::download(const Update& update,
                bytes.insert(bytes.end(), piece.begin(), piece.end());
                onEvent({DownloadEvent::Kind::Progress, std::nullopt, piece.size()});
              }});
-  onEvent({DownloadEvent::Kind::Finished, std::nullopt, 0});
+  // Verify before announcing the end of the download: the page reports an installed update on
+  // "Finished", so a package that fails its signature must never reach that message.
   verifyMinisign(config_.publicKey, update.package.signature, bytes);
+  onEvent({DownloadEvent::Kind::Finished, std::nullopt, 0});
   return VerifiedPackage(std::move(bytes));
 }
 

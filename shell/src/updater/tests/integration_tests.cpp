@@ -336,7 +336,8 @@ TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
   EXPECT_TRUE(exit_.codes().empty());
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.front().first, 4);
-  EXPECT_EQ(sent.back().second["event"], "Finished");
+  // A refused package never reaches "Finished", which the page shows as installed.
+  for (const auto& message : sent) EXPECT_NE(message.second["event"], "Finished");
 
   server_->route("/packages/p", {404, ""});
   sent.clear();

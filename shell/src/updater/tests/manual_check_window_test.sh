@@ -75,13 +75,15 @@ for manifest in none same; do
   ' "$events" "$result" || fail "$manifest: not up to date: $events $result"
 done
 
-# (b) A package signed with another key: the signature error; nothing run, no restart.
+# (b) A package signed with another key: the signature error and never an "installed" report
+# before it; nothing run, no restart.
 run_check bad-signature /bad-signature.json
 node -e '
   const [events, result, wording] = process.argv.slice(1);
   const parsed = JSON.parse(events), last = parsed.at(-1), outcome = JSON.parse(result);
   if (last.type !== "ERROR" || !last.message.startsWith(wording) || !last.rawError.includes("signature")
-      || outcome.success || !outcome.message.startsWith(wording)) process.exit(1);
+      || outcome.success || !outcome.message.startsWith(wording)
+      || parsed.some((event) => event.type === "INSTALLED")) process.exit(1);
 ' "$events" "$result" "$signature_wording" || fail "bad signature: $events $result"
 sleep 1
 [ -e "$work/server/installer-ran" ] && fail 'the badly signed package was started'
