@@ -315,3 +315,23 @@ export async function openProbe(page, backend) {
   await page.unroute(url);
   await page.waitForFunction(() => typeof window.qimoProbe === 'object');
 }
+
+/** The outbox as the client stored it in its local database. */
+export function readOutbox(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const opening = indexedDB.open('qimo_erp_client_db');
+        opening.onerror = () => reject(opening.error);
+        opening.onsuccess = () => {
+          const db = opening.result;
+          const all = db.transaction('mutation_outbox').objectStore('mutation_outbox').getAll();
+          all.onsuccess = () => {
+            db.close();
+            resolve(all.result);
+          };
+          all.onerror = () => reject(all.error);
+        };
+      }),
+  );
+}

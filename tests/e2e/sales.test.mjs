@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, Backend, launchBrowser, signIn } from './harness.mjs';
+import { ADMIN_USERNAME, Backend, launchBrowser, readOutbox, signIn } from './harness.mjs';
 
 const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
@@ -16,26 +16,6 @@ async function shoot(page, name) {
 
 async function openSection(page, label) {
   await page.getByRole('navigation', { name: 'القائمة الرئيسية' }).getByRole('button', { name: new RegExp(`^${label}`) }).click();
-}
-
-/** The outbox as the client stored it in its local database. */
-function readOutbox(page) {
-  return page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const opening = indexedDB.open('qimo_erp_client_db');
-        opening.onerror = () => reject(opening.error);
-        opening.onsuccess = () => {
-          const db = opening.result;
-          const all = db.transaction('mutation_outbox').objectStore('mutation_outbox').getAll();
-          all.onsuccess = () => {
-            db.close();
-            resolve(all.result);
-          };
-          all.onerror = () => reject(all.error);
-        };
-      }),
-  );
 }
 
 describe('sales screens against the reference backend', () => {

@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, Backend, WEB_DIR, launchBrowser, makeTempDir, signIn } from '../e2e/harness.mjs';
+import { ADMIN_USERNAME, Backend, WEB_DIR, launchBrowser, makeTempDir, readOutbox, signIn } from '../e2e/harness.mjs';
 import { FaultProxy } from './faultProxy.mjs';
 
 const SEED = Number(process.env.QIMO_FAULTS_SEED ?? 20261215) >>> 0;
@@ -54,23 +54,8 @@ async function buildPrivateClient() {
 
 // --- the page side: the client's own outbox in its local database ---
 
-function outboxCount(page) {
-  return page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const opening = indexedDB.open('qimo_erp_client_db');
-        opening.onerror = () => reject(opening.error);
-        opening.onsuccess = () => {
-          const db = opening.result;
-          const counting = db.transaction('mutation_outbox').objectStore('mutation_outbox').count();
-          counting.onsuccess = () => {
-            db.close();
-            resolve(counting.result);
-          };
-          counting.onerror = () => reject(counting.error);
-        };
-      }),
-  );
+async function outboxCount(page) {
+  return (await readOutbox(page)).length;
 }
 
 /** Stores operations in the outbox exactly as the order form's enqueue does. */
