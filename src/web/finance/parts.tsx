@@ -33,8 +33,19 @@ export function TabBar<T extends string>({ tabs, active, onSelect }: TabBarProps
   );
 }
 
-export function ButtonSpinner() {
+function ButtonSpinner() {
   return <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden="true" />;
+}
+
+/** A button's content: the spinner and `busyText` while busy, else the button's own label. */
+export function BusyLabel({ busy, busyText, children }: { busy: boolean; busyText: string; children: ReactNode }) {
+  if (!busy) return <>{children}</>;
+  return (
+    <>
+      <ButtonSpinner />
+      <span>{busyText}</span>
+    </>
+  );
 }
 
 export function Field({ label, htmlFor, children }: { label: string; htmlFor: string; children: ReactNode }) {

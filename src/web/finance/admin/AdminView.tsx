@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react'
 import { directRequest, type DirectResult } from '../../core/api';
 import { APP_VERSION, runManualUpdateCheck, UPDATE_ENDPOINT, type UpdateProgressEvent } from '../../core/shell';
 import { formatDateNumeric, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
-import { ButtonSpinner, Field, TabBar } from '../parts';
+import { BusyLabel, Field, TabBar } from '../parts';
 import { roleOptions, STEP_EDITOR_ROLES, USER_DIALOG_ROLES, usersListRoleLabel } from './labels';
 import {
   createUserBody,
@@ -394,17 +394,10 @@ export function AdminView({ token }: { token: string }) {
                   </p>
                 </div>
                 <button type="button" className="btn-primary" disabled={checking} onClick={() => void checkForUpdates()}>
-                  {checking ? (
-                    <>
-                      <ButtonSpinner />
-                      <span>جارٍ الفحص...</span>
-                    </>
-                  ) : (
-                    <>
-                      <span aria-hidden="true">🔄</span>
-                      <span>فحص التحديثات الآن</span>
-                    </>
-                  )}
+                  <BusyLabel busy={checking} busyText="جارٍ الفحص...">
+                    <span aria-hidden="true">🔄</span>
+                    <span>فحص التحديثات الآن</span>
+                  </BusyLabel>
                 </button>
               </div>
               {updateStatus && <UpdatePanel event={updateStatus} />}

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { apiClient, type Envelope } from '../../core/api';
 import { formatDateNumeric, formatPiastres, LoadingCard, Modal, Notice, PageHeader, StatusBadge } from '../../core/ui';
-import { ButtonSpinner, EmptyList, Field, TabBar } from '../parts';
+import { BusyLabel, EmptyList, Field, TabBar } from '../parts';
 import {
   CATEGORY_CODES,
   CATEGORY_FORM_LABELS,
@@ -285,14 +285,9 @@ export function FinancesView({ token }: { token: string }) {
                   />
                 </Field>
                 <button type="submit" className="btn-primary" disabled={savingExpense}>
-                  {savingExpense ? (
-                    <>
-                      <ButtonSpinner />
-                      <span>جاري الحفظ...</span>
-                    </>
-                  ) : (
-                    'تسجيل إذن الصرف'
-                  )}
+                  <BusyLabel busy={savingExpense} busyText="جاري الحفظ...">
+                    تسجيل إذن الصرف
+                  </BusyLabel>
                 </button>
               </form>
               <div className="overflow-x-auto lg:col-span-2">
@@ -353,14 +348,9 @@ export function FinancesView({ token }: { token: string }) {
                   />
                 </Field>
                 <button type="submit" className="btn-primary" disabled={savingWithdrawal}>
-                  {savingWithdrawal ? (
-                    <>
-                      <ButtonSpinner />
-                      <span>جاري الحفظ...</span>
-                    </>
-                  ) : (
-                    'تسجيل السحب الشخصي'
-                  )}
+                  <BusyLabel busy={savingWithdrawal} busyText="جاري الحفظ...">
+                    تسجيل السحب الشخصي
+                  </BusyLabel>
                 </button>
               </form>
               <div className="overflow-x-auto lg:col-span-2">
@@ -472,14 +462,9 @@ export function FinancesView({ token }: { token: string }) {
               className="btn-primary flex-1"
               disabled={savingAddition || additionReason.trim() === '' || additionAmount === ''}
             >
-              {savingAddition ? (
-                <>
-                  <ButtonSpinner />
-                  <span>جاري الإيداع...</span>
-                </>
-              ) : (
-                'تأكيد وحفظ الإيداع'
-              )}
+              <BusyLabel busy={savingAddition} busyText="جاري الإيداع...">
+                تأكيد وحفظ الإيداع
+              </BusyLabel>
             </button>
             <button type="button" className="btn-secondary" onClick={() => setAdditionOpen(false)}>
               إلغاء
