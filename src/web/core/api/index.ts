@@ -3,6 +3,7 @@ export { ApiClient, apiClient, buildHeaders } from './apiClient';
 export type { ReadResult, ApiRequestOptions } from './apiClient';
 export { ApiError } from './ApiError';
 export { directRequest } from './directRequest';
+export { makeIdempotencyKey, SubmissionKey } from './submissionKey';
 export type { DirectRequestOptions, DirectResult } from './directRequest';
 export {
   DEFAULT_REQUEST_TIMEOUT_MS,

@@ -47,7 +47,7 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe('AdminView users', () => {
-  it('lists users with their first role and status, and edits one sending booleans, nulls and one role', async () => {
+  it('lists users with their first role and status, and edits one sending booleans, nulls and the roles it holds', async () => {
     const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
     const row = (await screen.findByText('منى')).closest('tr')!;
@@ -65,7 +65,7 @@ describe('AdminView users', () => {
 
     await screen.findByText('✓ تم تعديل بيانات المستخدم بنجاح');
     expect(writes).toEqual([
-      { path: '/api/v1/users/2', method: 'PATCH', body: { fullName: 'منى', email: null, phone: null, is_active: true, roleNames: ['MANAGER'] } },
+      { path: '/api/v1/users/2', method: 'PATCH', body: { fullName: 'منى', email: null, phone: null, is_active: true, roleNames: ['MANAGER', 'CASHIER'] } },
     ]);
     expect(screen.queryByRole('dialog')).toBeNull();
 

@@ -132,11 +132,12 @@ describe('FinancesView writes', () => {
     expect((screen.getByLabelText('طريقة السحب النظيرة') as HTMLSelectElement).value).toBe('INSTAPAY');
   });
 
-  it('reports a refused withdrawal and sends a repeat with a new key', async () => {
+  it('repeats a failed withdrawal under its key until a value changes; a success starts a new key', async () => {
     serve();
     api.post
       .mockRejectedValueOnce(new ApiError('المبلغ غير صالح', 400, null))
       .mockResolvedValueOnce({ success: false })
+      .mockResolvedValueOnce({ success: true })
       .mockResolvedValueOnce({ success: true });
     const user = userEvent.setup({ delay: null });
     render(<FinancesView token="t" />);
@@ -147,15 +148,42 @@ describe('FinancesView writes', () => {
     await screen.findByText('المبلغ غير صالح');
     await user.click(screen.getByText('تسجيل السحب الشخصي'));
     await screen.findByText('حدث خطأ أثناء الحفظ');
+    await user.type(screen.getByLabelText('سبب أو بيان السحب الشخصي *'), ' للشهر');
     await user.click(screen.getByText('تسجيل السحب الشخصي'));
     await screen.findByText('✓ تم تسجيل السحب وتحديث الرصيد بنجاح');
+    await user.type(await screen.findByLabelText('سبب أو بيان السحب الشخصي *'), 'مصاريف البيت للشهر');
+    await user.click(screen.getByText('تسجيل السحب الشخصي'));
+    await waitFor(() => expect(api.post).toHaveBeenCalledTimes(4));
 
     const keys = api.post.mock.calls.map(([, body]) => body.idempotencyKey as string);
-    expect(new Set(keys).size).toBe(3);
     keys.forEach((key) => expect(key).toMatch(/^WTH-\d+-[0-9a-z]{5}$/));
+    expect(keys[1]).toBe(keys[0]); // the same values pressed again
+    expect(new Set([keys[0], keys[2], keys[3]]).size).toBe(3); // a changed reason; then after a success
     expect(api.post.mock.calls[0]![1]).toMatchObject({ amount: '500.00', paymentMethod: 'CASH', reason: 'مصاريف البيت' });
-    expect(api.invalidateCache.mock.calls.map(([p]) => p)).toEqual(['/api/v1/owner-withdrawals', '/api/v1/treasury/actual-balance']);
-    expect((screen.getByLabelText('سبب أو بيان السحب الشخصي *') as HTMLInputElement).value).toBe('');
+    expect(api.post.mock.calls[3]![1]).toMatchObject({ reason: 'مصاريف البيت للشهر' });
+    expect(api.invalidateCache.mock.calls.map(([p]) => p).slice(0, 2)).toEqual(['/api/v1/owner-withdrawals', '/api/v1/treasury/actual-balance']);
+  });
+
+  it('keeps the addition key over a failure and a reopened dialog', async () => {
+    serve();
+    api.post.mockResolvedValueOnce({ success: false, error: { message: 'انقطع الاتصال' } }).mockResolvedValueOnce({ success: true });
+    const user = userEvent.setup({ delay: null });
+    render(<FinancesView token="t" />);
+    await user.click(await screen.findByText('إضافة فلوس للخزينة يدويًا'));
+    let dialog = screen.getByRole('dialog');
+    await user.type(within(dialog).getByLabelText('المبلغ المودع (جم) *'), '250');
+    await user.type(within(dialog).getByLabelText('سبب الإضافة (إجباري) *'), 'فكة');
+    await user.click(within(dialog).getByText('تأكيد وحفظ الإيداع'));
+    await screen.findByText('انقطع الاتصال');
+    await user.click(within(dialog).getByText('إلغاء'));
+    await user.click(screen.getByText('إضافة فلوس للخزينة يدويًا'));
+    dialog = screen.getByRole('dialog');
+    await user.click(within(dialog).getByText('تأكيد وحفظ الإيداع'));
+    await screen.findByText('✓ تم إيداع المبلغ بالخزينة وتحديث الرصيد الفعلي بنجاح');
+    const keys = api.post.mock.calls.map(([, body]) => body.idempotencyKey as string);
+    expect(keys).toHaveLength(2);
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[0]).toMatch(/^ADD-\d+-[0-9a-z]{5}$/);
   });
 
   it('adds money through the dialog: blank reason blocks, close keeps the input, success clears it but the method', async () => {

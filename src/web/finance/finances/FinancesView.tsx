@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
-import { apiClient, type Envelope } from '../../core/api';
+import { apiClient, SubmissionKey, type Envelope } from '../../core/api';
 import { formatDateNumeric, formatPiastres, LoadingCard, Modal, Notice, PageHeader, StatusBadge } from '../../core/ui';
 import { BusyLabel, EmptyList, Field, TabBar } from '../parts';
 import {
@@ -92,6 +92,12 @@ export function FinancesView({ token }: { token: string }) {
   // The ref guards against a second submission before the flag's render lands.
   const saving = useRef<Record<MovementKind, boolean>>({ expense: false, withdrawal: false, addition: false });
   const { expense: savingExpense, withdrawal: savingWithdrawal, addition: savingAddition } = savingKinds;
+  // Each form's submission key, kept while the same values are pressed again after a failure.
+  const [keys] = useState<Record<MovementKind, SubmissionKey>>(() => ({
+    expense: new SubmissionKey('EXP'),
+    withdrawal: new SubmissionKey('WTH'),
+    addition: new SubmissionKey('ADD'),
+  }));
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -122,15 +128,18 @@ export function FinancesView({ token }: { token: string }) {
   /**
    * One write: ignored while the same form is saving; the notice is cleared,
    * then set by the outcome. A success drops the stale cached reads and loads again.
+   * The key follows the body's content: the same content pressed again is the same submission.
    */
-  async function record(kind: MovementKind, body: unknown, onSuccess: () => void) {
+  async function record(kind: MovementKind, body: (key: string) => unknown, onSuccess: () => void) {
     if (saving.current[kind]) return;
     const write = MOVEMENTS[kind];
+    const key = keys[kind].for(body(''));
     saving.current[kind] = true;
     setSavingKinds((current) => ({ ...current, [kind]: true }));
     setNotice(null);
-    const result = await postMovement(write.path, body, token, write.fallback);
+    const result = await postMovement(write.path, body(key), token, write.fallback);
     if (result.ok) {
+      keys[kind].done();
       onSuccess();
       setNotice({ kind: 'success', text: write.success });
       await Promise.all(write.stale.map((path) => apiClient.invalidateCache(path)));
@@ -144,18 +153,21 @@ export function FinancesView({ token }: { token: string }) {
 
   function submitExpense(event: FormEvent) {
     event.preventDefault();
-    void record('expense', expenseBody({ expenseType, category, amount, paymentMethod, description }), () => setDescription(''));
+    const form = { expenseType, category, amount, paymentMethod, description };
+    void record('expense', (key) => expenseBody(form, key), () => setDescription(''));
   }
 
   function submitWithdrawal(event: FormEvent) {
     event.preventDefault();
-    void record('withdrawal', withdrawalBody({ amount, paymentMethod, reason: withdrawalReason }), () => setWithdrawalReason(''));
+    const form = { amount, paymentMethod, reason: withdrawalReason };
+    void record('withdrawal', (key) => withdrawalBody(form, key), () => setWithdrawalReason(''));
   }
 
   function submitAddition(event: FormEvent) {
     event.preventDefault();
     if (additionReason.trim() === '') return;
-    void record('addition', additionBody({ amount: additionAmount, paymentMethod: additionMethod, reason: additionReason }), () => {
+    const form = { amount: additionAmount, paymentMethod: additionMethod, reason: additionReason };
+    void record('addition', (key) => additionBody(form, key), () => {
       setAdditionAmount('');
       setAdditionReason('');
       setAdditionOpen(false);

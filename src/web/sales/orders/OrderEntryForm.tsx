@@ -3,6 +3,7 @@ import { Modal } from '../../core/ui';
 import type { Customer } from '../customers/customer';
 import {
   ENTRY_TEXT,
+  EntryMemory,
   QUEUED_CLOSE_DELAY_MS,
   addedLine,
   centimetresText,
@@ -61,6 +62,8 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
   // A queued order closes the form a moment later; until then a second submit would queue it twice.
   const [closing, setClosing] = useState(false);
   const savingRef = useRef(false);
+  // The customer registered and the keys made since the form was last reset.
+  const [memory, setMemory] = useState(() => new EntryMemory());
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   useEffect(() => () => clearTimeout(closeTimer.current), []);
@@ -68,6 +71,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
   function reset() {
     clearTimeout(closeTimer.current);
     setEntry(newEntry());
+    setMemory(new EntryMemory());
     setError('');
     setClosing(false);
   }
@@ -91,7 +95,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
     setSaving(true);
     setError('');
     try {
-      const outcome = await saveOrder(entry, token);
+      const outcome = await saveOrder(entry, token, memory);
       if (outcome.kind === 'saved') {
         reset();
         onSaved();
