@@ -1,5 +1,6 @@
 #include "api.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "auth.h"
@@ -31,7 +32,42 @@ std::string trimmed(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
+// How deeply arrays and objects nest in JSON text, counted until it passes
+// limit; brackets inside strings do not count.
+size_t nesting_depth(std::string_view text, size_t limit) {
+  size_t depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
+
+json parse_body_json(std::string_view text) {
+  if (nesting_depth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+    refuse(400, "البيانات المرسلة متداخلة أكثر من المسموح");
+  }
+  json parsed = json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) refuse(400, "البيانات المرسلة ليست بصيغة JSON صالحة");
+  return parsed;
+}
 
 bool SignedIn::has_any(const std::set<std::string>& wanted) const {
   for (const auto& role : wanted) {
@@ -51,8 +87,7 @@ std::optional<std::string> Call::query(const std::string& name) const {
 
 const json& Call::body() {
   if (!body_) {
-    json parsed = json::parse(request_.body, nullptr, false);
-    if (parsed.is_discarded()) refuse(400, "البيانات المرسلة ليست بصيغة JSON صالحة");
+    json parsed = parse_body_json(request_.body);
     if (!parsed.is_object()) refuse(400, "يجب أن تكون البيانات المرسلة كائن JSON");
     body_ = std::move(parsed);
   }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "db.h"
 #include "decimal.h"
@@ -30,6 +31,11 @@ struct ApiError {
 [[noreturn]] inline void refuse(int status, std::string message) {
   throw ApiError{status, std::move(message)};
 }
+
+// Request bodies nest at most this deep; deeper text is refused unparsed.
+inline constexpr size_t kMaxJsonDepth = 64;
+// Parses a request body; refuses with 400 when it is not JSON or nests too deep.
+json parse_body_json(std::string_view text);
 
 struct SignedIn {
   std::string id;

@@ -72,10 +72,12 @@ void check_new_password(const std::string& password) {
 void register_auth(Api& api) {
   api.post("/api/v1/auth/login", access::kPublic, [](Call& call) {
     const json& body = call.body();
-    auto username = body.value("username", json()).is_string() ? body["username"].get<std::string>()
-                                                               : std::string();
-    auto password = body.value("password", json()).is_string() ? body["password"].get<std::string>()
-                                                               : std::string();
+    auto text_of = [&body](const char* key) {
+      auto it = body.find(key);
+      return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    std::string username = text_of("username");
+    std::string password = text_of("password");
     if (username.empty() || password.empty()) refuse(400, "يرجى إدخال اسم المستخدم وكلمة المرور");
     const char* wrong = "اسم المستخدم أو كلمة المرور غير صحيحة.";
     if (username.size() > 200 || password.size() > 256) refuse(401, wrong);

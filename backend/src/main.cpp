@@ -89,11 +89,6 @@ int run() {
   }
 
   httplib::Server server;
-  configure_http(server, settings);
-  Api api(server, db);
-  register_endpoints(api);
-  serve_web_client(server, settings.web_dist);
-
   int port = settings.port;
   if (port == 0) {
     port = server.bind_to_any_port(settings.host);
@@ -101,6 +96,11 @@ int run() {
   } else if (!server.bind_to_port(settings.host, port)) {
     throw std::runtime_error("cannot listen on " + settings.host + ":" + std::to_string(port));
   }
+  settings.port = port;
+  configure_http(server, settings);
+  Api api(server, db);
+  register_endpoints(api);
+  serve_web_client(server, settings.web_dist);
 
   // SIGINT and SIGTERM stop the server cleanly; the database closes after it.
   sigset_t stop_signals;
