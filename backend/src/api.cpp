@@ -112,8 +112,8 @@ void Api::del(const std::string& pattern, const Access& access, Handler handler)
 httplib::Server::Handler Api::wrap(Access access, Handler handler) {
   return [this, access = std::move(access), handler = std::move(handler)](
              const httplib::Request& request, httplib::Response& response) {
-    std::lock_guard lock(mutex_);
-    Call call(request, db_);
+    std::unique_lock lock(mutex_);
+    Call call(request, db_, lock);
     try {
       if (!access.is_public) {
         std::string token = bearer_of(request);

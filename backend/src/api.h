@@ -70,7 +70,21 @@ inline const Access kAdmin{false, {"ADMIN"}};
 // One request as a handler sees it.
 class Call {
  public:
-  Call(const httplib::Request& request, Db& db) : request_(request), db_(db) {}
+  Call(const httplib::Request& request, Db& db, std::unique_lock<std::mutex>& lock)
+      : request_(request), db_(db), lock_(lock) {}
+
+  // Runs slow work that touches neither the database nor shared state with the
+  // service's lock released, so other requests go on meanwhile.
+  template <class Work>
+  auto unlocked(Work&& work) {
+    struct Relock {
+      std::unique_lock<std::mutex>& lock;
+      ~Relock() { lock.lock(); }
+    };
+    lock_.unlock();
+    Relock relock{lock_};
+    return work();
+  }
 
   Db& db() { return db_; }
   const SignedIn& user() const { return *user_; }
@@ -87,6 +101,7 @@ class Call {
  private:
   const httplib::Request& request_;
   Db& db_;
+  std::unique_lock<std::mutex>& lock_;
   std::optional<SignedIn> user_;
   std::string token_;
   std::optional<json> body_;
