@@ -17,6 +17,7 @@
 #include "catalog.h"
 #include "customers.h"
 #include "finance.h"
+#include "http_server.h"
 #include "migrations.h"
 #include "orders.h"
 #include "production.h"
@@ -88,7 +89,7 @@ int run() {
     seed_demo_workshop(db, staff_password);
   }
 
-  httplib::Server server;
+  GuardedServer server;
   int port = settings.port;
   if (port == 0) {
     port = server.bind_to_any_port(settings.host);
@@ -96,6 +97,7 @@ int run() {
   } else if (!server.bind_to_port(settings.host, port)) {
     throw std::runtime_error("cannot listen on " + settings.host + ":" + std::to_string(port));
   }
+  server.widen_backlog();
   settings.port = port;
   configure_http(server, settings);
   Api api(server, db);
