@@ -72,7 +72,8 @@ int run() {
   fs::create_directories(data_dir);
   fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
 
-  Db db((data_dir / "qimo.sqlite3").string());
+  const std::string database = (data_dir / "qimo.sqlite3").string();
+  Db db(database);
   migrate(db);
   std::string generated = seed_database(db, settings);
   fs::path password_file = data_dir / kPasswordFile;
@@ -100,7 +101,8 @@ int run() {
   server.widen_backlog();
   settings.port = port;
   configure_http(server, settings);
-  Api api(server, db);
+  DbPool connections(database);
+  Api api(server, connections);
   register_endpoints(api);
   serve_web_client(server, settings.web_dist);
 
