@@ -19,6 +19,10 @@ const FIGURES = [
   { id: 'backend-walk-s', label: 'backend walk of every read', unit: 's', goal: '< 2 s', met: (v) => v < 2 },
   { id: 'backend-p99-ms', label: 'backend request latency p99 (board walk)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
   { id: 'backend-list-p99-ms', label: 'backend order list p99 (1,000 orders)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'list-wrk-p99-ms', label: 'backend order list p99 under wrk, 1 client', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'list-vs-nginx-median-ratio', label: 'backend order list median / nginx, same bytes', unit: '×', goal: 'reported' },
+  { id: 'list-8-client-scaling', label: 'backend order list req/s, 8 clients / 1', unit: '×', goal: '> 1×', met: (v) => v > 1 },
+  { id: 'nginx-8-client-scaling', label: 'nginx same bytes req/s, 8 clients / 1', unit: '×', goal: 'reported' },
 ];
 
 // The shell start script's own summary lines.

@@ -2,6 +2,14 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
 #include "clock.h"
 #include "users.h"
 
@@ -21,6 +29,95 @@ std::string token_hash(const std::string& token) {
   crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
                      token.size(), nullptr, 0);
   return to_hex(digest, sizeof digest);
+}
+
+// Failed logins per username: five within a minute close the door to that
+// name for half a minute, whatever password comes next. Names whose window has
+// passed are forgotten, so a flood of made-up names cannot grow the table.
+class LoginThrottle {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  bool blocked(const std::string& username) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(username);
+    return it != entries_.end() && Clock::now() < it->second.blocked_until;
+  }
+
+  void failed(const std::string& username) {
+    std::lock_guard lock(mutex_);
+    auto now = Clock::now();
+    forget_old(now);
+    Entry& entry = entries_[username];
+    while (!entry.failures.empty() && now - entry.failures.front() > kWindow) {
+      entry.failures.pop_front();
+    }
+    entry.failures.push_back(now);
+    if (entry.failures.size() >= kMaxFailures) {
+      entry.blocked_until = now + kPause;
+      entry.failures.clear();
+    }
+  }
+
+  void succeeded(const std::string& username) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(username);
+  }
+
+ private:
+  static constexpr size_t kMaxFailures = 5;
+  static constexpr auto kWindow = std::chrono::minutes(1);
+  static constexpr auto kPause = std::chrono::seconds(30);
+
+  struct Entry {
+    std::deque<Clock::time_point> failures;
+    Clock::time_point blocked_until{};
+  };
+
+  void forget_old(Clock::time_point now) {
+    if (entries_.size() < 1024) return;
+    std::erase_if(entries_, [now](const auto& item) {
+      const Entry& entry = item.second;
+      return now >= entry.blocked_until &&
+             (entry.failures.empty() || now - entry.failures.back() > kWindow);
+    });
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+LoginThrottle& login_throttle() {
+  static LoginThrottle throttle;
+  return throttle;
+}
+
+// Each password check takes tens of megabytes; a flood of logins waits here
+// for a slot instead of filling the memory.
+std::counting_semaphore<64>& hash_slots() {
+  static std::counting_semaphore<64> slots(
+      std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 2, 8));
+  return slots;
+}
+
+// Checked against when the username is unknown, so an unknown name costs as
+// much as a wrong password and does not show which names exist.
+const std::string& dummy_hash() {
+  static const std::string hash = [] {
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    return hash_password(to_hex(bytes, sizeof bytes));
+  }();
+  return hash;
+}
+
+bool check_password(const std::optional<std::string>& hash, const std::string& password) {
+  hash_slots().acquire();
+  struct Release {
+    ~Release() { hash_slots().release(); }
+  } release;
+  bool matches = verify_password(hash ? *hash : dummy_hash(), password);
+  return hash && matches;
 }
 
 }  // namespace
@@ -72,26 +169,40 @@ void check_new_password(const std::string& password) {
 void register_auth(Api& api) {
   api.post("/api/v1/auth/login", access::kPublic, [](Call& call) {
     const json& body = call.body();
-    auto username = body.value("username", json()).is_string() ? body["username"].get<std::string>()
-                                                               : std::string();
-    auto password = body.value("password", json()).is_string() ? body["password"].get<std::string>()
-                                                               : std::string();
+    auto text_of = [&body](const char* key) {
+      auto it = body.find(key);
+      return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    std::string username = text_of("username");
+    std::string password = text_of("password");
     if (username.empty() || password.empty()) refuse(400, "يرجى إدخال اسم المستخدم وكلمة المرور");
     const char* wrong = "اسم المستخدم أو كلمة المرور غير صحيحة.";
     if (username.size() > 200 || password.size() > 256) refuse(401, wrong);
 
+    LoginThrottle& throttle = login_throttle();
+    if (throttle.blocked(username)) {
+      refuse(429, "محاولات دخول خاطئة كثيرة لهذا المستخدم، يرجى الانتظار نصف دقيقة ثم المحاولة من جديد");
+    }
+
     Db& db = call.db();
-    std::string id, hash;
+    std::string id;
+    std::optional<std::string> hash;
     bool active = false;
     {
       auto stmt =
           db.query("SELECT id, password_hash, is_active FROM users WHERE username = ?", username);
-      if (!stmt.step()) refuse(401, wrong);
-      id = stmt.text(0);
-      hash = stmt.text(1);
-      active = stmt.i64(2) == 1;
+      if (stmt.step()) {
+        id = stmt.text(0);
+        hash = stmt.text(1);
+        active = stmt.i64(2) == 1;
+      }
     }
-    if (!verify_password(hash, password)) refuse(401, wrong);
+    // The slow hash runs while other requests are served.
+    if (!call.unlocked([&] { return check_password(hash, password); })) {
+      throttle.failed(username);
+      refuse(401, wrong);
+    }
+    throttle.succeeded(username);
     if (!active) refuse(403, "هذا الحساب معطل، يرجى التواصل مع مدير النظام");
 
     Transaction tx(db);

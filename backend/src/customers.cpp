@@ -45,7 +45,7 @@ void register_customers(Api& api) {
     while (stmt.step()) items.push_back(row_json(stmt));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/customers", access::kCustomers, [](Call& call) {
     const json& body = call.body();

@@ -188,7 +188,7 @@ void register_finance(Api& api) {
     for (const auto& id : ids) items.push_back(expense_json(call.db(), id));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/expenses", access::kFinances, [](Call& call) {
     const json& body = call.body();
@@ -227,7 +227,7 @@ void register_finance(Api& api) {
     for (const auto& id : ids) items.push_back(withdrawal_json(call.db(), id));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/owner-withdrawals", access::kFinances, [](Call& call) {
     const json& body = call.body();
@@ -253,7 +253,7 @@ void register_finance(Api& api) {
     while (stmt.step()) items.push_back(addition_json(stmt));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/treasury/manual-addition", access::kFinances, [](Call& call) {
     const json& body = call.body();

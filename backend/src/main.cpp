@@ -17,6 +17,7 @@
 #include "catalog.h"
 #include "customers.h"
 #include "finance.h"
+#include "http_server.h"
 #include "migrations.h"
 #include "orders.h"
 #include "production.h"
@@ -71,7 +72,8 @@ int run() {
   fs::create_directories(data_dir);
   fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
 
-  Db db((data_dir / "qimo.sqlite3").string());
+  const std::string database = (data_dir / "qimo.sqlite3").string();
+  Db db(database);
   migrate(db);
   std::string generated = seed_database(db, settings);
   fs::path password_file = data_dir / kPasswordFile;
@@ -88,12 +90,7 @@ int run() {
     seed_demo_workshop(db, staff_password);
   }
 
-  httplib::Server server;
-  configure_http(server, settings);
-  Api api(server, db);
-  register_endpoints(api);
-  serve_web_client(server, settings.web_dist);
-
+  GuardedServer server;
   int port = settings.port;
   if (port == 0) {
     port = server.bind_to_any_port(settings.host);
@@ -101,6 +98,13 @@ int run() {
   } else if (!server.bind_to_port(settings.host, port)) {
     throw std::runtime_error("cannot listen on " + settings.host + ":" + std::to_string(port));
   }
+  server.widen_backlog();
+  settings.port = port;
+  configure_http(server, settings);
+  DbPool connections(database);
+  Api api(server, connections);
+  register_endpoints(api);
+  serve_web_client(server, settings.web_dist);
 
   // SIGINT and SIGTERM stop the server cleanly; the database closes after it.
   sigset_t stop_signals;

@@ -311,7 +311,7 @@ void register_orders(Api& api) {
     }
     out.end_array().key("total").value(total).end_object();
     return Reply::written(200, out.take());
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.get(R"(/api/v1/orders/([^/]+))", access::kSignedIn, [](Call& call) {
     json order = order_detail_json(call.db(), call.param(1));

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "api.h"
+#include "request_guard.h"
 
 namespace qimo {
 
@@ -76,6 +77,10 @@ void configure_http(httplib::Server& server, const Settings& settings) {
 
   server.set_pre_routing_handler(
       [settings](const httplib::Request& request, httplib::Response& response) {
+        if (auto refusal = screen_request(settings, request)) {
+          send_envelope_error(response, refusal->status, refusal->message);
+          return httplib::Server::HandlerResponse::Handled;
+        }
         if (request.method != "OPTIONS") return httplib::Server::HandlerResponse::Unhandled;
         response.status = 204;
         return httplib::Server::HandlerResponse::Handled;

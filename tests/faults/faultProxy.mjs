@@ -106,7 +106,10 @@ export class FaultProxy {
 
   #forward(req, path, body) {
     return new Promise((resolve, reject) => {
+      // The page was served by the proxy, so its requests name the proxy as Host and
+      // Origin; the service only answers its own address and origin.
       const headers = { ...req.headers, host: `127.0.0.1:${this.targetPort}` };
+      if (headers.origin === this.url) headers.origin = `http://127.0.0.1:${this.targetPort}`;
       const outgoing = httpRequest(
         { host: '127.0.0.1', port: this.targetPort, method: req.method, path, headers },
         (incoming) => {

@@ -1,0 +1,198 @@
+#include "http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qimo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+int milliseconds_until(Clock::time_point when) {
+  auto left = std::chrono::duration_cast<milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+bool wait_for(int sock, short events, int timeout_ms) {
+  pollfd fd{sock, events, 0};
+  int ready;
+  do {
+    ready = ::poll(&fd, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    port = ntohs(v4.sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    port = ntohs(v6.sin6_port);
+  }
+  ip = text;
+}
+
+// One connection's bytes, read through a buffer. While a request head is being
+// read it counts its lines and bytes and holds it to the head deadline; from
+// the blank line that ends the head, the body deadline applies.
+class GuardedStream : public httplib::Stream {
+ public:
+  GuardedStream(int sock, milliseconds idle_read, milliseconds write_timeout)
+      : sock_(sock), idle_read_(idle_read), write_timeout_(write_timeout) {}
+
+  // Waits for the next request (or its bytes already buffered), giving up
+  // after keep_alive or once the server stops listening.
+  bool wait_for_request(std::chrono::seconds keep_alive,
+                        const std::atomic<socket_t>& listening) const {
+    if (begin_ < end_) return true;
+    auto until = Clock::now() + keep_alive;
+    while (listening != INVALID_SOCKET) {
+      int slice = std::min(100, milliseconds_until(until));
+      if (wait_for(sock_, POLLIN, slice)) return true;
+      if (Clock::now() >= until) return false;
+    }
+    return false;
+  }
+
+  void start_request() {
+    in_head_ = true;
+    head_lines_ = head_bytes_ = line_length_ = 0;
+    deadline_ = Clock::now() + kHeadDeadline;
+  }
+
+  bool is_readable() const override {
+    return begin_ < end_ || wait_for(sock_, POLLIN, read_wait_ms());
+  }
+
+  bool is_writable() const override {
+    return wait_for(sock_, POLLOUT, static_cast<int>(write_timeout_.count()));
+  }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (begin_ == end_ && !fill()) return -1;
+    size_t count = std::min(size, end_ - begin_);
+    for (size_t i = 0; i < count && in_head_; ++i) {
+      if (!count_head_byte(buffer_[begin_ + i])) return -1;
+    }
+    std::memcpy(ptr, buffer_ + begin_, count);
+    begin_ += count;
+    return static_cast<ssize_t>(count);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    ssize_t sent;
+    do {
+      sent = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      address_of(address, ip, port);
+    }
+  }
+
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      address_of(address, ip, port);
+    }
+  }
+
+  socket_t socket() const override { return sock_; }
+
+ private:
+  // How long the next read may wait: the idle limit, cut short by the deadline.
+  int read_wait_ms() const {
+    return std::min(static_cast<int>(idle_read_.count()), milliseconds_until(deadline_));
+  }
+
+  bool fill() {
+    if (Clock::now() >= deadline_ || !wait_for(sock_, POLLIN, read_wait_ms())) return false;
+    ssize_t received;
+    do {
+      received = ::recv(sock_, buffer_, sizeof buffer_, 0);
+    } while (received < 0 && errno == EINTR);
+    if (received <= 0) return false;
+    begin_ = 0;
+    end_ = static_cast<size_t>(received);
+    return true;
+  }
+
+  // False once the head is longer than allowed.
+  bool count_head_byte(char c) {
+    if (++head_bytes_ > kMaxHeadBytes) return false;
+    if (c == '\r') return true;
+    if (c != '\n') {
+      ++line_length_;
+      return true;
+    }
+    if (line_length_ == 0 && head_lines_ > 0) {
+      in_head_ = false;  // the blank line: the body follows
+      deadline_ = Clock::now() + kBodyDeadline;
+      return true;
+    }
+    line_length_ = 0;
+    return ++head_lines_ <= kMaxHeadLines;
+  }
+
+  int sock_;
+  milliseconds idle_read_, write_timeout_;
+  char buffer_[16 * 1024];
+  size_t begin_ = 0, end_ = 0;
+  bool in_head_ = true;
+  size_t head_lines_ = 0, head_bytes_ = 0, line_length_ = 0;
+  Clock::time_point deadline_ = Clock::now() + kHeadDeadline;
+};
+
+}  // namespace
+
+GuardedServer::GuardedServer() {
+  new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+}
+
+void GuardedServer::widen_backlog() {
+  socket_t sock = svr_sock_;
+  if (sock != INVALID_SOCKET) ::listen(sock, kListenBacklog);
+}
+
+bool GuardedServer::process_and_close_socket(socket_t sock) {
+  // Answers go out at once, not after the client's delayed ACK (the listening
+  // socket may have been made before the option was set).
+  int on = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  GuardedStream stream(sock,
+                       milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+                       milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
+  bool ok = false;
+  for (size_t left = keep_alive_max_count_; left > 0; --left) {
+    if (!stream.wait_for_request(std::chrono::seconds(keep_alive_timeout_sec_), svr_sock_)) break;
+    stream.start_request();
+    bool closed = false;
+    ok = process_request(stream, left == 1, closed, nullptr);
+    if (!ok || closed) break;
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return ok;
+}
+
+}  // namespace qimo

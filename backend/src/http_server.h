@@ -1,0 +1,32 @@
+// The HTTP server with limits on every connection: the request line and headers
+// must arrive within 5 s and the body within 30 s more, a request head has at
+// most 100 lines and 64 KiB, and enough workers and a deep enough listen queue
+// that a few dozen slow clients cannot keep a normal request waiting.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+
+namespace qimo {
+
+inline constexpr auto kHeadDeadline = std::chrono::seconds(5);
+inline constexpr auto kBodyDeadline = std::chrono::seconds(30);
+inline constexpr size_t kMaxHeadLines = 100;
+inline constexpr size_t kMaxHeadBytes = 64 * 1024;
+inline constexpr size_t kWorkers = 64;
+inline constexpr int kListenBacklog = 256;
+
+class GuardedServer : public httplib::Server {
+ public:
+  GuardedServer();
+
+  // Call after binding: a longer queue of connections waiting to be accepted.
+  void widen_backlog();
+
+ private:
+  bool process_and_close_socket(socket_t sock) override;
+};
+
+}  // namespace qimo
