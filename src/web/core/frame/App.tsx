@@ -1,4 +1,4 @@
-import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
+import { Fragment, lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { clearSession, LoginScreen, readStoredToken, readStoredUser, type SignedInUser } from '../auth';
 import { FAILURE_TEXT, onServiceSignal } from '../api';
 import { runSilentUpdateCheck } from '../shell';
@@ -6,6 +6,9 @@ import { syncEngine } from '../sync';
 import { AppLayout } from './AppLayout';
 import { isListedTab, type TabId } from './navigation';
 import { renderScreen } from './screens';
+
+// The panel and the order entry form it opens load with the orders screen's code, when first opened.
+const PendingOperationsPanel = lazy(async () => ({ default: (await import('../../sales/orders/PendingOperationsPanel')).PendingOperationsPanel }));
 
 /** Root component: the sign-in state and the current tab. */
 export function App() {
@@ -62,7 +65,17 @@ export function App() {
   if (!token) return <LoginScreen onLoginSuccess={handleLoginSuccess} notice={loginNotice} />;
 
   return (
-    <AppLayout currentTab={currentTab} onSelectTab={selectTab} user={user} onLogout={handleLogout}>
+    <AppLayout
+      currentTab={currentTab}
+      onSelectTab={selectTab}
+      user={user}
+      onLogout={handleLogout}
+      renderPendingPanel={(onClose) => (
+        <Suspense fallback={null}>
+          <PendingOperationsPanel token={token} onClose={onClose} />
+        </Suspense>
+      )}
+    >
       <Fragment key={currentTab}>{renderScreen(currentTab, { token, user, onNavigate: selectTab })}</Fragment>
     </AppLayout>
   );

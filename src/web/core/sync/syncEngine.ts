@@ -260,6 +260,12 @@ export class ClientSyncEngine {
     return pass;
   }
 
+  /** A pass at the user's request: waits for a running pass, then runs one of its own. */
+  async syncNow(): Promise<void> {
+    await this.currentPass;
+    await this.triggerSync();
+  }
+
   private async runPass(): Promise<void> {
     // While OFFLINE the header keeps saying so until the service answers.
     const offline = this.status === 'OFFLINE';
