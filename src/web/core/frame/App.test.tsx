@@ -95,7 +95,10 @@ describe('AppLayout', () => {
     expect(banner.textContent).toContain('متصل بالخادم');
     act(() => listener?.({ status: 'SYNC_ERROR', pendingCount: 4 }));
     expect(banner.textContent).toContain('خطأ بالمزامنة');
-    expect(banner.textContent).not.toContain('4');
+    // While the outbox holds anything the header offers the pending operations with their count.
+    expect(screen.getByTestId('pending-button').textContent).toBe('العمليات المعلقة4');
+    act(() => listener?.({ status: 'ONLINE', pendingCount: 0 }));
+    expect(screen.queryByTestId('pending-button')).toBeNull();
     unmount();
     expect(unsubscribe).toHaveBeenCalledTimes(1);
   });
