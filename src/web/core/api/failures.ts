@@ -30,6 +30,12 @@ function isDirectResult(value: unknown): value is Failed {
   return value !== null && typeof value === 'object' && 'kind' in value && typeof (value as { kind: unknown }).kind === 'string';
 }
 
+// ApiError carries the envelope's message, or "HTTP error <status>" when the
+// answer had none; only the former is the service's own text.
+function serviceText(error: ApiError): string | null {
+  return envelopeMessage(error.data) ?? (/^HTTP error \d+$/.test(error.message) ? null : error.message || null);
+}
+
 function statusKind(status: number): FailureKind {
   return status >= 500 ? 'server' : 'refused';
 }
@@ -41,7 +47,7 @@ export function failureKind(failure: unknown): FailureKind {
     if (failure.kind === 'not-json') return failure.status >= 500 ? 'server' : 'bad-answer';
     return envelopeMessage(failure.envelope) ? 'refused' : statusKind(failure.status);
   }
-  if (failure instanceof ApiError) return envelopeMessage(failure.data) ? 'refused' : statusKind(failure.status);
+  if (failure instanceof ApiError) return serviceText(failure) ? 'refused' : statusKind(failure.status);
   // A body that did not parse is an answer, only a broken one.
   if (failure instanceof SyntaxError) return 'bad-answer';
   return 'unreachable';
@@ -58,7 +64,7 @@ export function failureMessage(failure: unknown, texts: FailureTexts = {}): stri
       ? failure.message
       : null
     : failure instanceof ApiError
-      ? envelopeMessage(failure.data)
+      ? serviceText(failure)
       : null;
   return message || texts.fallback || FAILURE_TEXT.refused;
 }
