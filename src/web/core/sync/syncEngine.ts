@@ -97,9 +97,8 @@ export class ClientSyncEngine {
   private readonly onOffline = () => this.updateStatus('OFFLINE');
   // What the screens' own requests learn about the service reaches the header at once.
   private readonly onSignal = (signal: ServiceSignal) => {
-    if (this.syncInProgress) return;
     if (signal === 'unreachable' && this.status !== 'OFFLINE') this.updateStatus('OFFLINE');
-    else if (signal === 'reachable' && (this.status === 'OFFLINE' || this.status === 'SYNC_ERROR')) void this.triggerSync();
+    else if (signal === 'reachable' && !this.syncInProgress && (this.status === 'OFFLINE' || this.status === 'SYNC_ERROR')) void this.triggerSync();
   };
 
   constructor(options: SyncEngineOptions = {}) {
@@ -283,7 +282,8 @@ export class ClientSyncEngine {
       if (token || !offline) this.updateStatus('ONLINE');
     } catch (error) {
       console.error('[ClientSyncEngine] Network or sync error:', error);
-      this.updateStatus(offline ? 'OFFLINE' : 'SYNC_ERROR');
+      // A screen's request may have found the service gone while this pass ran.
+      this.updateStatus(offline || this.status === 'OFFLINE' ? 'OFFLINE' : 'SYNC_ERROR');
     }
   }
 
