@@ -14,3 +14,7 @@ export {
   envelopeMessage,
 } from './transport';
 export type { Envelope, RawAnswer, ParsedBody } from './transport';
+export { onServiceSignal, emitServiceSignal, noteAnswer, noteRefusedToken } from './serviceSignals';
+export type { ServiceSignal, ServiceSignalListener } from './serviceSignals';
+export { FAILURE_TEXT, failureKind, failureMessage } from './failures';
+export type { FailureKind, FailureTexts } from './failures';

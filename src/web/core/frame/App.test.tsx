@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../api';
+import { apiClient, directRequest } from '../api';
 import { AUTH_TOKEN_KEY, AUTH_USER_KEY } from '../auth';
 import { App } from './App';
 import { AppLayout } from './AppLayout';
@@ -50,6 +50,26 @@ describe('App', () => {
     expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
   });
 
+  it('a token the service refuses ends the session with the reason on the login screen; a stale answer does not', async () => {
+    signIn({ username: 'cashier1', roles: ['CASHIER'] });
+    render(<App />);
+    await screen.findByTestId('greeting');
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('{"success":false,"error":{"message":"x"}}', { status: 401 })));
+    try {
+      // An answer for a token other than the stored one is from before a new sign-in.
+      await act(async () => void (await directRequest('/api/v1/orders', { token: 'older-token' })));
+      expect(screen.queryByRole('button', { name: 'تسجيل الدخول' })).toBeNull();
+
+      await act(async () => void (await directRequest('/api/v1/orders', { token: 'token-1' })));
+      expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
+      expect(screen.getByRole('alert').textContent).toContain('انتهت الجلسة، يرجى تسجيل الدخول مرة أخرى');
+      expect(localStorage.getItem(AUTH_TOKEN_KEY)).toBeNull();
+      expect(localStorage.getItem(AUTH_USER_KEY)).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('a stored user record that is not JSON lists nothing and shows the dashboard', async () => {
     signIn('{not json');
     render(<App />);
@@ -75,7 +95,10 @@ describe('AppLayout', () => {
     expect(banner.textContent).toContain('متصل بالخادم');
     act(() => listener?.({ status: 'SYNC_ERROR', pendingCount: 4 }));
     expect(banner.textContent).toContain('خطأ بالمزامنة');
-    expect(banner.textContent).not.toContain('4');
+    // While the outbox holds anything the header offers the pending operations with their count.
+    expect(screen.getByTestId('pending-button').textContent).toBe('العمليات المعلقة4');
+    act(() => listener?.({ status: 'ONLINE', pendingCount: 0 }));
+    expect(screen.queryByTestId('pending-button')).toBeNull();
     unmount();
     expect(unsubscribe).toHaveBeenCalledTimes(1);
   });

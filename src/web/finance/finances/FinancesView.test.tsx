@@ -52,16 +52,26 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe('FinancesView loading', () => {
-  it('takes the four reads as one unit: a failed read leaves the zero balance and logs', async () => {
+  it.each([
+    ['a 500', () => new ApiError('HTTP error 500', 500, null), 'حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.'],
+    ['an unreachable service with nothing cached', () => new TypeError('Failed to fetch'), 'تعذر الاتصال بالخادم، حاول مرة أخرى.'],
+  ])('takes the four reads as one unit: %s shows the failure with a retry, never a zero balance', async (_case, failure, text) => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     api.get.mockImplementation(async (path: string) => {
-      if (path === '/api/v1/owner-withdrawals') throw new ApiError('HTTP error 500', 500, null);
+      if (path === '/api/v1/owner-withdrawals') throw failure();
       return { data: { items: [{ id: 1, reason: 'x', amount_piastres: 100, payment_method: 'CASH', created_at: '' }], actualBalanceEgp: '9.00 جم' }, _isOfflineCache: false };
     });
     render(<FinancesView token="t" />);
-    expect(await screen.findByTestId('actual-balance')).toHaveProperty('textContent', '0.00 جم');
-    expect(screen.getByText('💵 سجل الإضافات اليدوية للخزينة (0)')).toBeTruthy();
-    expect(log).toHaveBeenCalledWith('[FinancesView] Load error:', expect.any(ApiError));
+    const shown = await screen.findByTestId('load-failure');
+    expect(shown.textContent).toContain('تعذر تحميل بيانات الخزينة');
+    expect(shown.textContent).toContain(text);
+    expect(screen.queryByTestId('actual-balance')).toBeNull();
+    expect(log).toHaveBeenCalledWith('[FinancesView] Load error:', expect.anything());
+
+    serve();
+    await userEvent.setup({ delay: null }).click(within(shown).getByRole('button', { name: 'إعادة المحاولة' }));
+    expect(await screen.findByTestId('actual-balance')).toHaveProperty('textContent', '1250.00 جم');
+    expect(screen.queryByTestId('load-failure')).toBeNull();
   });
 
   it.each([
@@ -130,6 +140,18 @@ describe('FinancesView writes', () => {
     await user.click(screen.getByText('🏦 سحوبات المالك الشخصية (مستبعدة من الأرباح)'));
     expect((screen.getByLabelText('المبلغ المسحوب (جم) *') as HTMLInputElement).value).toBe('75.5');
     expect((screen.getByLabelText('طريقة السحب النظيرة') as HTMLSelectElement).value).toBe('INSTAPAY');
+  });
+
+  it('a write that cannot reach the service says so in Arabic, never the transport text', async () => {
+    serve();
+    api.post.mockRejectedValueOnce(new TypeError('Failed to fetch'));
+    const user = userEvent.setup({ delay: null });
+    render(<FinancesView token="t" />);
+    await user.type(await screen.findByLabelText('البيان / ملاحظات الصرف *'), 'كهرباء');
+    await user.click(screen.getByText('تسجيل إذن الصرف'));
+    await screen.findByText('تعذر الاتصال بالخادم — لم يتم تسجيل العملية، حاول مرة أخرى');
+    expect(screen.queryByText(/Failed to fetch/)).toBeNull();
+    expect((screen.getByLabelText('البيان / ملاحظات الصرف *') as HTMLInputElement).value).toBe('كهرباء');
   });
 
   it('repeats a failed withdrawal under its key until a value changes; a success starts a new key', async () => {

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
-import { apiClient, SubmissionKey, type Envelope } from '../../core/api';
-import { formatDateNumeric, formatPiastres, LoadingCard, Modal, Notice, PageHeader, StatusBadge } from '../../core/ui';
+import { apiClient, failureMessage, SubmissionKey, type Envelope } from '../../core/api';
+import { formatDateNumeric, formatPiastres, LoadFailure, LoadingCard, Modal, Notice, PageHeader, StatusBadge } from '../../core/ui';
 import { BusyLabel, EmptyList, Field, TabBar } from '../parts';
 import {
   CATEGORY_CODES,
@@ -53,6 +53,9 @@ const MOVEMENTS: Record<MovementKind, { path: string; success: string; fallback:
   },
 };
 
+const WRITE_UNREACHABLE = 'تعذر الاتصال بالخادم — لم يتم تسجيل العملية، حاول مرة أخرى';
+const LOAD_FAILED = 'تعذر تحميل بيانات الخزينة';
+
 /** The outcome of one write: the success text to show, or the error text. */
 async function postMovement(path: string, body: unknown, token: string, fallback: string): Promise<{ ok: boolean; text: string }> {
   try {
@@ -60,7 +63,7 @@ async function postMovement(path: string, body: unknown, token: string, fallback
     if (envelope?.success === true) return { ok: true, text: '' };
     return { ok: false, text: envelope?.error?.message || fallback };
   } catch (error) {
-    return { ok: false, text: (error instanceof Error && error.message) || fallback };
+    return { ok: false, text: failureMessage(error, { unreachable: WRITE_UNREACHABLE, fallback }) };
   }
 }
 
@@ -74,6 +77,9 @@ export function FinancesView({ token }: { token: string }) {
   const [offline, setOffline] = useState(false);
   const [showDetails, setShowDetails] = useState(false);
   const [notice, setNotice] = useState<NoticeState>(null);
+  // A failed load: nothing from it is shown as if it were the treasury's state.
+  const [loadFailure, setLoadFailure] = useState<unknown>(null);
+  const [loaded, setLoaded] = useState(false);
 
   // The expense and withdrawal forms share one amount and one payment method.
   const [amount, setAmount] = useState('500.00');
@@ -114,8 +120,11 @@ export function FinancesView({ token }: { token: string }) {
       if (add.data) setAdditions(add.data.items ?? []);
       // Manual additions are a side list: their cached copy alone does not mark the screen offline.
       setOffline(exp._isOfflineCache || wth._isOfflineCache || bal._isOfflineCache);
+      setLoaded(true);
+      setLoadFailure(null);
     } catch (error) {
       console.error('[FinancesView] Load error:', error);
+      setLoadFailure(error);
     } finally {
       setLoading(false);
     }
@@ -174,17 +183,29 @@ export function FinancesView({ token }: { token: string }) {
     });
   }
 
-  if (loading) return <LoadingCard text="جاري تحميل حركات الخزينة، الرصيد الفعلي، والمصروفات..." />;
+  if (loading && !loadFailure) return <LoadingCard text="جاري تحميل حركات الخزينة، الرصيد الفعلي، والمصروفات..." />;
 
   const breakdown = balance?.breakdown;
   const reconciliation = balance?.reconciliation;
+  const header = (
+    <PageHeader title="الخزينة والحركات المالية" subtitle="متابعة الرصيد النقدي الفعلي، تسجيل المصروفات وسحوبات المالك والإيداعات اليدوية" />
+  );
+  const failure = loadFailure ? <LoadFailure title={LOAD_FAILED} failure={loadFailure} onRetry={() => void load()} compact={loaded} /> : null;
+
+  // Without one good load there is no balance to show: a 0.00 would be a lie.
+  if (!loaded) {
+    return (
+      <div className="flex flex-col gap-6">
+        {header}
+        {failure}
+      </div>
+    );
+  }
 
   return (
     <div className="flex flex-col gap-6">
-      <PageHeader
-        title="الخزينة والحركات المالية"
-        subtitle="متابعة الرصيد النقدي الفعلي، تسجيل المصروفات وسحوبات المالك والإيداعات اليدوية"
-      />
+      {header}
+      {failure}
 
       {offline && (
         <div className="flex items-center gap-3 rounded-xl border border-amber-200 bg-amber-50 px-4 py-3 text-sm font-semibold text-amber-800">

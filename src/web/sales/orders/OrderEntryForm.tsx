@@ -14,9 +14,11 @@ import {
   type OrderEntry,
 } from './orderEntry';
 import { PAYMENT_METHODS, type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './orderRecords';
+import { entryFromPayload, saveQueuedOrder } from './queuedOrders';
 
 const TEXT = {
   title: 'تسجيل طلبية عميل جديدة',
+  editTitle: 'تعديل طلب معلق بانتظار المزامنة',
   customerLabel: 'اختيار عميل مسجل',
   noCustomerChoice: '-- اختر العميل أو قم بإضافة عميل جديد بالأسفل --',
   newName: 'اسم العميل الجديد بالكامل *',
@@ -47,15 +49,19 @@ export interface OrderEntryFormProps {
   products: readonly CatalogueProduct[];
   /** Hides the form; its entries stay for the next opening. */
   onClose: () => void;
-  /** The order reached the service: the orders screen closes the form and loads again. */
+  /** The order reached the service (or, when editing, replaced the queued one): the caller closes the form. */
   onSaved: () => void;
+  /** A queued order to edit: the form starts from its payload and saving replaces it in the outbox. */
+  queued?: { operationId: string; payload: Record<string, unknown> } | null;
+  /** A one-line note under the title (the product choice is limited, say). */
+  note?: string | null;
 }
 
 /**
  * The order entry dialog. It stays mounted while the orders screen lives, so
  * closing it with "✕" keeps what was typed; "إلغاء" and a save reset it.
  */
-export function OrderEntryForm({ open, token, customers, products, onClose, onSaved }: OrderEntryFormProps) {
+export function OrderEntryForm({ open, token, customers, products, onClose, onSaved, queued = null, note = null }: OrderEntryFormProps) {
   const [entry, setEntry] = useState<OrderEntry>(newEntry);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
@@ -67,6 +73,12 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   useEffect(() => () => clearTimeout(closeTimer.current), []);
+
+  useEffect(() => {
+    if (!queued) return;
+    setEntry(entryFromPayload(queued.payload));
+    setError('');
+  }, [queued]);
 
   function reset() {
     clearTimeout(closeTimer.current);
@@ -95,7 +107,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
     setSaving(true);
     setError('');
     try {
-      const outcome = await saveOrder(entry, token, memory);
+      const outcome = queued ? await saveQueuedOrder(queued.operationId, entry, queued.payload) : await saveOrder(entry, token, memory);
       if (outcome.kind === 'saved') {
         reset();
         onSaved();
@@ -118,8 +130,13 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
   const ids = useId();
 
   return (
-    <Modal open={open} title={TEXT.title} onClose={onClose} size="xl">
+    <Modal open={open} title={queued ? TEXT.editTitle : TEXT.title} onClose={onClose} size="xl">
       <form onSubmit={handleSubmit} className="space-y-6">
+        {note && (
+          <p className="rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-xs font-semibold text-amber-900" role="status">
+            {note}
+          </p>
+        )}
         <section className="space-y-3">
           <label className="form-label" htmlFor={`${ids}-customer`}>
             {TEXT.customerLabel}
