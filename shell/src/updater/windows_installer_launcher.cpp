@@ -1,9 +1,6 @@
 #include "windows_installer_launcher.hpp"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_install_files.hpp"
 // windows.h first
 #include <sddl.h>
 #include <shellapi.h>
@@ -17,6 +14,8 @@
 
 namespace qimo::updater {
 namespace {
+
+using windows_install::UniqueHandle;
 
 [[noreturn]] void failWithLastError(const std::string& what) {
   throw UpdaterError(what + " (Windows error " + std::to_string(GetLastError()) + ")");
@@ -41,13 +40,6 @@ std::string narrow(const std::wstring& text) {
   return out;
 }
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
 struct LocalFreer {
   void operator()(void* memory) const { LocalFree(memory); }
 };
@@ -69,6 +61,10 @@ std::wstring privateFolderAcl() {
   std::unique_ptr<wchar_t, LocalFreer> sid(sidText);
   return L"D:P(A;OICI;FA;;;" + std::wstring(sid.get()) + L")(A;OICI;FA;;;SY)";
 }
+
+}  // namespace
+
+namespace windows_install {
 
 std::wstring createPrivateFolder() {
   wchar_t temp[MAX_PATH + 1];
@@ -93,8 +89,6 @@ std::wstring createPrivateFolder() {
   failWithLastError("could not create a folder for the installer");
 }
 
-// Writes the file (it must not exist yet), then reopens it shared for reading only: from here on
-// nobody can write, rename or delete it. The bytes read back must be the verified ones.
 UniqueHandle writeAndLock(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
   {
     UniqueHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -131,7 +125,7 @@ std::string msiexecPath() {
   return narrow(std::wstring(system) + L"\\msiexec.exe");
 }
 
-}  // namespace
+}  // namespace windows_install
 
 std::vector<std::string> ownArguments() {
   int count = 0;
@@ -143,12 +137,13 @@ std::vector<std::string> ownArguments() {
 
 void WindowsInstallerLauncher::launch(const Installer& installer,
                                       const std::vector<std::string>& shellArguments) {
+  using namespace windows_install;
   const std::wstring folder = createPrivateFolder();
   const std::wstring path = folder + L"\\" + widen(installer.fileName);
   UniqueHandle lock = writeAndLock(path, installer.bytes);
 
-  const InstallerCommand command =
-      installerCommand(installer.kind, narrow(path), shellArguments, msiexecPath());
+  const InstallerCommand command = installerCommand(
+      installer.kind, narrow(path), shellArguments, msiexec_.empty() ? msiexecPath() : msiexec_);
   const std::wstring program = widen(command.program);
   const std::wstring parameters = widen(joinWindowsArguments(command.arguments));
   const HINSTANCE result = ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(),
