@@ -1,0 +1,231 @@
+// The backend launcher on the Win32 process layer, run under wine: the stand-in backend started
+// through the real CreateProcessW path and ended by the close handler, and the candidate search
+// over real files with Windows paths.
+#include <algorithm>
+#include <cwctype>
+
+#include "backend/launcher.h"
+#include "backend/std_services.h"
+#include "check.h"
+#include "platform/windows/win32_process.h"
+
+using namespace qimo::win32_test;
+namespace backend = qimo::backend;
+
+namespace {
+
+class RecordingLog : public backend::LogSink {
+ public:
+  void out(const std::string& line) override { lines.push_back("out: " + line); }
+  void err(const std::string& line) override { lines.push_back("err: " + line); }
+  bool has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  bool has_part(const std::string& part) const {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+  std::vector<std::string> lines;
+};
+
+const std::string kTag = "[QIMO Desktop] ";
+
+void set_env(const std::string& name, const std::string& value) {
+  SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
+}
+
+void unset_env(const std::string& name) { SetEnvironmentVariableW(widen(name).c_str(), nullptr); }
+
+// Creates an empty file and the folders above it.
+void touch(const std::string& path) {
+  for (size_t slash = path.find('\\', 3); slash != std::string::npos;
+       slash = path.find('\\', slash + 1))
+    CreateDirectoryW(widen(path.substr(0, slash)).c_str(), nullptr);
+  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  CHECK(file != INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+}
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), ::toupper);
+  return text;
+}
+
+// The environment entries of the record whose name is `name`, compared without case as Windows
+// does.
+std::vector<std::string> env_entries(const Record& record, const std::string& name) {
+  std::vector<std::string> out;
+  for (const std::string& entry : values(record, "env"))
+    if (upper(entry.substr(0, entry.find('=', 1))) == upper(name)) out.push_back(entry);
+  return out;
+}
+
+std::string std_kind(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "none";
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_CHAR: return "char";
+    case FILE_TYPE_DISK: return "disk";
+    case FILE_TYPE_PIPE: return "pipe";
+    default: return "unknown";
+  }
+}
+
+void launch_and_close() {
+  // A folder name with a blank and Arabic letters goes through UTF-16 and the quoted command line.
+  ScratchFolder folder("qimo backend \xD9\x82\xD9\x8A\xD9\x85\xD9\x88");
+  const std::string exe = folder.path() + "\\qimo-backend.exe";
+  CHECK(CopyFileW(widen(own_folder() + "\\qimo_stand_in.exe").c_str(), widen(exe).c_str(), TRUE));
+  const std::string record_path = folder.path() + "\\record.txt";
+  set_env("QIMO_STAND_IN_RECORD", record_path);
+  const std::string arabic = "\xD8\xB7\xD8\xA8\xD8\xA7\xD8\xB9\xD8\xA9 \xD9\x88\xD9\x88\xD8\xB1\xD8\xB4\xD8\xA9";
+  set_env("QIMO_INHERITED", arabic);
+  // Inherited values the service's own settings must replace, whatever their spelling.
+  set_env("node_env", "development");
+  set_env("Port", "9999");
+
+  qimo::platform::Win32FileProbe probe;
+  qimo::platform::Win32Spawner spawner;
+  backend::ThreadSleeper sleeper;
+  RecordingLog log;
+  backend::CandidateBases bases{folder.path(), folder.path(), '\\'};
+  auto state = backend::launch_backend(bases, {probe, spawner, sleeper, log});
+  for (const char* name : {"QIMO_STAND_IN_RECORD", "QIMO_INHERITED", "node_env", "Port"})
+    unset_env(name);
+
+  CHECK(state->child != nullptr);
+  if (!state->child) return;
+  const unsigned long pid = state->child->pid();
+  CHECK(log.has("out: " + kTag + "Found backend sidecar executable at: " + exe));
+  CHECK(log.has("out: " + kTag + "Backend sidecar process spawned successfully (PID: " +
+                std::to_string(pid) + ")"));
+
+  const Record record = wait_for_record(record_path);
+  CHECK_EQ(value(record, "pid"), std::to_string(pid));
+  CHECK_EQ(value(record, "module"), exe);
+  CHECK_EQ(value(record, "command_line"), "\"" + exe + "\"");
+  CHECK_EQ(values(record, "arg"), std::vector<std::string>{});
+  CHECK_EQ(env_entries(record, "PORT"), std::vector<std::string>{"PORT=3000"});
+  CHECK_EQ(env_entries(record, "HOST"), std::vector<std::string>{"HOST=127.0.0.1"});
+  CHECK_EQ(env_entries(record, "NODE_ENV"), std::vector<std::string>{"NODE_ENV=production"});
+  CHECK_EQ(env_entries(record, "QIMO_INHERITED"),
+           std::vector<std::string>{"QIMO_INHERITED=" + arabic});
+  CHECK_EQ(env_entries(record, "SystemRoot").size(), 1u);
+  // Output and errors go to the null device, the input is the shell's own.
+  CHECK_EQ(value(record, "stdout"), "char");
+  CHECK_EQ(value(record, "stderr"), "char");
+  CHECK_EQ(value(record, "stdout_writes"), "yes");
+  CHECK_EQ(value(record, "stderr_writes"), "yes");
+  CHECK_EQ(value(record, "stdin"), std_kind(STD_INPUT_HANDLE));
+
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  CHECK(process != nullptr);
+  CHECK_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still waiting
+  backend::handle_window_event(backend::WindowEvent::kCloseRequested, *state, log);
+  CHECK_EQ(WaitForSingleObject(process, 10'000), static_cast<DWORD>(WAIT_OBJECT_0));
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CHECK_EQ(code, 1ul);
+  CloseHandle(process);
+  CHECK(state->child == nullptr);
+  CHECK(log.has("out: " + kTag + "Node backend process terminated cleanly."));
+}
+
+// A file that is found but is no program: the system's reason reaches the log.
+void start_failure() {
+  ScratchFolder folder("qimo-not-a-program");
+  const std::string exe = folder.path() + "\\qimo-backend.exe";
+  if (FILE* file = _wfopen(widen(exe).c_str(), L"wb")) {
+    std::fputs("not a program\n", file);
+    std::fclose(file);
+  }
+  qimo::platform::Win32FileProbe probe;
+  qimo::platform::Win32Spawner spawner;
+  backend::ThreadSleeper sleeper;
+  RecordingLog log;
+  auto state = backend::launch_backend({folder.path(), folder.path(), '\\'},
+                                       {probe, spawner, sleeper, log});
+  CHECK(state->child == nullptr);
+  CHECK(log.has_part("err: " + kTag + "Failed to spawn backend sidecar process: "));
+  CHECK(log.has_part("(os error 193)"));  // ERROR_BAD_EXE_FORMAT
+  if (!log.has_part("(os error 193)"))
+    for (const auto& line : log.lines) std::fprintf(stderr, "  log %s\n", line.c_str());
+}
+
+// Takes the chosen path and starts nothing.
+class PathCatcher : public backend::ProcessSpawner {
+ public:
+  backend::SpawnResult spawn(const std::string& path, const backend::EnvironmentOverrides&) override {
+    chosen = path;
+    return {nullptr, "not started"};
+  }
+  std::string chosen;
+};
+
+void candidate_order() {
+  // The executable's own folder, from GetModuleFileNameW, is both bases on Windows.
+  const backend::CandidateBases own = qimo::platform::candidate_bases();
+  CHECK_EQ(own.separator, '\\');
+  CHECK_EQ(own.executable_folder.value_or("<none>"), own_folder());
+  CHECK_EQ(own.resource_folder.value_or("<none>"), own_folder());
+
+  const std::string installed = "qimo-backend.exe";
+  const std::string built = "qimo-backend-x86_64-pc-windows-msvc.exe";
+  struct Case {
+    std::vector<std::string> files;  // below the executable's folder, or "cwd:" below the working one
+    std::string chosen;              // "exe:" marks the executable's folder
+  };
+  const std::vector<Case> cases = {
+      {{"binaries\\" + installed, "resources\\" + built}, "exe:binaries\\" + installed},
+      {{built, "binaries\\" + installed}, "exe:" + built},
+      {{"resources\\" + built}, "exe:resources\\" + built},
+      // File names compare without case on Windows; the path is the candidate's spelling.
+      {{"BINARIES\\QIMO-BACKEND.EXE"}, "exe:binaries\\" + installed},
+      {{"cwd:binaries\\" + built, "cwd:shell\\binaries\\" + built}, "shell\\binaries\\" + built},
+      {{"cwd:binaries\\" + built}, "binaries\\" + built},
+  };
+  wchar_t previous[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  for (const Case& c : cases) {
+    ScratchFolder exe_folder("qimo-candidates-exe");
+    ScratchFolder work_folder("qimo-candidates-cwd");
+    for (const std::string& file : c.files) {
+      if (file.rfind("cwd:", 0) == 0) touch(work_folder.path() + "\\" + file.substr(4));
+      else touch(exe_folder.path() + "\\" + file);
+    }
+    SetCurrentDirectoryW(widen(work_folder.path()).c_str());
+    qimo::platform::Win32FileProbe probe;
+    PathCatcher spawner;
+    backend::ThreadSleeper sleeper;
+    RecordingLog log;
+    backend::launch_backend({exe_folder.path(), exe_folder.path(), '\\'},
+                            {probe, spawner, sleeper, log});
+    SetCurrentDirectoryW(previous);
+    const std::string expected = c.chosen.rfind("exe:", 0) == 0
+                                     ? exe_folder.path() + "\\" + c.chosen.substr(4)
+                                     : c.chosen;
+    CHECK_EQ(spawner.chosen, expected);
+  }
+
+  // Nothing anywhere: the search ends with the logged error.
+  ScratchFolder empty("qimo-candidates-none");
+  SetCurrentDirectoryW(widen(empty.path()).c_str());
+  qimo::platform::Win32FileProbe probe;
+  PathCatcher spawner;
+  backend::ThreadSleeper sleeper;
+  RecordingLog log;
+  backend::launch_backend({empty.path(), empty.path(), '\\'}, {probe, spawner, sleeper, log});
+  SetCurrentDirectoryW(previous);
+  CHECK(spawner.chosen.empty());
+  CHECK(log.has("err: " + kTag + "CRITICAL ERROR: Unable to locate standalone backend executable!"));
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  return run_cases(argc, argv,
+                   {{"launch_and_close", launch_and_close},
+                    {"start_failure", start_failure},
+                    {"candidate_order", candidate_order}});
+}
