@@ -64,9 +64,51 @@ start() {
 backend_pid() { grep -o 'spawned successfully (PID: [0-9]*)' "$1" | grep -o '[0-9]*' | sed -n "${2:-1}p"; }
 alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
 
+# A loopback web server on another port than the service's: the page's policy must refuse it
+# although it answers.
+other_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server --bind 127.0.0.1 "$other_port" > "$work/other-server.log" 2>&1 &
+pids_to_end+=($!)
+for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$other_port/" && break; sleep 0.1; done
+curl -s -o /dev/null "http://127.0.0.1:$other_port/" || fail 'the loopback server did not answer'
+: > "$work/other-server.log"
+
+# Bridge messages no bridge would send, and the sandboxed frame posting its own.
+bad_posts="[
+  'not json', '', '[1,2]', '\"text\"', '{\"id\":1}', '{\"command\":\"get_backend_status\"}',
+  JSON.stringify({ id: 'x', command: 'get_backend_status' }),
+  JSON.stringify({ id: 1, command: 'get_backend_status', token: 12345 }),
+  JSON.stringify({ id: 2, command: 'process_exit', args: { code: 5 }, token: { a: 1 } }),
+  JSON.stringify({ id: 3, command: 'process_exit', args: [5] }),
+  '['.repeat(100000) + ']'.repeat(100000),
+  JSON.stringify({ id: 4, command: 'get_backend_status', args: { x: 'y'.repeat(3000000) } }),
+]"
+bad_values="[42, null, { id: 5, command: 'process_exit' }, [1], true]"
+
 # 1. First run: the page, the bridge, the policy, storage; WM close ends the backend.
 probe first "
   document.addEventListener('securitypolicyviolation', (e) => say('csp-blocked ' + e.blockedURI));
+  const handler = window.webkit.messageHandlers.qimo;
+  const texts = $bad_posts, values = $bad_values;
+  for (const text of texts) handler.postMessage(text);
+  for (const value of values) handler.postMessage(value);
+  const frameDone = new Promise((resolve) => window.addEventListener('message', (e) => {
+    if (String(e.data).startsWith('frame-')) resolve(e.data);
+  }));
+  const frame = document.createElement('iframe');
+  frame.setAttribute('sandbox', 'allow-scripts');
+  frame.srcdoc = '<script>addEventListener(\"message\", (e) => {' +
+    'const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qimo;' +
+    'if (h) { for (const t of e.data.texts) h.postMessage(t); for (const v of e.data.values) h.postMessage(v);' +
+    'h.postMessage(JSON.stringify({ id: 6, command: \"process_exit\", args: { code: 6 }, token: \"guess\" })); }' +
+    'parent.postMessage(h ? \"frame-posted\" : \"frame-no-handler\", \"*\"); });</scr' + 'ipt>';
+  frame.onload = () => frame.contentWindow.postMessage({ texts, values }, '*');
+  document.body.appendChild(frame);
+  say('frame ' + await frameDone);
+  say('status-after-bad ' + JSON.stringify(await ipc().invoke('get_backend_status')));
+  say('open ' + window.open('https://example.org/'));
+  const otherPort = await fetch('http://127.0.0.1:$other_port/').then(() => 'reached', () => 'refused');
+  say('other-port ' + otherPort);
   say('bridge ' + typeof ipc());
   say('status ' + JSON.stringify(await ipc().invoke('get_backend_status')));
   await ipc().invoke('no_such_command').catch((e) => say('unknown ' + e.message));
@@ -78,7 +120,12 @@ probe first "
   localStorage.setItem('qimo_probe', 'kept');
   await idb('readwrite', (store) => store.put('kept', 'probe'));
   say('stored');
-  setTimeout(() => snapshot('$work/window.png'), 500);
+  // A script sending the page away: refused, the client stays.
+  location.href = 'https://example.org/';
+  setTimeout(() => {
+    say('still-home ' + location.href);
+    snapshot('$work/window.png');
+  }, 500);
 "
 start first
 wait_for "$work/first.out" '[probe] snapshot saved'
@@ -89,6 +136,22 @@ grep -qF '[probe] unknown unknown command: no_such_command' "$out" || fail 'unkn
 grep -qF '[probe] root true rtl ar' "$out" || fail 'root page not rendered'
 grep -qF '[probe] size 1440x900' "$out" || fail 'window size'
 grep -qF '[probe] fetch-refused' "$out" || fail 'policy let a foreign fetch through'
+grep -qF "[probe] csp-blocked http://127.0.0.1:$other_port" "$out" || fail 'the policy did not refuse another loopback port'
+grep -qF '[probe] other-port refused' "$out" || fail 'a fetch to another loopback port went through'
+[ -s "$work/other-server.log" ] && fail "the loopback server was reached: $(cat "$work/other-server.log")"
+# Every malformed message is dropped with one line, from the page and from the sandboxed frame.
+grep -qF '[probe] frame frame-posted' "$out" || fail 'the sandboxed frame did not post'
+grep -qF '[probe] status-after-bad "RUNNING"' "$out" || fail 'the bridge stopped answering after malformed messages'
+dropped=$(grep -c '^\[QIMO Desktop\] Dropped a bridge message: ' "$out" || true)
+[ "$dropped" = 34 ] || fail "expected 34 dropped-message lines, got $dropped"
+grep -qF '[QIMO Desktop] Dropped a bridge message: `token` is not a string' "$out" || fail 'token type'
+grep -qF '[QIMO Desktop] Dropped a bridge message: nested deeper than 32 levels' "$out" || fail 'deep message'
+grep -qF '[QIMO Desktop] Dropped a bridge message: larger than 1048576 bytes' "$out" || fail 'huge message'
+grep -qF '[QIMO Desktop] Dropped a bridge message: not a text' "$out" || fail 'non-text message'
+# No window of its own for window.open, and the page never leaves the app origin.
+grep -qF '[probe] open null' "$out" || fail 'window.open made a window'
+grep -qF '[QIMO Desktop] Refused a navigation to https://example.org/' "$out" || fail 'navigation line'
+grep -qF '[probe] still-home qimo://app/' "$out" || fail 'the page left the app origin'
 grep -qF '[probe] stored' "$out" || fail 'storage'
 grep -qF "[QIMO Desktop] Found backend sidecar executable at: shell/binaries/$backend_name" "$out" || fail 'candidate 10'
 first_backend=$(backend_pid "$out")
