@@ -9,7 +9,8 @@ namespace qimo::updater {
 // while checking its bytes and starting it, and starts it through the shell's "open" verb.
 class WindowsInstallerLauncher final : public InstallerLauncher {
  public:
-  void launch(const Installer& installer, const std::vector<std::string>& shellArguments) override;
+  std::unique_ptr<PreparedInstaller> prepare(
+      const Installer& installer, const std::vector<std::string>& shellArguments) override;
 };
 
 }  // namespace qimo::updater

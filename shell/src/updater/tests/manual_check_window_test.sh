@@ -88,4 +88,14 @@ node -e '
 sleep 1
 [ -e "$work/server/installer-ran" ] && fail 'the badly signed package was started'
 [ "$(grep -c 'spawned successfully' "$work/bad-signature.out")" = 1 ] || fail 'the shell restarted'
+
+# (c) A correctly signed package that is no installer: ERROR, and no INSTALLED before it.
+run_check not-installer /not-installer.json
+node -e '
+  const [events, result] = process.argv.slice(1).map((text) => JSON.parse(text));
+  const last = events.at(-1);
+  if (last.type !== "ERROR" || !last.rawError.includes("neither an installer") || result.success
+      || events.some((event) => event.type === "INSTALLED")) process.exit(1);
+' "$events" "$result" || fail "not an installer: $events $result"
+[ "$(grep -c 'spawned successfully' "$work/not-installer.out")" = 1 ] || fail 'the shell restarted'
 echo "manual update check window test passed"
