@@ -15,6 +15,12 @@ export QIMO_TEST_RECORD="$work/record.txt"
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 cd "$work/run"
 
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+# The stand-in backend listens on a port of its own (the test-hooks build takes it) and answers
+# as the service does; a second one on the same port would end at once.
+backend_port=$(free_port)
+export QIMO_TEST_BACKEND_PORT=$backend_port QIMO_TEST_BIND=1
+
 pids_to_end=()
 cleanup() { for pid in "${pids_to_end[@]}"; do kill -9 "$pid" 2>/dev/null || true; done; }
 trap cleanup EXIT
@@ -66,7 +72,7 @@ alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2
 
 # A loopback web server on another port than the service's: the page's policy must refuse it
 # although it answers.
-other_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+other_port=$(free_port)
 python3 -m http.server --bind 127.0.0.1 "$other_port" > "$work/other-server.log" 2>&1 &
 pids_to_end+=($!)
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$other_port/" && break; sleep 0.1; done
@@ -156,7 +162,7 @@ grep -qF '[probe] stored' "$out" || fail 'storage'
 grep -qF "[QIMO Desktop] Found backend sidecar executable at: shell/binaries/$backend_name" "$out" || fail 'candidate 10'
 first_backend=$(backend_pid "$out")
 pids_to_end+=("$first_backend")
-grep -qx 'PORT=3000' "$work/record.txt" || fail 'backend environment'
+grep -qx "PORT=$backend_port" "$work/record.txt" || fail 'backend environment'
 alive "$first_backend" || fail 'backend not running'
 "$x11_close" "$title" || fail 'window not found'
 wait "$shell_pid" || fail "shell exit status $?"
@@ -165,9 +171,11 @@ grep -qF '[QIMO Desktop] Node backend process terminated cleanly.' "$out" || fai
 for _ in $(seq 50); do alive "$first_backend" || break; sleep 0.1; done
 alive "$first_backend" && fail 'backend still running after the window closed'
 
-# 2. Second run, same profile: storage survived; restart keeps the old backend.
+# 2. Second run, same profile: storage survived; a restart ends the first backend before the new
+# shell starts the second; exit leaves the backend running.
 probe second "
   say('persisted ' + localStorage.getItem('qimo_probe') + ' ' + await idb('readonly', (store) => store.get('probe')));
+  say('backend ' + JSON.stringify(await ipc().invoke('get_backend_status')));
   if (!localStorage.getItem('qimo_restarted')) {
     localStorage.setItem('qimo_restarted', 'yes');
     say('restarting');
@@ -187,7 +195,19 @@ pids_to_end+=("$old_backend" "$new_backend")
 set +e; wait "$shell_pid"; status=$?; set -e
 [ "$status" = 7 ] || fail "process_exit code: $status"
 grep -q 'Window close requested' "$out" && fail 'exit or restart went through the close handler'
-alive "$old_backend" && alive "$new_backend" || fail 'exit or restart ended a backend'
+# In order: the first backend ended (on SIGTERM), then the new shell started, then its backend.
+order=$(grep -nE "Ending the backend sidecar process \(PID: $old_backend\)|Backend sidecar process ended \(signal 15\)|Starting local standalone|spawned successfully" "$out" | cut -d: -f2- | sed 's/ (PID.*//')
+expected="[QIMO Desktop] Starting local standalone backend sidecar process...
+[QIMO Desktop] Backend sidecar process spawned successfully
+[QIMO Desktop] Ending the backend sidecar process
+[QIMO Desktop] Backend sidecar process ended (signal 15).
+[QIMO Desktop] Starting local standalone backend sidecar process...
+[QIMO Desktop] Backend sidecar process spawned successfully"
+[ "$order" = "$expected" ] || fail "restart order: $order"
+grep -qF 'exited during start-up' "$out" && fail 'the second backend could not start'
+[ "$(grep -c '^\[probe\] backend "RUNNING"' "$out")" = 2 ] || fail 'get_backend_status after the restart'
+alive "$old_backend" && fail 'the first backend outlived the restart'
+alive "$new_backend" || fail 'exit ended the backend'
 
 # 3. No display: the one fatal error.
 set +e; env -u DISPLAY -u WAYLAND_DISPLAY "$shell_bin" > "$work/fatal.out" 2>&1; status=$?; set -e

@@ -185,8 +185,11 @@ TEST_F(UpdaterIntegration, ChildShellFindsDownloadsVerifiesInstallsAndExitsZero)
 
   ASSERT_TRUE(waitForFile(record)) << "the installer was not started";
   EXPECT_EQ(readFile(record), "/P\n/R\n/UPDATE\n/ARGS\n--minimized\ntwo words\n");
-  EXPECT_EQ(::kill(run.backend, 0), 0) << "the backend service must outlive the shell on an update";
-  stopBackend(run.backend);
+  // The backend service ended after the last progress message and before the installer started.
+  const auto ended = std::find(run.lines.begin(), run.lines.end(), "backend ended");
+  ASSERT_NE(ended, run.lines.end()) << "the backend service must end before the installer starts";
+  EXPECT_EQ(*std::prev(ended), R"(event 9 {"event":"Finished"})");
+  EXPECT_NE(::kill(run.backend, 0), 0) << "the backend service still runs";
 
   // Written once, into a folder only this user can enter.
   std::vector<fs::path> folders(fs::directory_iterator(work.path() / "tmp"), {});

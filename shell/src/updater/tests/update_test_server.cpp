@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     server.route("/none.json", {204, ""});
     server.route("/same.json", manifest("1.0.1", keys.sign(package)));
     server.route("/bad-signature.json", manifest("9.9.9", otherKeys.sign(package)));
-    server.route("/not-installer.json",
-                 manifest("9.9.9", keys.sign(notes), "notes-9.9.9.txt"));
+    server.route("/not-installer.json", manifest("9.9.9", keys.sign(notes), "notes-9.9.9.txt"));
 
     std::cout << "CA=" << certificates.caFile.string() << "\nPUBKEY=" << keys.publicKeyBase64()
               << "\nBASE=" << server.url("") << std::endl;
