@@ -135,22 +135,41 @@ std::vector<std::string> ownArguments() {
   return arguments;
 }
 
-void WindowsInstallerLauncher::launch(const Installer& installer,
-                                      const std::vector<std::string>& shellArguments) {
+namespace {
+
+// The written file, held open without write or delete sharing until the installer has started.
+class WindowsPreparedInstaller final : public PreparedInstaller {
+ public:
+  WindowsPreparedInstaller(UniqueHandle lock, std::wstring folder, InstallerCommand command)
+      : lock_(std::move(lock)), folder_(std::move(folder)), command_(std::move(command)) {}
+  void start() override {
+    const std::wstring program = widen(command_.program);
+    const std::wstring parameters = widen(joinWindowsArguments(command_.arguments));
+    const HINSTANCE result = ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(),
+                                           folder_.c_str(), SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) <= 32)
+      throw UpdaterError("could not start the installer (ShellExecute code " +
+                         std::to_string(reinterpret_cast<INT_PTR>(result)) + ")");
+  }
+
+ private:
+  UniqueHandle lock_;
+  std::wstring folder_;
+  InstallerCommand command_;
+};
+
+}  // namespace
+
+std::unique_ptr<PreparedInstaller> WindowsInstallerLauncher::prepare(
+    const Installer& installer, const std::vector<std::string>& shellArguments) {
   using namespace windows_install;
-  const std::wstring folder = createPrivateFolder();
+  std::wstring folder = createPrivateFolder();
   const std::wstring path = folder + L"\\" + widen(installer.fileName);
   UniqueHandle lock = writeAndLock(path, installer.bytes);
-
-  const InstallerCommand command = installerCommand(
-      installer.kind, narrow(path), shellArguments, msiexec_.empty() ? msiexecPath() : msiexec_);
-  const std::wstring program = widen(command.program);
-  const std::wstring parameters = widen(joinWindowsArguments(command.arguments));
-  const HINSTANCE result = ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(),
-                                         folder.c_str(), SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(result) <= 32)
-    throw UpdaterError("could not start the installer (ShellExecute code " +
-                       std::to_string(reinterpret_cast<INT_PTR>(result)) + ")");
+  return std::make_unique<WindowsPreparedInstaller>(
+      std::move(lock), std::move(folder),
+      installerCommand(installer.kind, narrow(path), shellArguments,
+                       msiexec_.empty() ? msiexecPath() : msiexec_));
 }
 
 }  // namespace qimo::updater

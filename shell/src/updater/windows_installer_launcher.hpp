@@ -14,7 +14,8 @@ class WindowsInstallerLauncher final : public InstallerLauncher {
  public:
   // `msiexec` replaces the system's msiexec.exe for .msi packages (the tests' stand-in).
   explicit WindowsInstallerLauncher(std::string msiexec = {}) : msiexec_(std::move(msiexec)) {}
-  void launch(const Installer& installer, const std::vector<std::string>& shellArguments) override;
+  std::unique_ptr<PreparedInstaller> prepare(
+      const Installer& installer, const std::vector<std::string>& shellArguments) override;
 
  private:
   std::string msiexec_;
