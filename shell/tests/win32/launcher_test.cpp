@@ -1,8 +1,13 @@
 // The backend launcher on the Win32 process layer, run under wine: the stand-in backend started
-// through the real CreateProcessW path and ended by the close handler, and the candidate search
-// over real files with Windows paths.
+// through the real CreateProcessW path, watched during its start, ended by the close handler and
+// by the stop before a restart or an update; the probe for a service that already answers; and
+// the candidate search over real files with Windows paths.
+#include <winsock2.h>
+// winsock2.h before check.h's windows.h.
+
 #include <algorithm>
 #include <cwctype>
+#include <thread>
 
 #include "backend/launcher.h"
 #include "backend/std_services.h"
@@ -221,11 +226,155 @@ void candidate_order() {
   CHECK(log.has("err: " + kTag + "CRITICAL ERROR: Unable to locate standalone backend executable!"));
 }
 
+
+// The stand-in copied into a fresh folder as the installed backend, started by the launcher.
+struct StartedStandIn {
+  explicit StartedStandIn(const std::string& name, const std::string& exit_code = {})
+      : folder(name), record_path(folder.path() + "\\record.txt") {
+    CHECK(CopyFileW(widen(own_folder() + "\\qimo_stand_in.exe").c_str(),
+                    widen(folder.path() + "\\qimo-backend.exe").c_str(), TRUE));
+    set_env("QIMO_STAND_IN_RECORD", record_path);
+    if (!exit_code.empty()) set_env("QIMO_STAND_IN_EXIT_CODE", exit_code);
+    state = backend::launch_backend({folder.path(), folder.path(), '\\'},
+                                    {probe, spawner, sleeper, log});
+    unset_env("QIMO_STAND_IN_RECORD");
+    unset_env("QIMO_STAND_IN_EXIT_CODE");
+    if (state->child)
+      process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                            FALSE, state->child->pid());
+  }
+  ~StartedStandIn() {
+    if (!process) return;
+    TerminateProcess(process, 0);  // a failed case leaves nothing running
+    WaitForSingleObject(process, 10'000);
+    CloseHandle(process);
+  }
+  DWORD exit_code() {
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return code;
+  }
+
+  ScratchFolder folder;
+  std::string record_path;
+  qimo::platform::Win32FileProbe probe;
+  qimo::platform::Win32Spawner spawner;
+  backend::ThreadSleeper sleeper;
+  RecordingLog log;
+  std::unique_ptr<backend::BackendState> state;
+  HANDLE process = nullptr;
+};
+
+// Before a restart or an installer takes over: the started service is ended and gone when the
+// stop returns (Windows has no gentle request for it, so it is terminated).
+void stop_for_restart() {
+  StartedStandIn started("qimo-stop");
+  CHECK(started.process != nullptr);
+  if (!started.process) return;
+  const std::string pid = std::to_string(GetProcessId(started.process));
+  CHECK_EQ(value(wait_for_record(started.record_path), "pid"), pid);
+  CHECK_EQ(backend::backend_status(*started.state), "RUNNING");
+  backend::stop_backend(*started.state, started.sleeper, started.log);
+  CHECK_EQ(WaitForSingleObject(started.process, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  CHECK_EQ(started.exit_code(), 1ul);
+  CHECK(started.state->child == nullptr);
+  CHECK(started.log.has("out: " + kTag + "Ending the backend sidecar process (PID: " + pid + ")..."));
+  CHECK(started.log.has("out: " + kTag + "Backend sidecar process terminated (exit status 1)."));
+  // A second stop (restart after update) finds nothing to end.
+  const size_t lines = started.log.lines.size();
+  backend::stop_backend(*started.state, started.sleeper, started.log);
+  CHECK_EQ(started.log.lines.size(), lines);
+}
+
+// A service that ends during its start: the launcher logs it and the status tells.
+void exit_during_start() {
+  StartedStandIn started("qimo-early-exit", "7");
+  CHECK(started.state->child != nullptr);
+  CHECK(started.log.has("err: " + kTag + "Backend sidecar process exited during start-up (exit status 7)"));
+  CHECK_EQ(backend::backend_status(*started.state), "EXITED (exit status 7)");
+}
+
+// A loopback listener that answers one request with `answer`; its port is chosen by the system.
+class OneAnswerServer {
+ public:
+  explicit OneAnswerServer(std::string answer) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 4);
+    int size = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    thread_ = std::thread([this, answer = std::move(answer)] {
+      SOCKET client = accept(listener_, nullptr, nullptr);
+      if (client == INVALID_SOCKET) return;
+      char buffer[4096];
+      std::string request;
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const int n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<size_t>(n));
+      }
+      send(client, answer.data(), static_cast<int>(answer.size()), 0);
+      shutdown(client, SD_SEND);
+      closesocket(client);
+    });
+  }
+  ~OneAnswerServer() {
+    closesocket(listener_);
+    thread_.join();
+    WSACleanup();
+  }
+  int port = 0;
+
+ private:
+  SOCKET listener_;
+  std::thread thread_;
+};
+
+// A service left running answers on the port: none is started. Anything else on the port is not
+// taken for the service.
+void service_already_answers() {
+  struct Case {
+    std::string answer;
+    bool taken_for_service;
+  };
+  const std::vector<Case> cases = {
+      {"HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\n\r\n"
+       "{\"success\":false,\"error\":\"no token\"}",
+       true},
+      {"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>another program</html>", false},
+  };
+  for (const Case& c : cases) {
+    OneAnswerServer server(c.answer);
+    ScratchFolder empty("qimo-service-probe");
+    qimo::platform::Win32FileProbe probe;
+    qimo::platform::Win32ServiceProbe service;
+    PathCatcher spawner;
+    backend::ThreadSleeper sleeper;
+    RecordingLog log;
+    auto state = backend::launch_backend({empty.path(), empty.path(), '\\'},
+                                         {probe, spawner, sleeper, log, &service, server.port});
+    CHECK_EQ(state->found_running, c.taken_for_service);
+    CHECK_EQ(backend::backend_status(*state) == "ALREADY_RUNNING", c.taken_for_service);
+    // Not the service: the search goes on (and finds nothing here).
+    CHECK_EQ(log.has("err: " + kTag + "CRITICAL ERROR: Unable to locate standalone backend executable!"),
+             !c.taken_for_service);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   return run_cases(argc, argv,
                    {{"launch_and_close", launch_and_close},
                     {"start_failure", start_failure},
-                    {"candidate_order", candidate_order}});
+                    {"candidate_order", candidate_order},
+                    {"stop_for_restart", stop_for_restart},
+                    {"exit_during_start", exit_during_start},
+                    {"service_already_answers", service_already_answers}});
 }

@@ -1,6 +1,7 @@
 // Stands in for the backend and for an installer under wine: writes what it was started with
 // (arguments, folder, environment, standard handles) to the file named by QIMO_STAND_IN_RECORD,
-// then waits to be ended (at most a minute, so that a failed test leaves nothing behind).
+// then waits to be ended (at most a minute, so that a failed test leaves nothing behind) or, with
+// QIMO_STAND_IN_EXIT_CODE set, ends with that code.
 #include <cstdio>
 #include <string>
 
@@ -62,6 +63,9 @@ int wmain(int argc, wchar_t** argv) {
     std::fclose(file);
     MoveFileExW(part.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
+  // A service that ends on its own, e.g. when its port is taken.
+  wchar_t code[16];
+  if (GetEnvironmentVariableW(L"QIMO_STAND_IN_EXIT_CODE", code, 16)) return _wtoi(code);
   Sleep(60'000);
   return 0;
 }
