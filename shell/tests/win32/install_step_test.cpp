@@ -83,11 +83,43 @@ bool opens(const std::wstring& path, DWORD access, DWORD sharing) {
   return true;
 }
 
+// The file a prepared installer wrote: `name` in one of the qimo-update-* folders under temp.
+std::wstring find_prepared(const std::string& name) {
+  const std::wstring temp = widen(temp_folder());
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((temp + L"qimo-update-*").c_str(), &entry);
+  std::wstring found;
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::wstring candidate = temp + entry.cFileName + L"\\" + widen(name);
+    if (GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) found = candidate;
+  } while (found.empty() && FindNextFileW(find, &entry));
+  FindClose(find);
+  return found;
+}
+
+// Held: no writer, no rename, no delete, no replacement; readers are welcome.
+void check_held(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  CHECK(!opens(path, GENERIC_WRITE, all));
+  CHECK_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CHECK(!opens(path, DELETE, all));
+  CHECK(!DeleteFileW(path.c_str()));
+  const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+  const std::wstring other = folder + L"\\other.exe";
+  CHECK(!MoveFileExW(path.c_str(), other.c_str(), 0));
+  if (FILE* file = _wfopen(other.c_str(), L"wb")) std::fclose(file);
+  CHECK(!MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  CHECK(opens(path, GENERIC_READ, FILE_SHARE_READ));
+  CHECK_EQ(read_bytes(narrow(path)), bytes);
+  DeleteFileW(other.c_str());
+}
+
 void holds_file() {
   const std::wstring folder = files::createPrivateFolder();
-  const std::string name = narrow(folder.substr(folder.find_last_of(L'\\') + 1));
+  const std::string folder_name = narrow(folder.substr(folder.find_last_of(L'\\') + 1));
   CHECK_EQ(narrow(folder).substr(0, temp_folder().size()), temp_folder());
-  CHECK_EQ(name.substr(0, 12), "qimo-update-");
+  CHECK_EQ(folder_name.substr(0, 12), "qimo-update-");
   // Only the current user and the system. Wine keeps the entries but neither their order nor the
   // protection against inherited ones ("D:P"), which only Windows shows.
   CHECK_EQ(acl_entries(folder_acl(folder)),
@@ -98,19 +130,7 @@ void holds_file() {
   {
     files::UniqueHandle lock = files::writeAndLock(path, bytes);
     CHECK(lock.get() != INVALID_HANDLE_VALUE);
-    // Held: no writer, no rename, no delete, no replacement; readers are welcome.
-    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    CHECK(!opens(path, GENERIC_WRITE, all));
-    CHECK_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    CHECK(!opens(path, DELETE, all));
-    CHECK(!DeleteFileW(path.c_str()));
-    const std::wstring other = folder + L"\\other.exe";
-    CHECK(!MoveFileExW(path.c_str(), other.c_str(), 0));
-    if (FILE* file = _wfopen(other.c_str(), L"wb")) std::fclose(file);
-    CHECK(!MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
-    CHECK(opens(path, GENERIC_READ, FILE_SHARE_READ));
-    CHECK_EQ(read_bytes(narrow(path)), bytes);
-    DeleteFileW(other.c_str());
+    check_held(path, bytes);
     // A second write to the same name fails rather than overwriting.
     bool refused = false;
     try {
@@ -123,6 +143,21 @@ void holds_file() {
   // Released: the same removal now succeeds, so the refusals above came from the hold.
   CHECK(DeleteFileW(path.c_str()));
   ScratchFolder::remove_tree(folder);
+
+  // The launcher's own hold, from the written file until the installer is started.
+  const std::string name = "qimo-setup-" + std::to_string(GetCurrentProcessId()) + ".exe";
+  std::wstring prepared_path;
+  {
+    auto prepared = updater::WindowsInstallerLauncher().prepare(
+        {updater::PackageKind::Executable, name, bytes}, {});
+    prepared_path = find_prepared(name);
+    CHECK(!prepared_path.empty());
+    if (!prepared_path.empty()) check_held(prepared_path, bytes);
+  }
+  // Given up without starting: the hold ends with it.
+  CHECK(!prepared_path.empty() && DeleteFileW(prepared_path.c_str()));
+  if (!prepared_path.empty())
+    ScratchFolder::remove_tree(prepared_path.substr(0, prepared_path.find_last_of(L'\\')));
 }
 
 // Ends the stand-in named by the record and removes its private folder.
