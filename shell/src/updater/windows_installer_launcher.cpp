@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "../platform/windows/win32_text.h"
 #include "errors.hpp"
 
 namespace qimo::updater {
@@ -21,24 +22,8 @@ using windows_install::UniqueHandle;
   throw UpdaterError(what + " (Windows error " + std::to_string(GetLastError()) + ")");
 }
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
+using win32::narrow;
+using win32::widen;
 
 struct LocalFreer {
   void operator()(void* memory) const { LocalFree(memory); }

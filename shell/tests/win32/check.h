@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/win32_text.h"
+
 namespace qimo::win32_test {
 
 inline int failures = 0;
@@ -44,24 +46,8 @@ std::string show(const T& value) {
   }
 }
 
-inline std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-inline std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                      nullptr, nullptr);
-  return text;
-}
+using win32::narrow;
+using win32::widen;
 
 // This program's folder, where the stand-in programs are built too.
 inline std::string own_folder() {
