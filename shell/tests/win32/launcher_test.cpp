@@ -156,6 +156,22 @@ void start_failure() {
   CHECK(log.has_part("(os error 193)"));  // ERROR_BAD_EXE_FORMAT
   if (!log.has_part("(os error 193)"))
     for (const auto& line : log.lines) std::fprintf(stderr, "  log %s\n", line.c_str());
+
+  // A folder with the installed name is found first; its start fails and no later candidate
+  // (a real program below "binaries") is tried.
+  ScratchFolder with_folder("qimo-folder-named-exe");
+  CreateDirectoryW(widen(with_folder.path() + "\\qimo-backend.exe").c_str(), nullptr);
+  CreateDirectoryW(widen(with_folder.path() + "\\binaries").c_str(), nullptr);
+  CHECK(CopyFileW(widen(own_folder() + "\\qimo_stand_in.exe").c_str(),
+                  widen(with_folder.path() + "\\binaries\\qimo-backend.exe").c_str(), TRUE));
+  RecordingLog folder_log;
+  auto folder_state = backend::launch_backend({with_folder.path(), with_folder.path(), '\\'},
+                                              {probe, spawner, sleeper, folder_log});
+  CHECK(folder_state->child == nullptr);
+  CHECK(folder_log.has("out: " + kTag + "Found backend sidecar executable at: " +
+                       with_folder.path() + "\\qimo-backend.exe"));
+  CHECK(folder_log.has_part("err: " + kTag + "Failed to spawn backend sidecar process: "));
+  CHECK(folder_log.has_part("(os error "));
 }
 
 // Takes the chosen path and starts nothing.
@@ -189,6 +205,8 @@ void candidate_order() {
       {{"BINARIES\\QIMO-BACKEND.EXE"}, "exe:binaries\\" + installed},
       {{"cwd:binaries\\" + built, "cwd:shell\\binaries\\" + built}, "shell\\binaries\\" + built},
       {{"cwd:binaries\\" + built}, "binaries\\" + built},
+      // The relative rows try the build-time name only.
+      {{"cwd:binaries\\" + installed}, ""},
   };
   wchar_t previous[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, previous);
