@@ -199,6 +199,10 @@ void runs_installer() {
   CHECK_EQ(module.substr(module.find_last_of('\\') + 1), "qimo-setup.exe");
   check_private_folder(folder_of(module));
   CHECK_EQ(value(record, "cwd"), folder_of(module));
+  // What the shell hands on is its own command line, as the C runtime split it.
+  std::vector<std::string> own;
+  for (int i = 1; i < __argc; ++i) own.push_back(narrow(__wargv[i]));
+  CHECK_EQ(updater::ownArguments(), own);
   std::vector<std::string> expected = {"/P", "/R", "/UPDATE", "/ARGS"};
   expected.insert(expected.end(), shell_arguments.begin(), shell_arguments.end());
   CHECK_EQ(values(record, "arg"), expected);
