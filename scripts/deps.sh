@@ -13,8 +13,8 @@ PACKAGES=(
   nlohmann-json3-dev libsodium-dev libzip-dev libssl-dev
   # reference backend
   libcpp-httplib-dev libsqlite3-dev
-  # Win32 platform layer compile check
-  g++-mingw-w64-x86-64
+  # Win32 layers: built with mingw-w64, run under wine in the tests
+  g++-mingw-w64-x86-64 wine64
   # window test helper (WM close), also pulled in by GTK
   libx11-dev
   # benchmark peers (make bench)

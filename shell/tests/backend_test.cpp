@@ -59,9 +59,10 @@ struct LauncherFixture : ::testing::Test {
   FakeSpawner spawner;
   RecordingSleeper sleeper;
   RecordingLog log;
+  testing::FakeServiceProbe service;
   CandidateBases bases{"/app", "/res", '/'};
   std::unique_ptr<BackendState> launch() {
-    return launch_backend(bases, {probe, spawner, sleeper, log});
+    return launch_backend(bases, {probe, spawner, sleeper, log, &service});
   }
 };
 
@@ -80,8 +81,11 @@ TEST_F(LauncherFixture, FirstExistingCandidateWinsAndLaterOnesAreNotExamined) {
                 "out: [QIMO Desktop] Found backend sidecar executable at: /app/binaries/" + kLong,
                 "out: [QIMO Desktop] Backend sidecar process spawned successfully (PID: 4242)",
             }));
-  EXPECT_EQ(sleeper.pauses, std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(1500)});
+  // The 1.5 s pause, watched in steps of 100 ms.
+  EXPECT_EQ(sleeper.total(), std::chrono::milliseconds(1500));
+  EXPECT_EQ(sleeper.pauses.size(), 15u);
   EXPECT_NE(state->child, nullptr);
+  EXPECT_EQ(backend_status(*state), "RUNNING");
 }
 
 TEST_F(LauncherFixture, NothingFoundLogsTheCriticalLineWithoutPause) {
@@ -129,6 +133,66 @@ TEST_F(LauncherFixture, CloseHandlerTerminatesOnceAndIgnoresOtherEvents) {
   handle_window_event(WindowEvent::kCloseRequested, *state, log);
   EXPECT_EQ(spawner.terminations, 1);
   EXPECT_EQ(log.lines.size(), 3u);
+}
+
+TEST_F(LauncherFixture, ServiceThatEndsDuringTheStartPauseIsLoggedAndReported) {
+  probe.present = {"/app/qimo-backend.exe"};
+  spawner.child_lifetime = 3;  // its port taken, say
+  auto state = launch();
+  EXPECT_EQ(log.lines.back(),
+            "err: [QIMO Desktop] Backend sidecar process exited during start-up (exit status 3)");
+  EXPECT_EQ(sleeper.total(), std::chrono::milliseconds(400));  // the pause ends with it
+  EXPECT_EQ(backend_status(*state), "EXITED (exit status 3)");
+  // Nothing to terminate any more.
+  handle_window_event(WindowEvent::kCloseRequested, *state, log);
+  EXPECT_EQ(spawner.terminations, 1);  // the record is asked; an ended process ignores it
+}
+
+TEST_F(LauncherFixture, ServiceAlreadyAnsweringIsUsedInsteadOfStartingAnother) {
+  probe.present = {"/app/qimo-backend.exe"};
+  service.answering = true;
+  auto state = launch();
+  EXPECT_EQ(service.asked, std::vector<int>{3000});
+  EXPECT_TRUE(spawner.started.empty());
+  EXPECT_TRUE(probe.asked.empty());
+  EXPECT_TRUE(sleeper.pauses.empty());
+  EXPECT_EQ(log.lines.back(),
+            "out: [QIMO Desktop] A backend service already answers on port 3000; using it "
+            "instead of starting another.");
+  EXPECT_EQ(backend_status(*state), "ALREADY_RUNNING");
+}
+
+TEST_F(LauncherFixture, StopAsksFirstAndTerminatesAfterTheGracePeriod) {
+  probe.present = {"/app/qimo-backend.exe"};
+  struct Case {
+    bool ignores_stop;
+    int terminations;
+    std::string last_line;
+  } cases[] = {
+      {false, 0, "out: [QIMO Desktop] Backend sidecar process ended (exit status 0)."},
+      {true, 1, "out: [QIMO Desktop] Backend sidecar process terminated (signal 9)."},
+  };
+  for (const Case& c : cases) {
+    spawner = FakeSpawner();
+    spawner.children_ignore_stop = c.ignores_stop;
+    auto state = launch();
+    sleeper.pauses.clear();
+    log.lines.clear();
+    stop_backend(*state, sleeper, log);
+    EXPECT_EQ(spawner.stop_requests, 1);
+    EXPECT_EQ(spawner.terminations, c.terminations);
+    EXPECT_EQ(
+        log.lines,
+        (std::vector<std::string>{
+            "out: [QIMO Desktop] Ending the backend sidecar process (PID: 4242)...", c.last_line}));
+    if (c.ignores_stop) {
+      EXPECT_GE(sleeper.total(), std::chrono::seconds(5));
+    }
+    EXPECT_EQ(state->child, nullptr);
+    // Once is enough: a second stop (or a close) finds nothing.
+    stop_backend(*state, sleeper, log);
+    EXPECT_EQ(log.lines.size(), 2u);
+  }
 }
 
 }  // namespace

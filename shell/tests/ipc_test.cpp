@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "ipc/page_message.h"
 #include "ipc/registry.h"
 
 namespace qimo::ipc {
@@ -107,6 +108,59 @@ TEST_F(RegistryFixture, ResourcesAreHeldUntilClosed) {
   EXPECT_TRUE(run(kOwnMain, call(2, "close_resource", {{"rid", rid}})).at(0)["ok"].get<bool>());
   EXPECT_TRUE(dropped);
   EXPECT_EQ(registry.resources().get(rid), nullptr);
+}
+
+TEST(PageMessage, WhatIsNotABridgeCallIsDroppedWithAReason) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::string deep_args =
+      R"({"id":1,"command":"c","args":{"a":)" + std::string(40, '[') + std::string(40, ']') + "}}";
+  const std::string huge =
+      R"({"id":1,"command":"c","args":{"a":")" + std::string(kMaxPageMessageBytes, 'x') + R"("}})";
+  struct Case {
+    std::string text, why;
+  } cases[] = {
+      {"", "not JSON"},
+      {"{\"id\":1,", "not JSON"},
+      {"[1,2]", "not a JSON object"},
+      {"\"text\"", "not a JSON object"},
+      {deep, "nested deeper than 32 levels"},
+      {deep_args, "nested deeper than 32 levels"},
+      {huge, "larger than 1048576 bytes"},
+      {R"({"command":"c"})", "`id` is missing or not an integer"},
+      {R"({"id":"1","command":"c"})", "`id` is missing or not an integer"},
+      {R"({"id":1.5,"command":"c"})", "`id` is missing or not an integer"},
+      {R"({"id":1})", "`command` is missing or not a command name"},
+      {R"({"id":1,"command":7})", "`command` is missing or not a command name"},
+      {R"({"id":1,"command":""})", "`command` is missing or not a command name"},
+      {R"({"id":1,"command":"c","args":[1]})", "`args` is not an object"},
+      {R"({"id":1,"command":"c","args":"x"})", "`args` is not an object"},
+      {R"({"id":1,"command":"c","token":7})", "`token` is not a string"},
+      {R"({"id":1,"command":"c","token":{"a":1}})", "`token` is not a string"},
+      {R"({"id":1,"command":"c","token":null})", "`token` is not a string"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(decode_page_message(c.text, "secret", why)) << c.text.substr(0, 60);
+    EXPECT_EQ(why, c.why) << c.text.substr(0, 60);
+  }
+}
+
+TEST(PageMessage, TheTokenTellsTheBridgeFromOtherFrames) {
+  std::string why;
+  auto own = decode_page_message(R"({"id":4,"command":"c","args":{"x":1},"token":"secret"})",
+                                 "secret", why);
+  ASSERT_TRUE(own);
+  EXPECT_TRUE(own->from_bridge);
+  EXPECT_EQ(own->call, (Json{{"id", 4}, {"command", "c"}, {"args", {{"x", 1}}}}));  // no token
+  for (const char* text : {R"({"id":4,"command":"c","token":"guess"})", R"({"id":4,"command":"c"})",
+                           R"({"id":4,"command":"c","args":null,"token":""})"}) {
+    auto other = decode_page_message(text, "secret", why);
+    ASSERT_TRUE(other) << text;
+    EXPECT_FALSE(other->from_bridge) << text;
+    EXPECT_EQ(other->call["args"], Json::object()) << text;
+  }
+  // A host that has no token yet trusts nobody.
+  EXPECT_FALSE(decode_page_message(R"({"id":4,"command":"c","token":""})", "", why)->from_bridge);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The launcher and close handler with real processes: a helper executable is
 // placed where the launcher looks, and records how it was started.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <thread>
 
 #include "backend/launcher.h"
+#include "backend/std_services.h"
 #include "fakes.h"
 #include "platform/linux/posix_process.h"
 
@@ -66,6 +70,8 @@ struct LauncherProcessFixture : ::testing::Test {
     setenv("PORT", "9999", 1);  // the launcher's value wins
   }
   void TearDown() override {
+    unsetenv("QIMO_TEST_BIND");
+    unsetenv("QIMO_TEST_IGNORE_TERM");
     fs::current_path(previous_dir);
     fs::remove_all(root);
   }
@@ -73,9 +79,43 @@ struct LauncherProcessFixture : ::testing::Test {
     fs::create_directories(where.parent_path());
     fs::copy_file(QIMO_FAKE_BACKEND, where);
   }
-  std::unique_ptr<BackendState> launch() {
-    return launch_backend({app.string(), std::nullopt, '/'}, {probe, spawner, sleeper, log});
+  // The real port is never asked about: a service someone runs on it must not sway the tests.
+  std::unique_ptr<BackendState> launch(int port = kBackendPort) {
+    return launch_backend(
+        {app.string(), std::nullopt, '/'},
+        {probe, spawner, sleeper, log, port == kBackendPort ? nullptr : &service, port});
   }
+  platform::PosixServiceProbe service;
+};
+
+// A loopback port nobody listens on (yet).
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Holds a loopback port with a listener that never answers (another program on it).
+struct PortHolder {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  PortHolder() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, 4);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ~PortHolder() { close(fd); }
 };
 
 TEST_F(LauncherProcessFixture, StartsCandidateOneWithTheEnvironmentAndCloseEndsIt) {
@@ -89,7 +129,7 @@ TEST_F(LauncherProcessFixture, StartsCandidateOneWithTheEnvironmentAndCloseEndsI
   EXPECT_EQ(log.lines[2],
             "out: [QIMO Desktop] Backend sidecar process spawned successfully (PID: " +
                 std::to_string(pid) + ")");
-  EXPECT_EQ(sleeper.pauses.size(), 1u);
+  EXPECT_EQ(sleeper.total(), std::chrono::milliseconds(1500));
 
   auto seen = wait_for_record(record);
   EXPECT_EQ(seen["argc"], "1");
@@ -160,6 +200,63 @@ TEST_F(LauncherProcessFixture, BackendEndedFromOutsideStillLogsBothCloseLines) {
   handle_window_event(WindowEvent::kCloseRequested, *state, log);
   EXPECT_EQ(log.lines.size(), 2u);
   EXPECT_EQ(log.lines[1], "out: [QIMO Desktop] Node backend process terminated cleanly.");
+}
+
+TEST_F(LauncherProcessFixture, ServiceWhosePortIsTakenEndsAndTheExitIsLogged) {
+  PortHolder taken;
+  place(app / "qimo-backend.exe");
+  setenv("QIMO_TEST_BIND", "1", 1);
+  ThreadSleeper real_sleeper;
+  auto state = launch_backend({app.string(), std::nullopt, '/'},
+                              {probe, spawner, real_sleeper, log, &service, taken.port});
+  EXPECT_EQ(wait_for_record(record)["PORT"], std::to_string(taken.port));
+  EXPECT_EQ(log.lines.back(),
+            "err: [QIMO Desktop] Backend sidecar process exited during start-up (exit status 3)");
+  EXPECT_EQ(backend_status(*state), "EXITED (exit status 3)");
+}
+
+TEST_F(LauncherProcessFixture, ServiceAlreadyAnsweringIsNotStartedTwice) {
+  const int port = free_port();
+  place(app / "qimo-backend.exe");
+  setenv("QIMO_TEST_BIND", "1", 1);
+  // The service a killed shell left behind, answering on the port.
+  auto first = launch(port);
+  ASSERT_NE(first->child, nullptr);
+  EXPECT_EQ(backend_status(*first), "RUNNING");
+  wait_for_record(record);
+  for (int i = 0; i < 100 && !service.answers_as_service(port); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  fs::remove(record);
+  log.lines.clear();
+
+  auto second = launch(port);
+  EXPECT_EQ(second->child, nullptr);
+  EXPECT_EQ(log.lines.back(), "out: [QIMO Desktop] A backend service already answers on port " +
+                                  std::to_string(port) + "; using it instead of starting another.");
+  EXPECT_EQ(backend_status(*second), "ALREADY_RUNNING");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fs::exists(record));  // no second process
+  stop_backend(*first, sleeper, log);
+}
+
+TEST_F(LauncherProcessFixture, StopEndsTheServiceGentlyOrByForce) {
+  place(app / "qimo-backend.exe");
+  ThreadSleeper real_sleeper;
+  for (const bool ignores_term : {false, true}) {
+    SCOPED_TRACE(ignores_term ? "ignores SIGTERM" : "ends on SIGTERM");
+    if (ignores_term) setenv("QIMO_TEST_IGNORE_TERM", "1", 1);
+    fs::remove(record);
+    auto state = launch(free_port());
+    ASSERT_NE(state->child, nullptr);
+    const pid_t pid = static_cast<pid_t>(state->child->pid());
+    wait_for_record(record);
+    log.lines.clear();
+    stop_backend(*state, real_sleeper, log, std::chrono::milliseconds(500));
+    EXPECT_NE(kill(pid, 0), 0) << "still running";
+    EXPECT_EQ(log.lines.back(),
+              ignores_term ? "out: [QIMO Desktop] Backend sidecar process terminated (signal 9)."
+                           : "out: [QIMO Desktop] Backend sidecar process ended (signal 15).");
+  }
 }
 
 }  // namespace

@@ -91,6 +91,30 @@ TEST_F(ShellFixture, ExitAndRestartEndTheLoopWithoutTheCloseHandler) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "quit"), 2);
 }
 
+TEST_F(ShellFixture, RestartEndsTheBackendBeforeTheNewProcessAndStatusFollowsIt) {
+  probe.present = {"/app/qimo-backend.exe"};
+  host.during_loop = [&] {
+    EXPECT_EQ(invoke("get_backend_status")["value"], "RUNNING");
+    invoke("process_restart");
+    EXPECT_EQ(spawner.stop_requests, 0);  // not while the loop still runs
+  };
+  const ShellEnd end = shell.run(host, {});
+  EXPECT_EQ(end.kind, ShellEnd::Kind::kRestart);
+  EXPECT_EQ(spawner.stop_requests, 1);
+  EXPECT_EQ(shell.backend_state()->child, nullptr);
+  EXPECT_EQ(log.lines.back(), "out: [QIMO Desktop] Backend sidecar process ended (exit status 0).");
+}
+
+TEST_F(ShellFixture, BackendStatusReportsAServiceThatEnded) {
+  probe.present = {"/app/qimo-backend.exe"};
+  spawner.child_lifetime = 20;  // outlives the start pause, then ends
+  host.during_loop = [&] {
+    for (int poll = 0; poll < 10; ++poll) invoke("get_backend_status");
+    EXPECT_EQ(invoke("get_backend_status")["value"], "EXITED (exit status 3)");
+  };
+  shell.run(host, {});
+}
+
 TEST_F(ShellFixture, HostThatCannotCreateTheWindowIsFatal) {
   struct BrokenHost : ScriptedHost {
     using ScriptedHost::ScriptedHost;

@@ -15,6 +15,12 @@ export QIMO_TEST_RECORD="$work/record.txt"
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 cd "$work/run"
 
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+# The stand-in backend listens on a port of its own (the test-hooks build takes it) and answers
+# as the service does; a second one on the same port would end at once.
+backend_port=$(free_port)
+export QIMO_TEST_BACKEND_PORT=$backend_port QIMO_TEST_BIND=1
+
 pids_to_end=()
 cleanup() { for pid in "${pids_to_end[@]}"; do kill -9 "$pid" 2>/dev/null || true; done; }
 trap cleanup EXIT
@@ -64,9 +70,51 @@ start() {
 backend_pid() { grep -o 'spawned successfully (PID: [0-9]*)' "$1" | grep -o '[0-9]*' | sed -n "${2:-1}p"; }
 alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
 
+# A loopback web server on another port than the service's: the page's policy must refuse it
+# although it answers.
+other_port=$(free_port)
+python3 -m http.server --bind 127.0.0.1 "$other_port" > "$work/other-server.log" 2>&1 &
+pids_to_end+=($!)
+for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$other_port/" && break; sleep 0.1; done
+curl -s -o /dev/null "http://127.0.0.1:$other_port/" || fail 'the loopback server did not answer'
+: > "$work/other-server.log"
+
+# Bridge messages no bridge would send, and the sandboxed frame posting its own.
+bad_posts="[
+  'not json', '', '[1,2]', '\"text\"', '{\"id\":1}', '{\"command\":\"get_backend_status\"}',
+  JSON.stringify({ id: 'x', command: 'get_backend_status' }),
+  JSON.stringify({ id: 1, command: 'get_backend_status', token: 12345 }),
+  JSON.stringify({ id: 2, command: 'process_exit', args: { code: 5 }, token: { a: 1 } }),
+  JSON.stringify({ id: 3, command: 'process_exit', args: [5] }),
+  '['.repeat(100000) + ']'.repeat(100000),
+  JSON.stringify({ id: 4, command: 'get_backend_status', args: { x: 'y'.repeat(3000000) } }),
+]"
+bad_values="[42, null, { id: 5, command: 'process_exit' }, [1], true]"
+
 # 1. First run: the page, the bridge, the policy, storage; WM close ends the backend.
 probe first "
   document.addEventListener('securitypolicyviolation', (e) => say('csp-blocked ' + e.blockedURI));
+  const handler = window.webkit.messageHandlers.qimo;
+  const texts = $bad_posts, values = $bad_values;
+  for (const text of texts) handler.postMessage(text);
+  for (const value of values) handler.postMessage(value);
+  const frameDone = new Promise((resolve) => window.addEventListener('message', (e) => {
+    if (String(e.data).startsWith('frame-')) resolve(e.data);
+  }));
+  const frame = document.createElement('iframe');
+  frame.setAttribute('sandbox', 'allow-scripts');
+  frame.srcdoc = '<script>addEventListener(\"message\", (e) => {' +
+    'const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qimo;' +
+    'if (h) { for (const t of e.data.texts) h.postMessage(t); for (const v of e.data.values) h.postMessage(v);' +
+    'h.postMessage(JSON.stringify({ id: 6, command: \"process_exit\", args: { code: 6 }, token: \"guess\" })); }' +
+    'parent.postMessage(h ? \"frame-posted\" : \"frame-no-handler\", \"*\"); });</scr' + 'ipt>';
+  frame.onload = () => frame.contentWindow.postMessage({ texts, values }, '*');
+  document.body.appendChild(frame);
+  say('frame ' + await frameDone);
+  say('status-after-bad ' + JSON.stringify(await ipc().invoke('get_backend_status')));
+  say('open ' + window.open('https://example.org/'));
+  const otherPort = await fetch('http://127.0.0.1:$other_port/').then(() => 'reached', () => 'refused');
+  say('other-port ' + otherPort);
   say('bridge ' + typeof ipc());
   say('status ' + JSON.stringify(await ipc().invoke('get_backend_status')));
   await ipc().invoke('no_such_command').catch((e) => say('unknown ' + e.message));
@@ -78,7 +126,12 @@ probe first "
   localStorage.setItem('qimo_probe', 'kept');
   await idb('readwrite', (store) => store.put('kept', 'probe'));
   say('stored');
-  setTimeout(() => snapshot('$work/window.png'), 500);
+  // A script sending the page away: refused, the client stays.
+  location.href = 'https://example.org/';
+  setTimeout(() => {
+    say('still-home ' + location.href);
+    snapshot('$work/window.png');
+  }, 500);
 "
 start first
 wait_for "$work/first.out" '[probe] snapshot saved'
@@ -89,11 +142,27 @@ grep -qF '[probe] unknown unknown command: no_such_command' "$out" || fail 'unkn
 grep -qF '[probe] root true rtl ar' "$out" || fail 'root page not rendered'
 grep -qF '[probe] size 1440x900' "$out" || fail 'window size'
 grep -qF '[probe] fetch-refused' "$out" || fail 'policy let a foreign fetch through'
+grep -qF "[probe] csp-blocked http://127.0.0.1:$other_port" "$out" || fail 'the policy did not refuse another loopback port'
+grep -qF '[probe] other-port refused' "$out" || fail 'a fetch to another loopback port went through'
+[ -s "$work/other-server.log" ] && fail "the loopback server was reached: $(cat "$work/other-server.log")"
+# Every malformed message is dropped with one line, from the page and from the sandboxed frame.
+grep -qF '[probe] frame frame-posted' "$out" || fail 'the sandboxed frame did not post'
+grep -qF '[probe] status-after-bad "RUNNING"' "$out" || fail 'the bridge stopped answering after malformed messages'
+dropped=$(grep -c '^\[QIMO Desktop\] Dropped a bridge message: ' "$out" || true)
+[ "$dropped" = 34 ] || fail "expected 34 dropped-message lines, got $dropped"
+grep -qF '[QIMO Desktop] Dropped a bridge message: `token` is not a string' "$out" || fail 'token type'
+grep -qF '[QIMO Desktop] Dropped a bridge message: nested deeper than 32 levels' "$out" || fail 'deep message'
+grep -qF '[QIMO Desktop] Dropped a bridge message: larger than 1048576 bytes' "$out" || fail 'huge message'
+grep -qF '[QIMO Desktop] Dropped a bridge message: not a text' "$out" || fail 'non-text message'
+# No window of its own for window.open, and the page never leaves the app origin.
+grep -qF '[probe] open null' "$out" || fail 'window.open made a window'
+grep -qF '[QIMO Desktop] Refused a navigation to https://example.org/' "$out" || fail 'navigation line'
+grep -qF '[probe] still-home qimo://app/' "$out" || fail 'the page left the app origin'
 grep -qF '[probe] stored' "$out" || fail 'storage'
 grep -qF "[QIMO Desktop] Found backend sidecar executable at: shell/binaries/$backend_name" "$out" || fail 'candidate 10'
 first_backend=$(backend_pid "$out")
 pids_to_end+=("$first_backend")
-grep -qx 'PORT=3000' "$work/record.txt" || fail 'backend environment'
+grep -qx "PORT=$backend_port" "$work/record.txt" || fail 'backend environment'
 alive "$first_backend" || fail 'backend not running'
 "$x11_close" "$title" || fail 'window not found'
 wait "$shell_pid" || fail "shell exit status $?"
@@ -102,9 +171,11 @@ grep -qF '[QIMO Desktop] Node backend process terminated cleanly.' "$out" || fai
 for _ in $(seq 50); do alive "$first_backend" || break; sleep 0.1; done
 alive "$first_backend" && fail 'backend still running after the window closed'
 
-# 2. Second run, same profile: storage survived; restart keeps the old backend.
+# 2. Second run, same profile: storage survived; a restart ends the first backend before the new
+# shell starts the second; exit leaves the backend running.
 probe second "
   say('persisted ' + localStorage.getItem('qimo_probe') + ' ' + await idb('readonly', (store) => store.get('probe')));
+  say('backend ' + JSON.stringify(await ipc().invoke('get_backend_status')));
   if (!localStorage.getItem('qimo_restarted')) {
     localStorage.setItem('qimo_restarted', 'yes');
     say('restarting');
@@ -124,7 +195,19 @@ pids_to_end+=("$old_backend" "$new_backend")
 set +e; wait "$shell_pid"; status=$?; set -e
 [ "$status" = 7 ] || fail "process_exit code: $status"
 grep -q 'Window close requested' "$out" && fail 'exit or restart went through the close handler'
-alive "$old_backend" && alive "$new_backend" || fail 'exit or restart ended a backend'
+# In order: the first backend ended (on SIGTERM), then the new shell started, then its backend.
+order=$(grep -nE "Ending the backend sidecar process \(PID: $old_backend\)|Backend sidecar process ended \(signal 15\)|Starting local standalone|spawned successfully" "$out" | cut -d: -f2- | sed 's/ (PID.*//')
+expected="[QIMO Desktop] Starting local standalone backend sidecar process...
+[QIMO Desktop] Backend sidecar process spawned successfully
+[QIMO Desktop] Ending the backend sidecar process
+[QIMO Desktop] Backend sidecar process ended (signal 15).
+[QIMO Desktop] Starting local standalone backend sidecar process...
+[QIMO Desktop] Backend sidecar process spawned successfully"
+[ "$order" = "$expected" ] || fail "restart order: $order"
+grep -qF 'exited during start-up' "$out" && fail 'the second backend could not start'
+[ "$(grep -c '^\[probe\] backend "RUNNING"' "$out")" = 2 ] || fail 'get_backend_status after the restart'
+alive "$old_backend" && fail 'the first backend outlived the restart'
+alive "$new_backend" || fail 'exit ended the backend'
 
 # 3. No display: the one fatal error.
 set +e; env -u DISPLAY -u WAYLAND_DISPLAY "$shell_bin" > "$work/fatal.out" 2>&1; status=$?; set -e

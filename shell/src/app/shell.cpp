@@ -22,14 +22,16 @@ Shell::Shell(ShellPlatform platform) : platform_(platform) {
                        return ipc::Json();
                      });
   add_updater(registry_, *this);
-  // Answers without looking at the process: the page only learns that the
-  // shell is there.
-  registry_.add_sync("get_backend_status", ipc::Access::kAnyone,
-                     [](const ipc::Json&) { return ipc::Json("RUNNING"); });
+  // "RUNNING" unless the started service has ended or an earlier one was found
+  // in its place (also "RUNNING" when none could be started at all).
+  registry_.add_sync("get_backend_status", ipc::Access::kAnyone, [this](const ipc::Json&) {
+    return ipc::Json(backend_state_ ? backend::backend_status(*backend_state_) : "RUNNING");
+  });
   startup_hook_ = [this] {
-    backend_state_ = backend::launch_backend(
-        platform_.candidate_bases,
-        {platform_.probe, platform_.spawner, platform_.sleeper, platform_.log});
+    backend_state_ =
+        backend::launch_backend(platform_.candidate_bases,
+                                {platform_.probe, platform_.spawner, platform_.sleeper,
+                                 platform_.log, platform_.service_probe, platform_.backend_port});
   };
   window_event_hook_ = [this](backend::WindowEvent event) {
     if (backend_state_) backend::handle_window_event(event, *backend_state_, platform_.log);
@@ -44,8 +46,18 @@ ShellEnd Shell::run(WindowHost& host, assets::AssetTable assets) {
   if (!host.create_main_window(spec, error)) throw std::runtime_error(error);
   startup_hook_();
   host.run_loop();
-  std::lock_guard lock(end_mutex_);
-  return requested_end_.value_or(ShellEnd{});
+  ShellEnd end;
+  {
+    std::lock_guard lock(end_mutex_);
+    end = requested_end_.value_or(ShellEnd{});
+  }
+  // The new process starts a service of its own, which needs the port.
+  if (end.kind == ShellEnd::Kind::kRestart) end_backend();
+  return end;
+}
+
+void Shell::end_backend() {
+  if (backend_state_) backend::stop_backend(*backend_state_, platform_.sleeper, platform_.log);
 }
 
 void Shell::exit(int code) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/process_control.h"
 #include "app/settings.h"
 #include "assets/asset_table.h"
 #include "backend/launcher.h"
@@ -21,16 +22,6 @@ struct ShellEnd {
   enum class Kind { kWindowClosed, kExit, kRestart };
   Kind kind = Kind::kWindowClosed;
   int code = 0;
-};
-
-// The process facility: end the shell, or start it again. Neither passes
-// through the window-event hook, so neither stops the backend. Callable from
-// any thread.
-class ProcessControl {
- public:
-  virtual ~ProcessControl() = default;
-  virtual void exit(int code) = 0;
-  virtual void restart() = 0;
 };
 
 // What the host needs to build the main window.
@@ -61,6 +52,8 @@ struct ShellPlatform {
   backend::Sleeper& sleeper;
   backend::LogSink& log;
   backend::CandidateBases candidate_bases;
+  backend::ServiceProbe* service_probe = nullptr;  // none: nothing is asked before a start
+  int backend_port = backend::kBackendPort;
 };
 
 class Shell : private ProcessControl {
@@ -79,6 +72,7 @@ class Shell : private ProcessControl {
  private:
   void exit(int code) override;
   void restart() override;
+  void end_backend() override;
   void request_end(ShellEnd end);
 
   ShellPlatform platform_;

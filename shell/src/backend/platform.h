@@ -4,11 +4,22 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qimo::backend {
+
+// How a process ended: its exit code, or the signal that ended it.
+struct ExitStatus {
+  bool by_signal = false;
+  int value = 0;
+  // "exit status 3" or "signal 9".
+  std::string describe() const {
+    return (by_signal ? "signal " : "exit status ") + std::to_string(value);
+  }
+};
 
 // A started child process. Destroying the record closes its handles without
 // waiting for the process to end.
@@ -17,8 +28,14 @@ class ChildProcess {
   virtual ~ChildProcess() = default;
   virtual unsigned long pid() const = 0;
   // Ends the process (exit code 1 where the system has one); the outcome is
-  // deliberately not reported.
+  // deliberately not reported. Does nothing once the process is known to have
+  // ended (its id may belong to another process by then).
   virtual void terminate() = 0;
+  // Asks the process to end on its own terms (SIGTERM). False where the system
+  // has no such request for it; the caller then terminates it.
+  virtual bool request_stop() = 0;
+  // How the process ended, or nothing while it runs. Never waits.
+  virtual std::optional<ExitStatus> exit_status() = 0;
 };
 
 using EnvironmentOverrides = std::vector<std::pair<std::string, std::string>>;
@@ -42,6 +59,14 @@ class FileProbe {
   virtual ~FileProbe() = default;
   // True when the file system has any entry at `path` (links followed).
   virtual bool exists(const std::string& path) = 0;
+};
+
+// Whether the backend service already answers: an HTTP request to
+// 127.0.0.1:port gets the service's JSON envelope back.
+class ServiceProbe {
+ public:
+  virtual ~ServiceProbe() = default;
+  virtual bool answers_as_service(int port) = 0;
 };
 
 class Sleeper {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <thread>
 
+#include "app/process_control.h"
 #include "curl_http_client.hpp"
 #include "ipc/registry.h"
 #include "platform_installer_launcher.hpp"
@@ -91,8 +92,10 @@ void use_test_config(TestConfig config) {
   testConfig() = std::move(config);
 }
 
-void register_commands(ipc::Registry& registry, app::ProcessControl&) {
+void register_commands(ipc::Registry& registry, app::ProcessControl& process) {
   auto services = std::make_shared<UpdaterServices>();
+  // The installer replaces the backend's executable and the new version starts its own service.
+  services->updater.setBeforeInstallerStarts([&process] { process.end_backend(); });
   registerCommands(registry, std::shared_ptr<Updater>(services, &services->updater));
 }
 

@@ -18,7 +18,8 @@ namespace qimo::updater {
 // for the main window's own content. Each call runs on a task of its own (they wait on the
 // network) and reports progress on the page's channel; offered updates live in the registry's
 // resource table, so its close_resource drops them. A successful install ends the process at
-// once with exit code 0, not through `process`: the window's close handling must not run.
+// once with exit code 0, not through `process`: the window's close handling must not run; right
+// before the installer starts, `process` ends the backend service the shell started.
 void register_commands(ipc::Registry& registry, app::ProcessControl& process);
 
 // Replacements for the built-in endpoint and public key, and certificate authorities trusted in

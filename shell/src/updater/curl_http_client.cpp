@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "errors.hpp"
 
@@ -57,6 +58,16 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   }
 }
 
+// The detail libcurl wrote ("Could not resolve host: ...", "Operation too slow. ...") and the
+// failure's general text ("Timeout was reached", "SSL connect error") when the detail does not
+// already hold it: the page tells network failures by these words.
+std::string transportFailure(const std::string& url, CURLcode result, const char* detail) {
+  const std::string general = curl_easy_strerror(result);
+  std::string text = detail && detail[0] ? detail : general;
+  if (text.find(general) == std::string::npos) text += " (" + general + ")";
+  return "error sending request for url (" + url + "): " + text;
+}
+
 void initialiseCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -99,6 +110,11 @@ void CurlHttpClient::get(const HttpRequest& request, const HttpResponseHandler& 
   if (request.timeout)
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   if (request.proxy) curl_easy_setopt(h, CURLOPT_PROXY, request.proxy->c_str());
+  if (request.stallTimeout) {
+    // Less than one byte a second over the whole period: nothing arrived.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTimeout->count()));
+  }
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -106,9 +122,7 @@ void CurlHttpClient::get(const HttpRequest& request, const HttpResponseHandler& 
   const CURLcode result = curl_easy_perform(h);
   if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (result == CURLE_WRITE_ERROR && !transfer.bodyWanted) return;
-  if (result != CURLE_OK)
-    throw UpdaterError("error sending request for url (" + request.url +
-                       "): " + (errorText[0] ? errorText : curl_easy_strerror(result)));
+  if (result != CURLE_OK) throw UpdaterError(transportFailure(request.url, result, errorText));
   transfer.sendHead();  // an empty body never reached the write callback
 }
 

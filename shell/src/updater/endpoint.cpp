@@ -12,6 +12,13 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     text.replace(at, from.size(), to);
 }
 
+int hexValue(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (std::isdigit(u)) return c - '0';
+  if (std::isxdigit(u)) return std::tolower(u) - 'a' + 10;
+  return -1;
+}
+
 }  // namespace
 
 std::string fillPlaceholders(std::string url, const EndpointValues& values) {
@@ -33,6 +40,28 @@ bool isHttpsUrl(std::string_view url) {
          std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
            return a == std::tolower(static_cast<unsigned char>(b));
          });
+}
+
+std::string urlFileName(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  const size_t scheme = url.find("://");
+  if (scheme != std::string_view::npos) {
+    url.remove_prefix(scheme + 3);
+    const size_t path = url.find('/');
+    url = path == std::string_view::npos ? std::string_view() : url.substr(path);
+  }
+  const std::string_view segment = url.substr(url.find_last_of('/') + 1);
+  std::string name;
+  for (size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '%' && i + 2 < segment.size() && hexValue(segment[i + 1]) >= 0 &&
+        hexValue(segment[i + 2]) >= 0) {
+      name.push_back(static_cast<char>(hexValue(segment[i + 1]) * 16 + hexValue(segment[i + 2])));
+      i += 2;
+    } else {
+      name.push_back(segment[i]);
+    }
+  }
+  return name;
 }
 
 }  // namespace qimo::updater

@@ -23,4 +23,8 @@ std::string fillPlaceholders(std::string url, const EndpointValues& values);
 // True for an absolute https URL (scheme compared without regard to case).
 bool isHttpsUrl(std::string_view url);
 
+// The last segment of a URL's path, percent-decoded, without query or fragment: the name a
+// download saves under ("setup-1.0.2.exe" for "https://u.example/p/setup-1.0.2.exe?x=1").
+std::string urlFileName(std::string_view url);
+
 }  // namespace qimo::updater

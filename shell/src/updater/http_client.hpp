@@ -14,8 +14,10 @@ namespace qimo::updater {
 struct HttpRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::optional<std::chrono::milliseconds> timeout;
+  std::optional<std::chrono::milliseconds> timeout;  // the whole transfer
   std::optional<std::string> proxy;
+  // Ends the transfer when no byte has arrived for this long.
+  std::optional<std::chrono::seconds> stallTimeout;
 };
 
 struct HttpResponseHead {
@@ -31,7 +33,8 @@ struct HttpResponseHandler {
 };
 
 // A GET-only HTTPS client. Transport failures (connection, certificate, time-out) throw
-// UpdaterError; exceptions thrown by the handler propagate unchanged.
+// UpdaterError, whose message carries the transport's own words (the page sorts failures by
+// them); exceptions thrown by the handler propagate unchanged.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;

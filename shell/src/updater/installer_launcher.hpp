@@ -2,6 +2,7 @@
 
 // Standard library only: the Windows build of the install step includes this too.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,27 @@
 
 namespace qimo::updater {
 
+// An installer written to its private folder, held so that nobody can swap the file, and ready
+// to be started. Dropping it without starting leaves the file unstarted.
+class PreparedInstaller {
+ public:
+  virtual ~PreparedInstaller() = default;
+  // Throws UpdaterError when it cannot be started.
+  virtual void start() = 0;
+};
+
 // Writes a verified installer to a fresh private folder and starts it so that nothing can swap
-// the file between writing and starting. Throws UpdaterError when it cannot be started.
+// the file between writing and starting. The two steps are apart so that the update is reported
+// finished only once everything that can fail before the start has succeeded.
 class InstallerLauncher {
  public:
   virtual ~InstallerLauncher() = default;
-  virtual void launch(const Installer& installer,
-                      const std::vector<std::string>& shellArguments) = 0;
+  // Throws UpdaterError when it cannot be written.
+  virtual std::unique_ptr<PreparedInstaller> prepare(
+      const Installer& installer, const std::vector<std::string>& shellArguments) = 0;
+  void launch(const Installer& installer, const std::vector<std::string>& shellArguments) {
+    prepare(installer, shellArguments)->start();
+  }
 };
 
 // Ends the running process at once, without the window's close handling.

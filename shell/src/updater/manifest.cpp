@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/bounded_json.h"
 #include "errors.hpp"
 
 namespace qimo::updater {
@@ -75,7 +76,13 @@ bool isRfc3339(std::string_view s) {
 }
 
 Manifest readManifest(std::string_view body) {
-  json raw = json::parse(body, nullptr, false);
+  // Read with a depth limit: whoever controls the update server must not be able to crash the
+  // shell, which checks at every start, with a deeply nested document.
+  json raw;
+  if (json_limits::parse_bounded(body, kMaxManifestDepth, raw) ==
+      json_limits::ParseOutcome::kTooDeep)
+    throw UpdaterError("the updater response is nested deeper than " +
+                       std::to_string(kMaxManifestDepth) + " levels");
   if (raw.is_discarded() || !raw.is_object())
     throw UpdaterError("the updater response is not a JSON object");
 

@@ -28,6 +28,10 @@ struct Manifest {
   nlohmann::json raw;
 };
 
+// A manifest is a flat object with one level of platforms; notes and extra fields may nest a
+// little. Anything deeper is refused before a value is built.
+inline constexpr int kMaxManifestDepth = 64;
+
 // Reads a manifest body; throws UpdaterError when it does not read.
 Manifest readManifest(std::string_view body);
 

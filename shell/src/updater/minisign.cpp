@@ -109,8 +109,8 @@ Signature readSignature(std::string_view fileBase64) {
 
 }  // namespace
 
-void verifyMinisign(std::string_view publicKeyFile, std::string_view signatureFile,
-                    std::span<const std::uint8_t> data) {
+std::string verifyMinisign(std::string_view publicKeyFile, std::string_view signatureFile,
+                           std::span<const std::uint8_t> data) {
   if (sodium_init() < 0) fail("The signature verification could not start (libsodium)");
   const PublicKey key = readPublicKey(publicKeyFile);
   const Signature sig = readSignature(signatureFile);
@@ -134,6 +134,25 @@ void verifyMinisign(std::string_view publicKeyFile, std::string_view signatureFi
   if (crypto_sign_verify_detached(sig.globalSignature.data(), global.data(), global.size(),
                                   key.key.data()) != 0)
     fail("The signature verification failed: the trusted comment does not match its signature");
+  return sig.trustedComment;
+}
+
+std::optional<std::string> signedFileName(std::string_view trustedComment) {
+  constexpr std::string_view kFileField = "file:";
+  while (true) {
+    const size_t end = trustedComment.find('\t');
+    const std::string_view field = trustedComment.substr(0, end);
+    if (field.starts_with(kFileField)) return std::string(field.substr(kFileField.size()));
+    if (end == std::string_view::npos) return std::nullopt;
+    trustedComment.remove_prefix(end + 1);
+  }
+}
+
+void checkSignedFileName(std::string_view trustedComment, std::string_view packageFileName) {
+  const std::optional<std::string> signedName = signedFileName(trustedComment);
+  if (signedName && *signedName != packageFileName)
+    fail("The signature was made for the file `" + *signedName + "`, not for the package `" +
+         std::string(packageFileName) + "`");
 }
 
 }  // namespace qimo::updater

@@ -88,4 +88,10 @@ Installer extractInstaller(std::span<const std::uint8_t> package, HostSystem hos
   throw UpdaterError("the update package is neither an installer nor an archive holding one");
 }
 
+Installer extractInstaller(std::vector<std::uint8_t>&& package, HostSystem host) {
+  if (auto kind = detectInstallerKind(package, host))
+    return Installer{*kind, fileNameFor(*kind, host), std::move(package)};
+  return extractInstaller(std::span<const std::uint8_t>(package), host);
+}
+
 }  // namespace qimo::updater

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "installer_command.hpp"
 
@@ -19,6 +20,8 @@ std::optional<PackageKind> detectInstallerKind(std::span<const std::uint8_t> byt
 // The installer inside a verified package: the package itself when it is an installer, else the
 // first installer inside a ZIP archive. Throws UpdaterError for anything else.
 Installer extractInstaller(std::span<const std::uint8_t> package, HostSystem host);
+// The same, taking over the bytes of a package that is itself the installer.
+Installer extractInstaller(std::vector<std::uint8_t>&& package, HostSystem host);
 
 // The host this shell was built for.
 constexpr HostSystem currentHostSystem() {

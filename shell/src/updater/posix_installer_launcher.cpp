@@ -134,16 +134,33 @@ std::vector<std::string> ownArguments() {
 PosixInstallerLauncher::PosixInstallerLauncher(std::filesystem::path tempRoot)
     : tempRoot_(std::move(tempRoot)) {}
 
-void PosixInstallerLauncher::launch(const Installer& installer,
-                                    const std::vector<std::string>& shellArguments) {
+namespace {
+
+// The written file's descriptor and the command that starts it.
+class PosixPreparedInstaller final : public PreparedInstaller {
+ public:
+  PosixPreparedInstaller(int fd, InstallerCommand command, bool executesFile)
+      : file_(fd), command_(std::move(command)), executesFile_(executesFile) {}
+  void start() override { spawnDetached(command_, executesFile_ ? file_.get() : -1); }
+
+ private:
+  FileDescriptor file_;
+  InstallerCommand command_;
+  bool executesFile_;
+};
+
+}  // namespace
+
+std::unique_ptr<PreparedInstaller> PosixInstallerLauncher::prepare(
+    const Installer& installer, const std::vector<std::string>& shellArguments) {
   std::string path;
   const std::filesystem::path root =
       tempRoot_.empty() ? std::filesystem::temp_directory_path() : tempRoot_;
-  FileDescriptor file(writePrivately(root, installer, path));
-  const InstallerCommand command =
-      installerCommand(installer.kind, path, shellArguments, "msiexec");
+  const int fd = writePrivately(root, installer, path);
   // An installer database is opened by msiexec itself; the private folder keeps it as written.
-  spawnDetached(command, installer.kind == PackageKind::Executable ? file.get() : -1);
+  return std::make_unique<PosixPreparedInstaller>(
+      fd, installerCommand(installer.kind, path, shellArguments, "msiexec"),
+      installer.kind == PackageKind::Executable);
 }
 
 }  // namespace qimo::updater

@@ -13,7 +13,8 @@ class PosixInstallerLauncher final : public InstallerLauncher {
  public:
   // An empty root means the system's temp folder, looked up when an installer is started.
   explicit PosixInstallerLauncher(std::filesystem::path tempRoot = {});
-  void launch(const Installer& installer, const std::vector<std::string>& shellArguments) override;
+  std::unique_ptr<PreparedInstaller> prepare(
+      const Installer& installer, const std::vector<std::string>& shellArguments) override;
 
  private:
   std::filesystem::path tempRoot_;

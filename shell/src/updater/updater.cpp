@@ -15,10 +15,18 @@ bool isSuccess(long status) {
   return status >= 200 && status < 300;
 }
 
-HttpRequest requestFor(std::string url, const CheckOptions& options, const char* accept) {
-  HttpRequest request{std::move(url), options.headers, options.timeout, options.proxy};
+HttpRequest requestFor(std::string url, const CheckOptions& options, const char* accept,
+                       std::chrono::milliseconds defaultTimeout, std::chrono::seconds stall) {
+  HttpRequest request{std::move(url), options.headers, options.timeout.value_or(defaultTimeout),
+                      options.proxy, stall};
   request.headers.emplace_back("Accept", accept);
   return request;
+}
+
+// Worded as a transfer that the network could not complete, which is how the page reports it.
+[[noreturn]] void refuseOversizedPackage(std::uint64_t limit) {
+  throw UpdaterError("Download stopped: the update package is larger than the limit of " +
+                     std::to_string(limit) + " bytes (network transfer aborted)");
 }
 
 }  // namespace
@@ -51,7 +59,8 @@ std::optional<Update> Updater::check(const CheckOptions& options) const {
     std::string body;
     try {
       http_.get(
-          requestFor(fillPlaceholders(endpoint, values), options, "application/json"),
+          requestFor(fillPlaceholders(endpoint, values), options, "application/json",
+                     config_.manifestTimeout, config_.stallTimeout),
           {[&](const HttpResponseHead& head) {
              status = head.status;
              return isSuccess(status) && status != 204;
@@ -86,37 +95,67 @@ std::optional<Update> Updater::check(const CheckOptions& options) const {
       std::move(manifest->raw), manifest->parsedVersion, std::move(package), options};
 }
 
-VerifiedPackage Updater::download(const Update& update,
-                                  const std::function<void(const DownloadEvent&)>& onEvent) const {
+VerifiedPackage Updater::receive(const Update& update,
+                                 const std::function<void(const DownloadEvent&)>& onEvent) const {
+  const std::uint64_t limit = config_.maxPackageBytes;
   std::vector<std::uint8_t> bytes;
-  http_.get(requestFor(update.package.url, update.requestOptions, "application/octet-stream"),
+  http_.get(requestFor(update.package.url, update.requestOptions, "application/octet-stream",
+                       config_.packageTimeout, config_.stallTimeout),
             {[&](const HttpResponseHead& head) {
                if (!isSuccess(head.status))
                  throw UpdaterError("Download request failed with status: " +
                                     std::to_string(head.status));
+               if (head.contentLength && *head.contentLength > limit) refuseOversizedPackage(limit);
                if (head.contentLength) bytes.reserve(static_cast<size_t>(*head.contentLength));
                onEvent({DownloadEvent::Kind::Started, head.contentLength, 0});
                return true;
              },
              [&](std::span<const std::uint8_t> piece) {
+               if (piece.size() > limit - bytes.size()) refuseOversizedPackage(limit);
                bytes.insert(bytes.end(), piece.begin(), piece.end());
                onEvent({DownloadEvent::Kind::Progress, std::nullopt, piece.size()});
              }});
-  // Verify before announcing the end of the download: the page reports an installed update on
-  // "Finished", so a package that fails its signature must never reach that message.
-  verifyMinisign(config_.publicKey, update.package.signature, bytes);
-  onEvent({DownloadEvent::Kind::Finished, std::nullopt, 0});
-  return VerifiedPackage(std::move(bytes));
+  const std::string trustedComment =
+      verifyMinisign(config_.publicKey, update.package.signature, bytes);
+  checkSignedFileName(trustedComment, urlFileName(update.package.url));
+  return VerifiedPackage(extractInstaller(std::move(bytes), currentHostSystem()));
 }
 
-void Updater::install(const Update& update, const VerifiedPackage& package) const {
+VerifiedPackage Updater::download(const Update& update,
+                                  const std::function<void(const DownloadEvent&)>& onEvent) const {
+  // The page reports an installed update on "Finished": it comes only after everything that can
+  // refuse the package (signature, file name, kind).
+  VerifiedPackage package = receive(update, onEvent);
+  onEvent({DownloadEvent::Kind::Finished, std::nullopt, 0});
+  return package;
+}
+
+void Updater::refuseOlder(const Update& update) const {
   // Only newer versions are offered; this holds the line should a record be forged on the way.
   if (!isNewer(update.parsedVersion, current_))
     throw UpdaterError("refusing to install version " + update.version + " over " +
                        config_.currentVersion);
-  const Installer installer = extractInstaller(package.bytes(), currentHostSystem());
-  launcher_.launch(installer, config_.shellArguments);
+}
+
+void Updater::start(std::unique_ptr<PreparedInstaller> installer) const {
+  if (beforeInstallerStarts_) beforeInstallerStarts_();
+  installer->start();
   exit_.exitNow(0);
+}
+
+void Updater::install(const Update& update, const VerifiedPackage& package) const {
+  refuseOlder(update);
+  start(launcher_.prepare(package.installer(), config_.shellArguments));
+}
+
+void Updater::downloadAndInstall(const Update& update,
+                                 const std::function<void(const DownloadEvent&)>& onEvent) const {
+  refuseOlder(update);
+  const VerifiedPackage package = receive(update, onEvent);
+  std::unique_ptr<PreparedInstaller> installer =
+      launcher_.prepare(package.installer(), config_.shellArguments);
+  onEvent({DownloadEvent::Kind::Finished, std::nullopt, 0});
+  start(std::move(installer));
 }
 
 }  // namespace qimo::updater

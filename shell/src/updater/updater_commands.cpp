@@ -85,8 +85,9 @@ json UpdaterCommands::check(const json& args) {
   json record = {{"currentVersion", update->currentVersion},
                  {"version", update->version},
                  {"date", optionalText(update->date)},
-                 {"body", optionalText(update->body)},
-                 {"rawJson", update->rawJson}};
+                 {"body", optionalText(update->body)}};
+  // Handed over, not copied: the offered update keeps no use for it.
+  record["rawJson"] = std::move(update->rawJson);
   auto offered = std::make_shared<OfferedUpdate>();
   offered->update = std::move(*update);
   record["rid"] = offered_.add(std::move(offered));
@@ -119,8 +120,12 @@ json UpdaterCommands::install(const json& args) {
 }
 
 json UpdaterCommands::downloadAndInstall(const json& args, const ChannelSender& send) {
-  download(args, send);
-  return install(args);
+  auto found = offered(args);
+  const std::int64_t channel = integerArgument(args, "onEvent");
+  std::lock_guard lock(found->mutex);
+  updater_.downloadAndInstall(
+      found->update, [&](const DownloadEvent& event) { send(channel, progressMessage(event)); });
+  return nullptr;
 }
 
 json UpdaterCommands::closeResource(const json& args) {

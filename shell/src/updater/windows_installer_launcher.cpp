@@ -1,9 +1,6 @@
 #include "windows_installer_launcher.hpp"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_install_files.hpp"
 // windows.h first
 #include <sddl.h>
 #include <shellapi.h>
@@ -13,40 +10,20 @@
 #include <random>
 #include <string>
 
+#include "../platform/windows/win32_text.h"
 #include "errors.hpp"
 
 namespace qimo::updater {
 namespace {
 
+using windows_install::UniqueHandle;
+
 [[noreturn]] void failWithLastError(const std::string& what) {
   throw UpdaterError(what + " (Windows error " + std::to_string(GetLastError()) + ")");
 }
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using win32::narrow;
+using win32::widen;
 
 struct LocalFreer {
   void operator()(void* memory) const { LocalFree(memory); }
@@ -69,6 +46,10 @@ std::wstring privateFolderAcl() {
   std::unique_ptr<wchar_t, LocalFreer> sid(sidText);
   return L"D:P(A;OICI;FA;;;" + std::wstring(sid.get()) + L")(A;OICI;FA;;;SY)";
 }
+
+}  // namespace
+
+namespace windows_install {
 
 std::wstring createPrivateFolder() {
   wchar_t temp[MAX_PATH + 1];
@@ -93,8 +74,6 @@ std::wstring createPrivateFolder() {
   failWithLastError("could not create a folder for the installer");
 }
 
-// Writes the file (it must not exist yet), then reopens it shared for reading only: from here on
-// nobody can write, rename or delete it. The bytes read back must be the verified ones.
 UniqueHandle writeAndLock(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
   {
     UniqueHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -131,7 +110,7 @@ std::string msiexecPath() {
   return narrow(std::wstring(system) + L"\\msiexec.exe");
 }
 
-}  // namespace
+}  // namespace windows_install
 
 std::vector<std::string> ownArguments() {
   int count = 0;
@@ -141,21 +120,41 @@ std::vector<std::string> ownArguments() {
   return arguments;
 }
 
-void WindowsInstallerLauncher::launch(const Installer& installer,
-                                      const std::vector<std::string>& shellArguments) {
-  const std::wstring folder = createPrivateFolder();
+namespace {
+
+// The written file, held open without write or delete sharing until the installer has started.
+class WindowsPreparedInstaller final : public PreparedInstaller {
+ public:
+  WindowsPreparedInstaller(UniqueHandle lock, std::wstring folder, InstallerCommand command)
+      : lock_(std::move(lock)), folder_(std::move(folder)), command_(std::move(command)) {}
+  void start() override {
+    const std::wstring program = widen(command_.program);
+    const std::wstring parameters = widen(joinWindowsArguments(command_.arguments));
+    const HINSTANCE result = ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(),
+                                           folder_.c_str(), SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) <= 32)
+      throw UpdaterError("could not start the installer (ShellExecute code " +
+                         std::to_string(reinterpret_cast<INT_PTR>(result)) + ")");
+  }
+
+ private:
+  UniqueHandle lock_;
+  std::wstring folder_;
+  InstallerCommand command_;
+};
+
+}  // namespace
+
+std::unique_ptr<PreparedInstaller> WindowsInstallerLauncher::prepare(
+    const Installer& installer, const std::vector<std::string>& shellArguments) {
+  using namespace windows_install;
+  std::wstring folder = createPrivateFolder();
   const std::wstring path = folder + L"\\" + widen(installer.fileName);
   UniqueHandle lock = writeAndLock(path, installer.bytes);
-
-  const InstallerCommand command =
-      installerCommand(installer.kind, narrow(path), shellArguments, msiexecPath());
-  const std::wstring program = widen(command.program);
-  const std::wstring parameters = widen(joinWindowsArguments(command.arguments));
-  const HINSTANCE result = ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(),
-                                         folder.c_str(), SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(result) <= 32)
-    throw UpdaterError("could not start the installer (ShellExecute code " +
-                       std::to_string(reinterpret_cast<INT_PTR>(result)) + ")");
+  return std::make_unique<WindowsPreparedInstaller>(
+      std::move(lock), std::move(folder),
+      installerCommand(installer.kind, narrow(path), shellArguments,
+                       msiexec_.empty() ? msiexecPath() : msiexec_));
 }
 
 }  // namespace qimo::updater

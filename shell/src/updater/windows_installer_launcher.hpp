@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "installer_launcher.hpp"
 
 namespace qimo::updater {
@@ -9,7 +12,13 @@ namespace qimo::updater {
 // while checking its bytes and starting it, and starts it through the shell's "open" verb.
 class WindowsInstallerLauncher final : public InstallerLauncher {
  public:
-  void launch(const Installer& installer, const std::vector<std::string>& shellArguments) override;
+  // `msiexec` replaces the system's msiexec.exe for .msi packages (the tests' stand-in).
+  explicit WindowsInstallerLauncher(std::string msiexec = {}) : msiexec_(std::move(msiexec)) {}
+  std::unique_ptr<PreparedInstaller> prepare(
+      const Installer& installer, const std::vector<std::string>& shellArguments) override;
+
+ private:
+  std::string msiexec_;
 };
 
 }  // namespace qimo::updater

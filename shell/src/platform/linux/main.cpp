@@ -37,6 +37,17 @@ qimo::platform::WebKitHostOptions host_options() {
   return options;
 }
 
+// The service's port; the test-hooks build takes QIMO_TEST_BACKEND_PORT, so that window tests
+// never meet a service some other program runs on the real port.
+int backend_port() {
+#ifdef QIMO_SHELL_TEST_HOOKS
+  if (const char* port = std::getenv("QIMO_TEST_BACKEND_PORT"); port && *port) {
+    return std::stoi(port);
+  }
+#endif
+  return qimo::backend::kBackendPort;
+}
+
 #if defined(QIMO_SHELL_TEST_HOOKS) && defined(QIMO_WITH_UPDATER)
 std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
@@ -77,7 +88,9 @@ int main(int argc, char** argv) {
     qimo::platform::PosixSpawner spawner;
     qimo::backend::ThreadSleeper sleeper;
     qimo::backend::StdLogSink log;
-    qimo::app::Shell shell({probe, spawner, sleeper, log, qimo::platform::candidate_bases()});
+    qimo::platform::PosixServiceProbe service;
+    qimo::app::Shell shell({probe, spawner, sleeper, log, qimo::platform::candidate_bases(),
+                            &service, backend_port()});
     qimo::platform::WebKitHost host(host_options());
     const qimo::app::ShellEnd end = shell.run(host, qimo::assets::embedded_assets());
     host.discard_window();

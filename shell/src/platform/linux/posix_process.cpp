@@ -1,16 +1,24 @@
 #include "platform/linux/posix_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
+
+#include "backend/launcher.h"
 
 extern char** environ;
 
@@ -23,13 +31,33 @@ class PosixChild : public backend::ChildProcess {
   explicit PosixChild(pid_t pid) : pid_(pid) {}
   ~PosixChild() override {
     // Reap it if it has already ended; never wait for it.
-    waitpid(pid_, nullptr, WNOHANG);
+    exit_status();
   }
   unsigned long pid() const override { return static_cast<unsigned long>(pid_); }
-  void terminate() override { kill(pid_, SIGKILL); }
+  void terminate() override {
+    if (!exit_status()) kill(pid_, SIGKILL);
+  }
+  bool request_stop() override {
+    if (!exit_status()) kill(pid_, SIGTERM);
+    return true;
+  }
+  std::optional<backend::ExitStatus> exit_status() override {
+    if (!ended_) {
+      int status = 0;
+      const pid_t reaped = waitpid(pid_, &status, WNOHANG);
+      if (reaped == pid_) {
+        ended_ = WIFSIGNALED(status) ? backend::ExitStatus{true, WTERMSIG(status)}
+                                     : backend::ExitStatus{false, WEXITSTATUS(status)};
+      } else if (reaped < 0 && errno == ECHILD) {
+        ended_ = backend::ExitStatus{false, -1};  // reaped elsewhere; its status is unknown
+      }
+    }
+    return ended_;
+  }
 
  private:
   pid_t pid_;
+  std::optional<backend::ExitStatus> ended_;  // once reaped, the id is no longer ours
 };
 
 // RAII for the spawn attribute objects.
@@ -63,6 +91,47 @@ std::vector<std::string> merged_environment(const backend::EnvironmentOverrides&
 }
 
 }  // namespace
+
+bool PosixServiceProbe::answers_as_service(int port) {
+  struct Socket {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ~Socket() {
+      if (fd >= 0) close(fd);
+    }
+  } s;
+  if (s.fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  // Waits for the socket to be ready for `events` until the deadline.
+  auto ready = [&](short events) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd entry{s.fd, events, 0};
+    return left.count() > 0 && poll(&entry, 1, static_cast<int>(left.count())) == 1 &&
+           (entry.revents & events);
+  };
+  if (connect(s.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EINPROGRESS || !ready(POLLOUT)) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+  }
+  const std::string request = backend::service_probe_request(port);
+  if (send(s.fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(request.size()))
+    return false;
+  std::string answer;
+  char buffer[4096];
+  while (answer.size() < 64 * 1024 && ready(POLLIN)) {
+    const ssize_t n = recv(s.fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  return backend::is_service_answer(answer);
+}
 
 bool PosixFileProbe::exists(const std::string& path) {
   struct stat info;

@@ -20,6 +20,13 @@ class PosixSpawner : public backend::ProcessSpawner {
                              const backend::EnvironmentOverrides& overrides) override;
 };
 
+// A plain HTTP request to the service's port on the loopback address, with
+// short time-outs (a port held by something else must not hold up the start).
+class PosixServiceProbe : public backend::ServiceProbe {
+ public:
+  bool answers_as_service(int port) override;
+};
+
 // The full path of the running executable, as the system reports it.
 std::optional<std::string> current_executable();
 

@@ -5,7 +5,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <random>
+
+#include "app/navigation.h"
+#include "ipc/page_message.h"
 
 namespace qimo {
 extern const char kBridgeScript[];
@@ -24,11 +28,15 @@ std::string own_prefix() {
   return std::string(app::kLinuxAppOrigin) + "/";
 }
 
-std::string message_text(WebKitJavascriptResult* result) {
+constexpr const char* kDroppedMessage = "[QIMO Desktop] Dropped a bridge message: ";
+
+// The posted value when it is a string; nothing for any other value.
+std::optional<std::string> message_text(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return {};
+  if (!value || !jsc_value_is_string(value)) return std::nullopt;
   g_autofree char* text = jsc_value_to_string(value);
-  return text ? text : "";
+  if (!text) return std::nullopt;
+  return std::string(text);
 }
 
 void finish_not_found(WebKitURISchemeRequest* request) {
@@ -139,6 +147,9 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   WebKitSettings* view_settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(view_settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
+  // Scripts get no pop-ups of their own; a clicked link for a new window goes
+  // through decide-policy like any other navigation.
+  webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(settings.title).c_str());
@@ -222,24 +233,32 @@ void WebKitHost::serve(WebKitURISchemeRequest* request) {
 }
 
 void WebKitHost::on_script_message(WebKitJavascriptResult* result) {
-  ipc::Json message = ipc::Json::parse(message_text(result), nullptr, false);
-  if (!message.is_object()) return;
+  // Any frame may post here, whatever it likes: what is not a bridge call is
+  // dropped with one line and nothing else happens.
+  std::string why;
+  const std::optional<std::string> text = message_text(result);
+  std::optional<ipc::PageMessage> message =
+      text ? ipc::decode_page_message(*text, caller_token_, why) : std::nullopt;
+  if (!text) why = "not a text";
+  if (!message) {
+    std::cerr << kDroppedMessage << why << std::endl;
+    return;
+  }
   // Own content: the shell's page, and the call came from its bridge (not
   // from a frame of another origin posting to the same handler).
-  const bool from_bridge = message.value("token", std::string()) == caller_token_;
-  message.erase("token");
   const ipc::Caller caller{std::string(spec_->settings.label),
-                           from_bridge && showing_own_content()};
-  spec_->registry.invoke(caller, message);
+                           message->from_bridge && showing_own_content()};
+  spec_->registry.invoke(caller, message->call);
 }
 
 void WebKitHost::on_probe_message(WebKitJavascriptResult* result) {
-  const ipc::Json message = ipc::Json::parse(message_text(result), nullptr, false);
+  const ipc::Json message =
+      ipc::Json::parse(message_text(result).value_or(std::string()), nullptr, false);
   if (!message.is_object()) return;
-  if (message.contains("print")) {
+  if (message.contains("print") && message["print"].is_string()) {
     std::cout << "[probe] " << message["print"].get<std::string>() << std::endl;
   }
-  if (message.contains("snapshot")) {
+  if (message.contains("snapshot") && message["snapshot"].is_string()) {
     auto target = std::make_unique<std::string>(message["snapshot"].get<std::string>());
     webkit_web_view_get_snapshot(
         view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
@@ -272,17 +291,31 @@ void WebKitHost::probe_message_cb(WebKitUserContentManager*, WebKitJavascriptRes
 
 gboolean WebKitHost::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type, gpointer) {
-  // A file dropped onto the window would replace the client (and whatever the
-  // user was typing) with that file; the page stays.
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  // The window shows the shell's own pages only. A file dropped onto the
+  // window, a link or window.open to a web site, or a script sending the page
+  // elsewhere would replace the client (and whatever the user was typing).
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri && g_str_has_prefix(uri, "file:")) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  const app::NavigationRequest request{uri ? uri : "",
+                                       type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                                       webkit_navigation_action_is_user_gesture(action) != FALSE};
+  const app::NavigationVerdict verdict = app::decide_navigation(request, own_prefix());
+  if (verdict == app::NavigationVerdict::kAllow) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  std::cerr << app::navigation_log_line(request, verdict) << std::endl;
+  if (verdict == app::NavigationVerdict::kOpenOutside) {
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch_default_for_uri(request.uri.data(), nullptr, &error)) {
+      std::cerr << "[QIMO Desktop] The system browser could not be started: "
+                << (error ? error->message : "unknown error") << std::endl;
+    }
   }
-  return FALSE;
+  return TRUE;
 }
 
 gboolean WebKitHost::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {

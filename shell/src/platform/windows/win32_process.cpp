@@ -3,6 +3,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// winsock2.h before windows.h.
+#include <winsock2.h>
+// windows.h after winsock2.h.
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
@@ -11,28 +14,15 @@
 #include <map>
 #include <vector>
 
+#include "backend/launcher.h"
+#include "platform/windows/win32_text.h"
+
 namespace qimo::platform {
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                      nullptr, nullptr);
-  return text;
-}
+using win32::narrow;
+using win32::widen;
 
 std::string system_error_text(DWORD code) {
   wchar_t* buffer = nullptr;
@@ -65,7 +55,16 @@ class Win32Child : public backend::ChildProcess {
   explicit Win32Child(const PROCESS_INFORMATION& info)
       : process_(info.hProcess), thread_(info.hThread), pid_(info.dwProcessId) {}
   unsigned long pid() const override { return pid_; }
+  // The handle keeps the process object, so this never reaches another process.
   void terminate() override { TerminateProcess(process_.get(), 1); }
+  // A process without a console window of ours has no gentle request to end.
+  bool request_stop() override { return false; }
+  std::optional<backend::ExitStatus> exit_status() override {
+    if (WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.get(), &code);
+    return backend::ExitStatus{false, static_cast<int>(code)};
+  }
 
  private:
   Handle process_;
@@ -103,6 +102,54 @@ std::vector<wchar_t> environment_block(const backend::EnvironmentOverrides& over
 }
 
 }  // namespace
+
+bool Win32ServiceProbe::answers_as_service(int port) {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  struct Session {
+    SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ~Session() {
+      if (socket != INVALID_SOCKET) closesocket(socket);
+      WSACleanup();
+    }
+  } s;
+  if (s.socket == INVALID_SOCKET) return false;
+  u_long non_blocking = 1;
+  ioctlsocket(s.socket, FIONBIO, &non_blocking);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<u_short>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const ULONGLONG deadline = GetTickCount64() + 1500;
+  // Waits for the socket to be readable or writable until the deadline.
+  auto ready = [&](bool write) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s.socket, &set);
+    fd_set failed = set;
+    timeval wait{static_cast<long>((deadline - now) / 1000),
+                 static_cast<long>((deadline - now) % 1000 * 1000)};
+    return select(0, write ? nullptr : &set, write ? &set : nullptr, &failed, &wait) > 0 &&
+           FD_ISSET(s.socket, &set);
+  };
+  if (connect(s.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      (WSAGetLastError() != WSAEWOULDBLOCK || !ready(true)))
+    return false;
+  const std::string request = backend::service_probe_request(port);
+  if (send(s.socket, request.data(), static_cast<int>(request.size()), 0) !=
+      static_cast<int>(request.size()))
+    return false;
+  std::string answer;
+  char buffer[4096];
+  while (answer.size() < 64 * 1024 && ready(false)) {
+    const int n = recv(s.socket, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  return backend::is_service_answer(answer);
+}
 
 bool Win32FileProbe::exists(const std::string& path) {
   return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -15,6 +15,13 @@ class Win32FileProbe : public backend::FileProbe {
   bool exists(const std::string& path) override;
 };
 
+// A plain HTTP request to the service's port on the loopback address, with
+// short time-outs.
+class Win32ServiceProbe : public backend::ServiceProbe {
+ public:
+  bool answers_as_service(int port) override;
+};
+
 class Win32Spawner : public backend::ProcessSpawner {
  public:
   backend::SpawnResult spawn(const std::string& path,

@@ -10,6 +10,8 @@ rm -rf "$work" && mkdir -p "$work/run/shell/binaries"
 cp "$fake_backend" "$work/run/shell/binaries/qimo-backend-x86_64-pc-windows-msvc.exe"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" QIMO_TEST_RECORD="$work/record.txt"
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
+# The stand-in backend's own port, never a service someone runs on the real one.
+export QIMO_TEST_BACKEND_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cd "$work/run"
 
 cat > "$work/probe.js" <<'JS'

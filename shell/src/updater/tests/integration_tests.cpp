@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "curl_http_client.hpp"
@@ -77,12 +78,14 @@ class UpdaterIntegration : public ::testing::Test {
     server_->route(path, {200, manifest.dump(), "application/json"});
   }
 
-  Updater makeUpdater(std::vector<std::string> endpoints, bool trustTestAuthority = true) {
+  Updater makeUpdater(std::vector<std::string> endpoints, bool trustTestAuthority = true,
+                      const std::function<void(UpdaterConfig&)>& adjust = {}) {
     UpdaterConfig config;
     config.endpoints = std::move(endpoints);
     config.publicKey = keys_->publicKeyBase64();
     config.currentVersion = "1.0.1";
     config.shellArguments = {"--from-shell"};
+    if (adjust) adjust(config);
     http_ = std::make_unique<CurlHttpClient>(
         trustTestAuthority ? CurlHttpOptions{.caFile = certificates_->caFile.string()}
                            : CurlHttpOptions{});
@@ -94,8 +97,9 @@ class UpdaterIntegration : public ::testing::Test {
   static inline std::unique_ptr<MinisignKeys> keys_, otherKeys_;
   std::unique_ptr<UpdateServer> server_;
   std::unique_ptr<CurlHttpClient> http_;
-  RecordingLauncher launcher_;
-  RecordingExit exit_;
+  std::shared_ptr<Timeline> timeline_ = std::make_shared<Timeline>();
+  RecordingLauncher launcher_{timeline_};
+  RecordingExit exit_{timeline_};
 };
 
 struct ProbeRun {
@@ -181,8 +185,11 @@ TEST_F(UpdaterIntegration, ChildShellFindsDownloadsVerifiesInstallsAndExitsZero)
 
   ASSERT_TRUE(waitForFile(record)) << "the installer was not started";
   EXPECT_EQ(readFile(record), "/P\n/R\n/UPDATE\n/ARGS\n--minimized\ntwo words\n");
-  EXPECT_EQ(::kill(run.backend, 0), 0) << "the backend service must outlive the shell on an update";
-  stopBackend(run.backend);
+  // The backend service ended after the last progress message and before the installer started.
+  const auto ended = std::find(run.lines.begin(), run.lines.end(), "backend ended");
+  ASSERT_NE(ended, run.lines.end()) << "the backend service must end before the installer starts";
+  EXPECT_EQ(*std::prev(ended), R"(event 9 {"event":"Finished"})");
+  EXPECT_NE(::kill(run.backend, 0), 0) << "the backend service still runs";
 
   // Written once, into a folder only this user can enter.
   std::vector<fs::path> folders(fs::directory_iterator(work.path() / "tmp"), {});
@@ -249,7 +256,7 @@ TEST_F(UpdaterIntegration, DownloadWithoutContentLengthAndLegacySignatures) {
   VerifiedPackage package = updater.download(
       *update, [&](const DownloadEvent& e) { events.push_back(progressMessage(e)); });
   expectOrderedProgress(events, std::nullopt, content.size());
-  EXPECT_EQ(package.bytes(), std::vector<std::uint8_t>(content.begin(), content.end()));
+  EXPECT_EQ(package.installer().bytes, std::vector<std::uint8_t>(content.begin(), content.end()));
 
   updater.install(*update, package);
   ASSERT_EQ(launcher_.launched().size(), 1u);
@@ -352,4 +359,200 @@ TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
               handlers.at("updater_install")({{"rid", rid}}, send);
             }).find("invalid"),
             std::string::npos);
+}
+
+namespace {
+
+// The manifest with a value nested `levels` deep beside its fields.
+std::string nestedManifest(size_t levels) {
+  return R"({"version":"1.0.2","url":"https://127.0.0.1/p","signature":"s","extra":)" +
+         std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
+// A text with every run of digits (ports, milliseconds, byte counts, versions) made one "0".
+std::string withoutNumbers(const std::string& text) {
+  return std::regex_replace(text, std::regex("[0-9]+"), "0");
+}
+
+// The texts the page sorts by (beside its update routine): each group's cases as the shell wrote
+// them once, by case name.
+std::map<std::string, std::string> recordedTexts(const std::string& group) {
+  const json recorded = json::parse(readFile(QIMO_SHELL_ERROR_TEXTS));
+  std::map<std::string, std::string> texts;
+  for (const auto& entry : recorded.at(group)) texts[entry.at("case")] = entry.at("text");
+  return texts;
+}
+
+}  // namespace
+
+TEST_F(UpdaterIntegration, DeeplyNestedManifestsAreRefusedAndTheUpdaterGoesOn) {
+  server_->route("/deep.json", {200, nestedManifest(100'000), "application/json"});
+  server_->route("/deep-array.json",
+                 {200, std::string(100'000, '[') + std::string(100'000, ']'), "application/json"});
+  for (const char* path : {"/deep.json", "/deep-array.json"}) {
+    EXPECT_EQ(errorOf([&] { makeUpdater({server_->url(path)}).check(); }),
+              "the updater response is nested deeper than 64 levels")
+        << path;
+  }
+  // At the limit it still reads.
+  const std::string signature = publishPackage("p", "#!/bin/sh\n", *keys_);
+  server_->route("/deep.json", {200, nestedManifest(63), "application/json"});
+  EXPECT_TRUE(makeUpdater({server_->url("/deep.json")}).check());
+}
+
+TEST_F(UpdaterIntegration, OversizedStalledAndEndlessDownloadsFailWithTheTransportsWords) {
+  const std::string content = "#!/bin/sh\n" + std::string(100'000, '#') + "\n";
+  const std::map<std::string, std::string> recorded = recordedTexts("network");
+  struct Case {
+    const char* name;
+    Route route;
+    const char* expected;  // in the error
+    std::chrono::milliseconds overall = std::chrono::seconds(20);
+  } cases[] = {
+      {"package larger than the cap", {200, content}, "larger than the limit of 65536 bytes"},
+      {"package larger than the cap, no length",
+       {200, content, "application/octet-stream", true},
+       "larger than the limit of 65536 bytes"},
+      {"server stalls mid-body",
+       {200, content.substr(0, 50'000), "application/octet-stream", false, 20'000},
+       "Operation too slow"},
+      // Bytes keep coming, too slowly to ever finish.
+      {"transfer longer than the overall time-out",
+       {200, content.substr(0, 60'000), "application/octet-stream", false, std::nullopt,
+        std::chrono::milliseconds(40)},
+       "Operation timed out",
+       std::chrono::milliseconds(1500)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string signature = publishPackage("big", c.route.body, *keys_);
+    server_->route("/packages/big", c.route);
+    publishManifest("/latest.json", "1.0.2", "big", signature);
+    Updater updater = makeUpdater({server_->url("/latest.json")}, true, [&](UpdaterConfig& config) {
+      config.maxPackageBytes = 64 * 1024;
+      config.stallTimeout = std::chrono::seconds(1);
+      config.packageTimeout = c.overall;
+    });
+    auto update = updater.check();
+    ASSERT_TRUE(update);
+    std::vector<json> events;
+    const std::string error = errorOf([&] {
+      updater.downloadAndInstall(
+          *update, [&](const DownloadEvent& e) { events.push_back(progressMessage(e)); });
+    });
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(withoutNumbers(error),
+              withoutNumbers(recorded.contains(c.name) ? recorded.at(c.name) : ""))
+        << error;
+    for (const auto& event : events) EXPECT_NE(event["event"], "Finished");
+    EXPECT_TRUE(timeline_->entries().empty());
+  }
+}
+
+TEST_F(UpdaterIntegration, ConnectionFailuresCarryTheTransportsWords) {
+  const std::map<std::string, std::string> network = recordedTexts("network"),
+                                           certificate = recordedTexts("certificate");
+  // A plain HTTP server where the update server's TLS is expected.
+  struct PlainServer {
+    httplib::Server server;
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread{[this] { server.listen_after_bind(); }};
+    ~PlainServer() {
+      server.stop();
+      thread.join();
+    }
+  } plain;
+  const int plainPort = plain.port;
+  server_->route("/latest.json", {204, ""});
+  struct Case {
+    std::string name, endpoint;
+    bool trusted;
+    const std::map<std::string, std::string>& group;
+  } cases[] = {
+      {"unknown host", "https://updates.invalid/latest.json", true, network},
+      {"nothing listening", "https://127.0.0.1:1/latest.json", true, network},
+      {"no TLS on the port", "https://127.0.0.1:" + std::to_string(plainPort) + "/latest.json",
+       true, network},
+      {"untrusted certificate", server_->url("/latest.json"), false, certificate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string error = errorOf([&] { makeUpdater({c.endpoint}, c.trusted).check(); });
+    EXPECT_EQ(withoutNumbers(error),
+              withoutNumbers(c.group.contains(c.name) ? c.group.at(c.name) : ""))
+        << error;
+  }
+}
+
+TEST_F(UpdaterIntegration, TrustedCommentNamingAFileMustNameThePackage) {
+  const std::string content = "#!/bin/sh\necho 1.0.2\n";
+  const fs::path older = dir_->path() / "setup-1.0.1";
+  writeFile(older, content);
+  struct Case {
+    const char* name;
+    std::string signature;
+    bool accepted;
+  } cases[] = {
+      {"names this package", publishPackage("setup-1.0.2", content, *keys_), true},
+      {"names another file", keys_->sign(older), false},
+      {"names no file", keys_->sign(older, false, "QIMO ERP release"), true},
+      {"legacy, names this package", publishPackage("setup-1.0.2", content, *keys_, true), true},
+  };
+  server_->route("/packages/setup-1.0.2", {200, content});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    publishManifest("/latest.json", "1.0.2", "setup-1.0.2", c.signature);
+    Updater updater = makeUpdater({server_->url("/latest.json")});
+    auto update = updater.check();
+    ASSERT_TRUE(update);
+    const std::string error =
+        errorOf([&] { updater.download(*update, [](const DownloadEvent&) {}); });
+    if (c.accepted) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(error,
+                "The signature was made for the file `setup-1.0.1`, not for the package "
+                "`setup-1.0.2`");
+    }
+  }
+}
+
+TEST_F(UpdaterIntegration, FinishedOnlyForAVerifiedInstallerReadyToStart) {
+  Updater updater = makeUpdater({server_->url("/latest.json")});
+  updater.setBeforeInstallerStarts([this] { timeline_->add("backend ended"); });
+  OfferedUpdateTable offered;
+  UpdaterCommands commands(updater, offered);
+  auto handlers = commands.handlers();
+  const ChannelSender send = [this](std::int64_t, const json& message) {
+    timeline_->add(message["event"].get<std::string>());
+  };
+  const auto lastSteps = [this](size_t count) {
+    const std::vector<std::string> all = timeline_->entries();
+    return std::vector<std::string>(
+        all.end() - static_cast<std::ptrdiff_t>(std::min(count, all.size())), all.end());
+  };
+
+  // Signed, but no installer: an error, and nothing before it said the download was through.
+  publishManifest("/latest.json", "1.0.2", "notes",
+                  publishPackage("notes", "release notes, not a program\n", *keys_));
+  for (const char* command : {"updater_download_and_install", "updater_download"}) {
+    SCOPED_TRACE(command);
+    const json rid = handlers.at("updater_check")(json::object(), send)["rid"];
+    EXPECT_EQ(errorOf([&] {
+                handlers.at(command)({{"rid", rid}, {"onEvent", 1}}, send);
+              }),
+              "the update package is neither an installer nor an archive holding one");
+    const std::vector<std::string> steps = timeline_->entries();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "Finished"), 0);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "prepared"), 0);
+  }
+  EXPECT_TRUE(exit_.codes().empty());
+
+  // An installer: written, then Finished, then the backend ends, then the installer starts.
+  publishManifest("/latest.json", "1.0.2", "setup",
+                  publishPackage("setup", "#!/bin/sh\n" + std::string(40'000, '#'), *keys_));
+  const json rid = handlers.at("updater_check")(json::object(), send)["rid"];
+  handlers.at("updater_download_and_install")({{"rid", rid}, {"onEvent", 1}}, send);
+  EXPECT_EQ(lastSteps(5), (std::vector<std::string>{"prepared", "Finished", "backend ended",
+                                                    "started", "exit 0"}));
 }

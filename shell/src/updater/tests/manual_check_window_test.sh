@@ -12,6 +12,8 @@ rm -rf "$work" && mkdir -p "$work/run/shell/binaries"
 cp "$fake_backend" "$work/run/shell/binaries/qimo-backend-x86_64-pc-windows-msvc.exe"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" QIMO_TEST_RECORD="$work/record.txt"
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
+# The stand-in backend's own port, never a service someone runs on the real one.
+export QIMO_TEST_BACKEND_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cd "$work/run"
 
 pids_to_end=()
@@ -88,4 +90,14 @@ node -e '
 sleep 1
 [ -e "$work/server/installer-ran" ] && fail 'the badly signed package was started'
 [ "$(grep -c 'spawned successfully' "$work/bad-signature.out")" = 1 ] || fail 'the shell restarted'
+
+# (c) A correctly signed package that is no installer: ERROR, and no INSTALLED before it.
+run_check not-installer /not-installer.json
+node -e '
+  const [events, result] = process.argv.slice(1).map((text) => JSON.parse(text));
+  const last = events.at(-1);
+  if (last.type !== "ERROR" || !last.rawError.includes("neither an installer") || result.success
+      || events.some((event) => event.type === "INSTALLED")) process.exit(1);
+' "$events" "$result" || fail "not an installer: $events $result"
+[ "$(grep -c 'spawned successfully' "$work/not-installer.out")" = 1 ] || fail 'the shell restarted'
 echo "manual update check window test passed"

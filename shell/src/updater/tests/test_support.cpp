@@ -81,11 +81,13 @@ std::string MinisignKeys::publicKeyBase64() const {
   return base64(readFile(publicKey_));
 }
 
-std::string MinisignKeys::sign(const fs::path& file, bool legacy) const {
+std::string MinisignKeys::sign(const fs::path& file, bool legacy,
+                               const std::optional<std::string>& trustedComment) const {
   const fs::path signature = file.string() + ".minisig";
   fs::remove(signature);
   runOrThrow(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(secretKey_) +
-             " -m " + quoted(file) + " -x " + quoted(signature));
+             " -m " + quoted(file) + " -x " + quoted(signature) +
+             (trustedComment ? " -t " + quoted(fs::path(*trustedComment)) : std::string()));
   return base64(readFile(signature));
 }
 
@@ -110,6 +112,24 @@ UpdateServer::UpdateServer(const TestCertificates& certificates)
       return;
     }
     auto body = std::make_shared<std::string>(std::move(found.body));
+    if (found.stallAfter || found.trickle) {
+      const size_t stallAt = found.stallAfter.value_or(body->size());
+      const auto pause = found.trickle.value_or(std::chrono::milliseconds(0));
+      response.set_content_provider(
+          body->size(), found.contentType,
+          [this, body, stallAt, pause](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= stallAt) {
+              // Silence until the client hangs up or the server ends.
+              while (!stopping_ && sink.is_writable())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              return false;
+            }
+            std::this_thread::sleep_for(pause);
+            const size_t length = pause.count() > 0 ? 1 : stallAt - offset;
+            return sink.write(body->data() + offset, length);
+          });
+      return;
+    }
     // Pieces of 16 KiB so that a download reports progress more than once.
     auto writePiece = [body](size_t offset, httplib::DataSink& sink) {
       const size_t length = std::min<size_t>(16 * 1024, body->size() - offset);
@@ -138,6 +158,7 @@ UpdateServer::UpdateServer(const TestCertificates& certificates)
 }
 
 UpdateServer::~UpdateServer() {
+  stopping_ = true;
   server_.stop();
   thread_.join();
 }

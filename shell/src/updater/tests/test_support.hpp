@@ -5,9 +5,13 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,27 +20,67 @@
 
 namespace qimo::updater::testing {
 
-// Install-step fakes for tests that must not start anything or end the test program.
+// Install-step fakes for tests that must not start anything or end the test program. Both record
+// into one shared timeline ("prepared", "started", "exit 0"), so tests can tell the order of the
+// install steps from the progress messages.
+class Timeline {
+ public:
+  void add(std::string entry) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+  }
+  std::vector<std::string> entries() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> entries_;
+};
+
 class RecordingLauncher final : public InstallerLauncher {
  public:
-  void launch(const Installer& installer, const std::vector<std::string>& arguments) override {
-    std::lock_guard lock(mutex_);
-    launched_.push_back({installer, arguments});
+  explicit RecordingLauncher(std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>())
+      : timeline_(std::move(timeline)) {}
+  std::unique_ptr<PreparedInstaller> prepare(const Installer& installer,
+                                             const std::vector<std::string>& arguments) override {
+    struct Prepared final : PreparedInstaller {
+      RecordingLauncher* owner;
+      Installer installer;
+      std::vector<std::string> arguments;
+      void start() override {
+        std::lock_guard lock(owner->mutex_);
+        owner->timeline_->add("started");
+        owner->launched_.push_back({installer, arguments});
+      }
+    };
+    timeline_->add("prepared");
+    auto prepared = std::make_unique<Prepared>();
+    prepared->owner = this;
+    prepared->installer = installer;
+    prepared->arguments = arguments;
+    return prepared;
   }
   std::vector<std::pair<Installer, std::vector<std::string>>> launched() {
     std::lock_guard lock(mutex_);
     return launched_;
   }
+  const std::shared_ptr<Timeline>& timeline() const { return timeline_; }
 
  private:
+  std::shared_ptr<Timeline> timeline_;
   std::mutex mutex_;
   std::vector<std::pair<Installer, std::vector<std::string>>> launched_;
 };
 
 class RecordingExit final : public ProcessExit {
  public:
+  explicit RecordingExit(std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>())
+      : timeline_(std::move(timeline)) {}
   void exitNow(int code) override {
     std::lock_guard lock(mutex_);
+    timeline_->add("exit " + std::to_string(code));
     codes_.push_back(code);
   }
   std::vector<int> codes() {
@@ -45,6 +89,7 @@ class RecordingExit final : public ProcessExit {
   }
 
  private:
+  std::shared_ptr<Timeline> timeline_;
   std::mutex mutex_;
   std::vector<int> codes_;
 };
@@ -81,8 +126,10 @@ class MinisignKeys {
   explicit MinisignKeys(const std::filesystem::path& dir);
   // Base64 of the public-key file, as the build setting holds it.
   std::string publicKeyBase64() const;
-  // Base64 of the signature file of `file`, as the manifest carries it.
-  std::string sign(const std::filesystem::path& file, bool legacy = false) const;
+  // Base64 of the signature file of `file`, as the manifest carries it. The tool's own trusted
+  // comment names the file; `trustedComment` replaces it.
+  std::string sign(const std::filesystem::path& file, bool legacy = false,
+                   const std::optional<std::string>& trustedComment = std::nullopt) const;
 
  private:
   std::filesystem::path dir_, publicKey_, secretKey_;
@@ -93,6 +140,10 @@ struct Route {
   std::string body;
   std::string contentType = "application/octet-stream";
   bool chunked = false;  // no Content-Length
+  // Sends this many bytes of the body, then nothing more until the client gives up.
+  std::optional<size_t> stallAfter;
+  // Sends the body a byte at a time with this pause between bytes.
+  std::optional<std::chrono::milliseconds> trickle;
 };
 
 // An HTTPS server on a free loopback port answering GET from a table of routes.
@@ -107,6 +158,7 @@ class UpdateServer {
 
  private:
   httplib::SSLServer server_;
+  std::atomic<bool> stopping_{false};
   int port_ = 0;
   std::thread thread_;
   std::mutex mutex_;

@@ -7,6 +7,7 @@
 #include "errors.hpp"
 #include "installer_command.hpp"
 #include "manifest.hpp"
+#include "minisign.hpp"
 #include "package.hpp"
 #include "updater_commands.hpp"
 #include "version.hpp"
@@ -125,9 +126,44 @@ TEST(Manifest, ReportsWhatDoesNotRead) {
       {R"({"version":"1.0.2","platforms":{"windows-x86_64":{"url":"u"}}})", "`signature`"},
       {R"([1,2])", "not a JSON object"},
       {"<html>", "not a JSON object"},
+      {R"({"version":"1.0.2","url":"u","signature":"s","x":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[)"
+       R"([[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})",
+       "nested deeper than 64 levels"},
   };
   for (const auto& c : cases)
     EXPECT_NE(errorOf([&] { readManifest(c.body); }).find(c.error), std::string::npos) << c.body;
+}
+
+TEST(Endpoint, FileNameOfAPackageUrl) {
+  struct Case {
+    const char* url;
+    const char* name;
+  } cases[] = {
+      {"https://u.example/desktop/setup-1.0.2.exe", "setup-1.0.2.exe"},
+      {"https://u.example/desktop/setup-1.0.2.exe?token=a/b#part", "setup-1.0.2.exe"},
+      {"https://u.example/desktop/QIMO%20ERP%20Setup.exe", "QIMO ERP Setup.exe"},
+      {"https://u.example/desktop/bad%zzname", "bad%zzname"},
+      {"https://u.example/desktop/", ""},
+      {"https://u.example", ""},
+      {"https://u.example?x=/a", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(urlFileName(c.url), c.name) << c.url;
+}
+
+TEST(Minisign, FileNamedByTheTrustedComment) {
+  EXPECT_EQ(signedFileName("timestamp:1797371585\tfile:setup-1.0.2.exe\thashed"),
+            "setup-1.0.2.exe");
+  EXPECT_EQ(signedFileName("timestamp:1797371585\tfile:QIMO ERP Setup.exe"), "QIMO ERP Setup.exe");
+  EXPECT_EQ(signedFileName("file:a"), "a");
+  EXPECT_FALSE(signedFileName("QIMO ERP release 1.0.2"));
+  EXPECT_FALSE(signedFileName("timestamp:1 notfile:a"));
+  EXPECT_FALSE(signedFileName(""));
+
+  EXPECT_EQ(errorOf([] { checkSignedFileName("timestamp:1\tfile:a.exe\thashed", "a.exe"); }), "");
+  EXPECT_EQ(errorOf([] { checkSignedFileName("release notes only", "a.exe"); }), "");
+  const std::string refused = errorOf(
+      [] { checkSignedFileName("timestamp:1\tfile:setup-1.0.1.exe\thashed", "setup-1.0.2.exe"); });
+  EXPECT_NE(refused.find("signature"), std::string::npos) << refused;
 }
 
 TEST(Manifest, Rfc3339Forms) {

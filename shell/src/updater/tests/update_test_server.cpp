@@ -7,6 +7,7 @@
 //   /same.json        the running version 1.0.1
 //   /bad-signature.json  9.9.9, whose package is signed with another key; the package, were it
 //                     ever run, would create <folder>/installer-ran
+//   /not-installer.json  9.9.9, whose package is correctly signed but no installer
 #include <unistd.h>
 
 #include <iostream>
@@ -32,18 +33,23 @@ int main(int argc, char** argv) {
     const fs::path package = dir / "setup-9.9.9";
     writeFile(package, "#!/bin/sh\ntouch '" + (dir / "installer-ran").string() + "'\n");
     server.route("/packages/setup-9.9.9", {200, readFile(package)});
-    const auto manifest = [&](const std::string& version, const std::string& signature) {
+    const auto manifest = [&](const std::string& version, const std::string& signature,
+                              const std::string& file = "setup-9.9.9") {
       const nlohmann::json body = {
           {"version", version},
           {"pub_date", "2026-12-15T09:30:00Z"},
           {"platforms",
            {{"windows-x86_64-nsis",
-             {{"url", server.url("/packages/setup-9.9.9")}, {"signature", signature}}}}}};
+             {{"url", server.url("/packages/" + file)}, {"signature", signature}}}}}};
       return Route{200, body.dump(), "application/json"};
     };
+    const fs::path notes = dir / "notes-9.9.9.txt";
+    writeFile(notes, "release notes, not a program\n");
+    server.route("/packages/notes-9.9.9.txt", {200, readFile(notes)});
     server.route("/none.json", {204, ""});
     server.route("/same.json", manifest("1.0.1", keys.sign(package)));
     server.route("/bad-signature.json", manifest("9.9.9", otherKeys.sign(package)));
+    server.route("/not-installer.json", manifest("9.9.9", keys.sign(notes), "notes-9.9.9.txt"));
 
     std::cout << "CA=" << certificates.caFile.string() << "\nPUBKEY=" << keys.publicKeyBase64()
               << "\nBASE=" << server.url("") << std::endl;

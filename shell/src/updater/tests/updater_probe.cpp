@@ -1,10 +1,13 @@
 // A stand-in shell for the install tests: starts a stand-in backend service, then runs the
 // bridge commands updater_check and updater_download_and_install as the page would, printing
-// every result and progress message as one line. A successful install ends this process with
-// exit code 0 from inside the install step.
+// every result and progress message as one line. Right before the installer starts it ends the
+// stand-in backend, as the shell does. A successful install ends this process with exit code 0
+// from inside the install step.
 //
 //   updater_probe ENDPOINT CA_FILE PUBKEY_BASE64 TEMP_ROOT BACKEND_PID_FILE [SHELL_ARGS...]
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,7 +29,6 @@ int main(int argc, char** argv) {
         << "usage: updater_probe ENDPOINT CA_FILE PUBKEY TEMP_ROOT BACKEND_PID_FILE [ARGS...]\n";
     return 64;
   }
-  // The backend service outlives the shell on an update: the install step skips the close handler.
   pid_t backend = 0;
   char sleepName[] = "sleep", seconds[] = "60";
   char* sleepArgv[] = {sleepName, seconds, nullptr};
@@ -40,6 +42,11 @@ int main(int argc, char** argv) {
   PlatformInstallerLauncher launcher(argv[4]);
   ImmediateProcessExit exit;
   Updater updater(config, http, launcher, exit);
+  updater.setBeforeInstallerStarts([backend] {
+    ::kill(backend, SIGTERM);
+    ::waitpid(backend, nullptr, 0);
+    std::cout << "backend ended" << std::endl;
+  });
   OfferedUpdateTable offered;
   UpdaterCommands commands(updater, offered);
   auto handlers = commands.handlers();

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import type { QimoIpc } from './bridge';
 import { updateServerHost } from './settings';
-import { runManualUpdateCheck, runSilentUpdateCheck, type UpdateProgressEvent } from './updateChecks';
+import shellErrorTexts from './shellErrorTexts.json';
+import { manualCheckErrorMessage, runManualUpdateCheck, runSilentUpdateCheck, type UpdateProgressEvent } from './updateChecks';
 
 interface FakeShell {
   check: unknown | Error;
@@ -166,6 +167,21 @@ describe('failures', () => {
     expect(last?.message.startsWith(lead)).toBe(true);
     expect(last?.message.endsWith(` [تفاصيل الخطأ التقني: ${rawError}]`)).toBe(true);
     expect(result).toEqual({ success: false, message: last?.message, rawError });
+  });
+
+  // The shell's own texts, as its updater writes them (its integration tests keep the file true).
+  const network = 'تعذر الاتصال بسيرفر التحديثات، تحقق من اتصال الإنترنت وحاول مرة أخرى.';
+  const certificate = `خطأ في شهادة الأمان (SSL) لـ ${host} — اسم النطاق غير مطابق أو الشهادة غير مفعلة بالسيرفر.`;
+  it.each([
+    ...shellErrorTexts.network.map((entry) => [entry.case, entry.text, network] as const),
+    ...shellErrorTexts.certificate.map((entry) => [entry.case, entry.text, certificate] as const),
+  ])('the shell\'s text for %s', (_name, rawError, lead) => {
+    expect(manualCheckErrorMessage(rawError)).toBe(`${lead} [تفاصيل الخطأ التقني: ${rawError}]`);
+  });
+
+  it('the signature wording for a package signed for another file', () => {
+    const rawError = 'The signature was made for the file `setup-1.0.1`, not for the package `setup-1.0.2`';
+    expect(manualCheckErrorMessage(rawError).startsWith('فشل التحقق من التوقيع الرقمي لملف التحديث')).toBe(true);
   });
 
   it('a failed install is one console warning in the silent check', async () => {

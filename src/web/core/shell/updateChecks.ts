@@ -45,15 +45,33 @@ export function mebibytes(bytes: number): string {
   return (bytes / MEBIBYTE).toFixed(2);
 }
 
+// What the shell's updater writes for a failure, by kind (libcurl's own words for the transport;
+// shellErrorTexts.json holds real samples). A certificate that cannot be trusted is named as such;
+// any other failure to reach the server, TLS handshakes and time-outs included, is a network one.
+const CERTIFICATE_TEXTS = ['SEC_E_WRONG_PRINCIPAL', 'certificate'];
+const NETWORK_TEXTS = [
+  'Failed to fetch',
+  'network',
+  'dns',
+  'connect',
+  'Could not resolve host',
+  "Couldn't resolve host",
+  'Timeout was reached',
+  'timed out',
+  'SSL',
+  'TLS',
+];
+const SIGNATURE_TEXTS = ['signature', 'pubkey'];
+
 /** The message shown for a failed manual check, picked from the technical text. */
 export function manualCheckErrorMessage(rawError: string, endpoint: string = UPDATE_ENDPOINT): string {
-  const has = (...needles: string[]) => needles.some((needle) => rawError.includes(needle));
+  const has = (needles: string[]) => needles.some((needle) => rawError.includes(needle));
   let lead: string;
-  if (has('SEC_E_WRONG_PRINCIPAL', 'certificate', 'SSL', 'TLS')) {
+  if (has(CERTIFICATE_TEXTS)) {
     lead = `خطأ في شهادة الأمان (SSL) لـ ${updateServerHost(endpoint)} — اسم النطاق غير مطابق أو الشهادة غير مفعلة بالسيرفر.`;
-  } else if (has('Failed to fetch', 'network', 'dns', 'connect')) {
+  } else if (has(NETWORK_TEXTS)) {
     lead = 'تعذر الاتصال بسيرفر التحديثات، تحقق من اتصال الإنترنت وحاول مرة أخرى.';
-  } else if (has('signature', 'pubkey')) {
+  } else if (has(SIGNATURE_TEXTS)) {
     lead = 'فشل التحقق من التوقيع الرقمي لملف التحديث، يرجى التواصل مع الدعم الفني.';
   } else {
     lead = 'تعذر استكمال فحص التحديثات.';
