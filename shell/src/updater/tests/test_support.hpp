@@ -141,9 +141,9 @@ struct Route {
   std::string contentType = "application/octet-stream";
   bool chunked = false;  // no Content-Length
   // Sends this many bytes of the body, then nothing more until the client gives up.
-  std::optional<size_t> stallAfter;
+  std::optional<size_t> stallAfter{};
   // Sends the body a byte at a time with this pause between bytes.
-  std::optional<std::chrono::milliseconds> trickle;
+  std::optional<std::chrono::milliseconds> trickle{};
 };
 
 // An HTTPS server on a free loopback port answering GET from a table of routes.
