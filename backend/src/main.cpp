@@ -72,6 +72,8 @@ int run() {
   fs::create_directories(data_dir);
   fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
 
+  set_session_idle_limit(std::chrono::milliseconds(
+      static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
   Db db((data_dir / "qimo.sqlite3").string());
   migrate(db);
   std::string generated = seed_database(db, settings);

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api';
-import { AUTH_TOKEN_KEY, AUTH_USER_KEY } from '../auth';
+import { AUTH_TOKEN_KEY, AUTH_USER_KEY, LOGOUT_PATH } from '../auth';
 import { App } from './App';
 import { AppLayout } from './AppLayout';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -48,6 +48,21 @@ describe('App', () => {
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'تسجيل الخروج' })));
     expect(localStorage.getItem(AUTH_TOKEN_KEY)).toBeNull();
     expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
+  });
+
+  it('sign-out is local at once and tells the service in the background, even one that never answers', async () => {
+    const fetchMock = vi.fn((_url: string, _init?: RequestInit) => new Promise<Response>(() => {}));
+    vi.stubGlobal('fetch', fetchMock);
+    signIn({ username: 'worker1', full_name: 'Karim', roles: ['WORKER'] });
+    render(<App />);
+    await screen.findByTestId('greeting');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'تسجيل الخروج' })));
+    expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
+    expect(localStorage.getItem(AUTH_TOKEN_KEY)).toBeNull();
+    const logout = fetchMock.mock.calls.find(([url]) => url.endsWith(LOGOUT_PATH));
+    expect(logout?.[1]?.method).toBe('POST');
+    expect(logout?.[1]?.headers).toMatchObject({ Authorization: 'Bearer token-1', 'Content-Type': 'application/json' });
+    vi.unstubAllGlobals();
   });
 
   it('a stored user record that is not JSON lists nothing and shows the dashboard', async () => {

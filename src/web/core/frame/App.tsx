@@ -1,5 +1,5 @@
 import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
-import { clearSession, LoginScreen, readStoredToken, readStoredUser, type SignedInUser } from '../auth';
+import { LoginScreen, readStoredToken, readStoredUser, signOut, type SignedInUser } from '../auth';
 import { runSilentUpdateCheck } from '../shell';
 import { AppLayout } from './AppLayout';
 import { isListedTab, type TabId } from './navigation';
@@ -33,7 +33,7 @@ export function App() {
   }, []);
 
   const handleLogout = useCallback(() => {
-    clearSession();
+    signOut();
     setToken(null);
     setUser(null);
     setCurrentTab('dashboard');
