@@ -17,6 +17,9 @@ const FIGURES = [
   { id: 'backend-walk-s', label: 'backend walk of every read', unit: 's', goal: '< 2 s', met: (v) => v < 2 },
   { id: 'backend-p99-ms', label: 'backend request latency p99 (board walk)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
   { id: 'backend-list-p99-ms', label: 'backend order list p99 (1,000 orders)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'backend-list-median-ms', label: 'backend order list median, quiet', unit: 'ms', goal: 'reported' },
+  { id: 'backend-list-flood-median-ms', label: 'backend order list median, login flood', unit: 'ms', goal: 'reported' },
+  { id: 'backend-list-flood-p99-ms', label: 'backend order list p99, login flood', unit: 'ms', goal: '< 1000 ms', met: (v) => v < 1000 },
 ];
 
 // The shell start script's own summary lines.
