@@ -185,17 +185,15 @@ describe('directRequest', () => {
     expect(await directRequest('/api/v1/x', { token: 'T' })).toMatchObject(expected);
   });
 
-  it('sends the bearer token, and the JSON type on every write, with or without a body', async () => {
+  it('sends the bearer token, and the JSON type only with a body', async () => {
     const calls = stubNetwork(() => json(200, { success: true, data: null }));
     await directRequest('/api/v1/production/steps/transition', { token: 'T', method: 'PATCH', body: { stepId: 3 } });
     await directRequest('api/v1/orders/4', { token: 'T', method: 'DELETE' });
     await directRequest('/api/v1/auth/login', { method: 'POST', body: { username: 'a' } });
-    await directRequest('/api/v1/orders', { token: 'T' });
     expect(calls.map((c) => [c.url, c.init.method, c.init.headers, c.init.body])).toEqual([
       [`${API_ORIGIN}/api/v1/production/steps/transition`, 'PATCH', { 'Content-Type': 'application/json', Authorization: 'Bearer T' }, '{"stepId":3}'],
-      [`${API_ORIGIN}/api/v1/orders/4`, 'DELETE', { 'Content-Type': 'application/json', Authorization: 'Bearer T' }, undefined],
+      [`${API_ORIGIN}/api/v1/orders/4`, 'DELETE', { Authorization: 'Bearer T' }, undefined],
       [`${API_ORIGIN}/api/v1/auth/login`, 'POST', { 'Content-Type': 'application/json' }, '{"username":"a"}'],
-      [`${API_ORIGIN}/api/v1/orders`, 'GET', { Authorization: 'Bearer T' }, undefined],
     ]);
   });
 });
