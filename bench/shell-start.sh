@@ -3,7 +3,8 @@
 #  - start to the entry document's DOMContentLoaded without a backend, median of 5,
 #    beside a bare WebKitGTK window loading the same page from files;
 #  - peak RSS and PSS of each one's whole process tree (children included);
-#  - serving the main bundle from the asset table (lookup + Brotli), median.
+#  - serving the largest script and the main bundle from the asset table as the
+#    window does (first request decodes, later ones are served from the cache).
 # Usage: bench/shell-start.sh   (after `make build`)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -9,7 +9,9 @@ const FIGURES = [
   { id: 'shell-start-ratio', label: 'shell start / bare web view', unit: '×', goal: '≤ 1.20×', met: (v) => v <= 1.2 },
   { id: 'shell-memory-ratio', label: 'shell process tree memory / bare (RSS)', unit: '×', goal: '≤ 1.10×', met: (v) => v <= 1.1 },
   { id: 'shell-memory-mb', label: 'shell process tree peak RSS', unit: 'MB', goal: 'reported' },
-  { id: 'asset-serving-ms', label: 'asset serving (largest script)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'asset-largest-ms', label: 'asset serving, largest script (repeat request)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'asset-largest-ms-first', label: 'asset serving, largest script (first request, decodes)', unit: 'ms', goal: 'reported' },
+  { id: 'asset-bundle-ms', label: 'asset serving, main bundle (repeat request)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
   { id: 'entry-gzip-kb', label: 'web entry chunk, gzip', unit: 'KB', goal: '< 110 KB', met: (v) => v < 110 },
   { id: 'largest-gzip-kb', label: 'web largest chunk, gzip', unit: 'KB', goal: 'reported' },
   { id: 'cached-read-ratio', label: 'cached read / bare fetch', unit: '×', goal: '< 1.30×', met: (v) => v < 1.3 },
@@ -20,6 +22,10 @@ const FIGURES = [
   { id: 'backend-list-median-ms', label: 'backend order list median, quiet', unit: 'ms', goal: 'reported' },
   { id: 'backend-list-flood-median-ms', label: 'backend order list median, login flood', unit: 'ms', goal: 'reported' },
   { id: 'backend-list-flood-p99-ms', label: 'backend order list p99, login flood', unit: 'ms', goal: '< 1000 ms', met: (v) => v < 1000 },
+  { id: 'list-wrk-p99-ms', label: 'backend order list p99 under wrk, 1 client', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'list-vs-nginx-median-ratio', label: 'backend order list median / nginx, same bytes', unit: '×', goal: 'reported' },
+  { id: 'list-8-client-scaling', label: 'backend order list req/s, 8 clients / 1', unit: '×', goal: '> 1×', met: (v) => v > 1 },
+  { id: 'nginx-8-client-scaling', label: 'nginx same bytes req/s, 8 clients / 1', unit: '×', goal: 'reported' },
 ];
 
 // The shell start script's own summary lines.
@@ -27,7 +33,6 @@ const SUMMARY_LINES = [
   [/^start ratio shell\/bare: ([\d.]+)/, 'shell-start-ratio'],
   [/^RSS ratio shell\/bare: ([\d.]+)/, 'shell-memory-ratio'],
   [/^peak memory of the process tree: shell RSS (\d+) MB/, 'shell-memory-mb'],
-  [/^asset serving: .* median ([\d.]+) ms/, 'asset-serving-ms'],
 ];
 
 export function collect(text) {

@@ -17,6 +17,8 @@ PACKAGES=(
   g++-mingw-w64-x86-64
   # window test helper (WM close), also pulled in by GTK
   libx11-dev
+  # benchmark peers (make bench)
+  nginx wrk
   # test peers and tools
   minisign openssl chromium xvfb xauth brotli
   fonts-noto-core fonts-noto-ui-core fonts-dejavu-core fonts-noto-color-emoji

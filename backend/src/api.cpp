@@ -94,47 +94,98 @@ const json& Call::body() {
   return *body_;
 }
 
-Api::Api(httplib::Server& server, Db& db) : server_(server), db_(db) {}
+Api::Api(httplib::Server& server, DbPool& pool) : server_(server), pool_(pool) {}
 
-void Api::get(const std::string& pattern, const Access& access, Handler handler) {
-  server_.Get(pattern, wrap(access, std::move(handler)));
+void Api::get(const std::string& pattern, const Access& access, Handler handler, Reuse reuse) {
+  server_.Get(pattern, wrap(access, std::move(handler), reuse));
 }
 void Api::post(const std::string& pattern, const Access& access, Handler handler) {
-  server_.Post(pattern, wrap(access, std::move(handler)));
+  server_.Post(pattern, wrap(access, std::move(handler), Reuse::kNever));
 }
 void Api::patch(const std::string& pattern, const Access& access, Handler handler) {
-  server_.Patch(pattern, wrap(access, std::move(handler)));
+  server_.Patch(pattern, wrap(access, std::move(handler), Reuse::kNever));
 }
 void Api::del(const std::string& pattern, const Access& access, Handler handler) {
-  server_.Delete(pattern, wrap(access, std::move(handler)));
+  server_.Delete(pattern, wrap(access, std::move(handler), Reuse::kNever));
 }
 
-httplib::Server::Handler Api::wrap(Access access, Handler handler) {
-  return [this, access = std::move(access), handler = std::move(handler)](
+namespace {
+
+std::string envelope_of(Reply& reply) {
+  if (reply.raw_data.empty()) {
+    return json{{"success", true}, {"data", std::move(reply.data)}}.dump(
+        -1, ' ', false, json::error_handler_t::replace);
+  }
+  std::string body;
+  body.reserve(reply.raw_data.size() + 32);
+  body.append("{\"success\":true,\"data\":").append(reply.raw_data).append("}");
+  return body;
+}
+
+void send_body(httplib::Response& response, int status, std::string body) {
+  response.status = status;
+  response.body = std::move(body);
+  response.set_header("Content-Type", "application/json; charset=utf-8");
+}
+
+}  // namespace
+
+void Api::sign_in(Call& call, const Access& access) {
+  if (access.is_public) return;
+  std::string token = bearer_of(call.request());
+  if (token.empty()) refuse(401, "يرجى تسجيل الدخول أولاً");
+  auto user = authenticate(call.db(), token);
+  if (!user) refuse(401, "انتهت صلاحية الجلسة، يرجى تسجيل الدخول من جديد");
+  if (!access.roles.empty() && !user->has_any(access.roles)) refuse(403, kForbidden);
+  call.set_user(std::move(*user));
+  call.set_bearer_token(std::move(token));
+}
+
+Reply Api::run(Call& call, const Access& access, const Handler& handler) {
+  if (call.request().method == "GET") {
+    ReadSnapshot snapshot(call.db());
+    return handler(call);
+  }
+  if (access.is_public) return handler(call);
+  Transaction transaction(call.db());
+  Reply reply = handler(call);
+  transaction.commit();
+  return reply;
+}
+
+void Api::serve_reusable(Call& call, const Access& access, const Handler& handler,
+                         httplib::Response& response) {
+  // The version is read before the data, so a stored answer is never older
+  // than the version it is filed under.
+  const std::uint64_t version = answers_.version();
+  const std::string etag = answers_.etag(version);
+  response.set_header("ETag", etag);
+  response.set_header("Cache-Control", "private, no-cache");
+  if (call.request().get_header_value("If-None-Match") == etag) {
+    response.status = 304;
+    return;
+  }
+  const std::string& key = call.request().target;
+  std::shared_ptr<const std::string> body = answers_.find(key, version);
+  if (!body) {
+    Reply reply = run(call, access, handler);
+    if (reply.status != 200) return send_body(response, reply.status, envelope_of(reply));
+    body = std::make_shared<const std::string>(envelope_of(reply));
+    answers_.store(key, version, body);
+  }
+  send_body(response, 200, *body);
+}
+
+httplib::Server::Handler Api::wrap(Access access, Handler handler, Reuse reuse) {
+  return [this, access = std::move(access), handler = std::move(handler), reuse](
              const httplib::Request& request, httplib::Response& response) {
-    std::unique_lock lock(mutex_);
-    Call call(request, db_, lock);
+    Call call(request, pool_.connection());
     try {
-      if (!access.is_public) {
-        std::string token = bearer_of(request);
-        if (token.empty()) refuse(401, "يرجى تسجيل الدخول أولاً");
-        auto user = authenticate(db_, token);
-        if (!user) refuse(401, "انتهت صلاحية الجلسة، يرجى تسجيل الدخول من جديد");
-        if (!access.roles.empty() && !user->has_any(access.roles)) refuse(403, kForbidden);
-        call.set_user(std::move(*user));
-        call.set_bearer_token(std::move(token));
-      }
-      Reply reply = handler(call);
-      if (!reply.raw_data.empty()) {
-        response.status = reply.status;
-        std::string body;
-        body.reserve(reply.raw_data.size() + 32);
-        body.append("{\"success\":true,\"data\":").append(reply.raw_data).append("}");
-        response.body = std::move(body);
-        response.set_header("Content-Type", "application/json; charset=utf-8");
-      } else {
-        send_json(response, reply.status, {{"success", true}, {"data", std::move(reply.data)}});
-      }
+      sign_in(call, access);
+      if (reuse == Reuse::kUntilNextWrite) return serve_reusable(call, access, handler, response);
+      Reply reply = run(call, access, handler);
+      if (request.method != "GET" && reply.status < 400) answers_.advance();
+      send_body(response, reply.status, envelope_of(reply));
     } catch (const ApiError& error) {
       send_envelope_error(response, error.status, error.message);
     } catch (const std::exception& error) {

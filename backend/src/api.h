@@ -16,6 +16,7 @@
 
 #include "db.h"
 #include "decimal.h"
+#include "response_cache.h"
 #include "settings.h"
 
 namespace qimo {
@@ -73,22 +74,17 @@ inline const Access kAdmin{false, {"ADMIN"}};
 // One request as a handler sees it.
 class Call {
  public:
-  Call(const httplib::Request& request, Db& db, std::unique_lock<std::mutex>& lock)
-      : request_(request), db_(db), lock_(lock) {}
+  Call(const httplib::Request& request, Db& db) : request_(request), db_(db) {}
 
-  // Runs slow work that touches neither the database nor shared state with the
-  // service's lock released, so other requests go on meanwhile.
+  // Slow work that touches neither the database nor shared state (a password
+  // hash). Requests run side by side on their own connections, so this only
+  // marks the spot; the work runs as it is.
   template <class Work>
   auto unlocked(Work&& work) {
-    struct Relock {
-      std::unique_lock<std::mutex>& lock;
-      ~Relock() { lock.lock(); }
-    };
-    lock_.unlock();
-    Relock relock{lock_};
     return work();
   }
 
+  const httplib::Request& request() const { return request_; }
   Db& db() { return db_; }
   const SignedIn& user() const { return *user_; }
   void set_user(SignedIn user) { user_ = std::move(user); }
@@ -104,7 +100,6 @@ class Call {
  private:
   const httplib::Request& request_;
   Db& db_;
-  std::unique_lock<std::mutex>& lock_;
   std::optional<SignedIn> user_;
   std::string token_;
   std::optional<json> body_;
@@ -126,21 +121,37 @@ struct Reply {
 
 using Handler = std::function<Reply(Call&)>;
 
+// Whether a read's answer may be reused until the next write: list answers
+// that depend only on the data (not on the caller beyond the access check,
+// nor on the clock).
+enum class Reuse { kNever, kUntilNextWrite };
+
+// Every request runs on its serving thread's own connection: a read in one
+// snapshot, a signed-in write in one transaction (its handler's own
+// transactions nest in it), so reads never wait for each other and writes
+// take SQLite's write lock in turn. Public endpoints (the login) open their
+// own transactions, so a password hash never holds the write lock.
 class Api {
  public:
-  Api(httplib::Server& server, Db& db);
+  Api(httplib::Server& server, DbPool& pool);
 
-  void get(const std::string& pattern, const Access& access, Handler handler);
+  void get(const std::string& pattern, const Access& access, Handler handler,
+           Reuse reuse = Reuse::kNever);
   void post(const std::string& pattern, const Access& access, Handler handler);
   void patch(const std::string& pattern, const Access& access, Handler handler);
   void del(const std::string& pattern, const Access& access, Handler handler);
 
  private:
-  httplib::Server::Handler wrap(Access access, Handler handler);
+  httplib::Server::Handler wrap(Access access, Handler handler, Reuse reuse);
+  void sign_in(Call& call, const Access& access);
+  // Runs the handler in the transaction or snapshot its method needs.
+  Reply run(Call& call, const Access& access, const Handler& handler);
+  void serve_reusable(Call& call, const Access& access, const Handler& handler,
+                      httplib::Response& response);
 
   httplib::Server& server_;
-  Db& db_;
-  std::mutex mutex_;  // one request at a time on the one connection
+  DbPool& pool_;
+  ResponseCache answers_;
 };
 
 void send_envelope_error(httplib::Response& response, int status, const std::string& message);

@@ -177,7 +177,7 @@ void register_catalog(Api& api) {
     while (stmt.step()) items.push_back(material_json(stmt));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/inventory/materials", access::kInventory, [](Call& call) {
     const json& body = call.body();
@@ -217,7 +217,7 @@ void register_catalog(Api& api) {
                         " ORDER BY p.created_at, p.rowid");
     while (stmt.step()) items.push_back(product_json(stmt));
     return Reply{200, std::move(items)};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/products", access::kInventory, [](Call& call) {
     const json& body = call.body();

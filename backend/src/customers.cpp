@@ -2,6 +2,7 @@
 
 #include "changes.h"
 #include "clock.h"
+#include "keys.h"
 
 namespace qimo {
 
@@ -32,6 +33,11 @@ std::string insert_customer(Db& db, const std::string& name, const std::string& 
   return id;
 }
 
+json customer_content(const std::string& name, const std::string& phone,
+                      const std::string& address) {
+  return {{"name", name}, {"phone", phone}, {"address", address}};
+}
+
 void register_customers(Api& api) {
   api.get("/api/v1/customers", access::kCustomers, [](Call& call) {
     json items = json::array();
@@ -39,16 +45,24 @@ void register_customers(Api& api) {
     while (stmt.step()) items.push_back(row_json(stmt));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/customers", access::kCustomers, [](Call& call) {
     const json& body = call.body();
     std::string name = field::text(body, "name", "اسم العميل");
     std::string phone = field::text(body, "phone", "رقم الهاتف");
     std::string address = field::text_or(body, "address", "");
+    // The order form sends a key, so a registration whose answer was lost is not repeated.
+    KeyedWrite write(key_field(body), "customers", customer_content(name, phone, address));
     Db& db = call.db();
     Transaction tx(db);
+    if (auto earlier = write.earlier(db)) {
+      json customer = customer_json(db, *earlier);
+      if (customer.is_null()) refuse(409, "تم تسجيل هذا العميل من قبل");
+      return Reply{200, customer};
+    }
     std::string id = insert_customer(db, name, phone, address, now_iso());
+    write.remember(db, id, call.user().id);
     tx.commit();
     return Reply{201, customer_json(db, id)};
   });

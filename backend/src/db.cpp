@@ -110,22 +110,45 @@ sqlite3_stmt* Db::prepare(const std::string& sql) {
   return stmt;
 }
 
-Transaction::Transaction(Db& db) : db_(db) {
-  db_.exec("BEGIN IMMEDIATE");
+Transaction::Transaction(Db& db)
+    : db_(db), nested_(sqlite3_get_autocommit(db.handle()) == 0) {
+  db_.exec(nested_ ? "SAVEPOINT handler_step" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
-  if (!done_) {
-    try {
+  if (done_) return;
+  try {
+    if (nested_) {
+      db_.exec("ROLLBACK TO handler_step");
+      db_.exec("RELEASE handler_step");
+    } else {
       db_.exec("ROLLBACK");
-    } catch (...) {
     }
+  } catch (...) {
   }
 }
 
 void Transaction::commit() {
-  db_.exec("COMMIT");
+  db_.exec(nested_ ? "RELEASE handler_step" : "COMMIT");
   done_ = true;
+}
+
+ReadSnapshot::ReadSnapshot(Db& db) : db_(db) {
+  db_.exec("BEGIN DEFERRED");
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  try {
+    db_.exec("COMMIT");
+  } catch (...) {
+  }
+}
+
+Db& DbPool::connection() {
+  std::lock_guard lock(mutex_);
+  auto& slot = connections_[std::this_thread::get_id()];
+  if (!slot) slot = std::make_unique<Db>(path_);
+  return *slot;
 }
 
 }  // namespace qimo

@@ -1,5 +1,6 @@
-// Thin RAII layer over SQLite: one connection, cached prepared statements,
-// typed binding and column access, and a scoped write transaction.
+// Thin RAII layer over SQLite: a connection with cached prepared statements,
+// typed binding and column access, scoped transactions, and a connection per
+// serving thread.
 #pragma once
 
 #include <sqlite3.h>
@@ -7,10 +8,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 
 namespace qimo {
 
@@ -111,7 +115,9 @@ class Db {
   std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
 };
 
-// BEGIN IMMEDIATE on creation; rolled back unless commit() was called.
+// BEGIN IMMEDIATE on creation; rolled back unless commit() was called. Inside
+// a transaction already open on the connection it is a savepoint of it, so a
+// handler's own transaction nests in the one its request runs in.
 class Transaction {
  public:
   explicit Transaction(Db& db);
@@ -122,7 +128,39 @@ class Transaction {
 
  private:
   Db& db_;
+  bool nested_;
   bool done_ = false;
+};
+
+// A read that sees one state of the database from its first statement to its
+// last (a deferred transaction, ended on destruction).
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Db& db);
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+  ~ReadSnapshot();
+
+ private:
+  Db& db_;
+};
+
+// One connection per thread that asks, each opened on first use and closed
+// with the pool. With WAL, readers on their own connections run side by side;
+// writers take SQLite's write lock in turn (each connection waits up to its
+// busy time-out).
+class DbPool {
+ public:
+  explicit DbPool(std::string path) : path_(std::move(path)) {}
+  DbPool(const DbPool&) = delete;
+  DbPool& operator=(const DbPool&) = delete;
+
+  Db& connection();
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::unordered_map<std::thread::id, std::unique_ptr<Db>> connections_;
 };
 
 }  // namespace qimo

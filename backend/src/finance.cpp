@@ -3,6 +3,7 @@
 #include "changes.h"
 #include "clock.h"
 #include "decimal.h"
+#include "keys.h"
 
 namespace qimo {
 
@@ -15,15 +16,6 @@ void adjust_treasury(Db& db, std::int64_t delta) {
   if (delta != 0) {
     db.run("UPDATE treasury SET balance_piastres = balance_piastres + ? WHERE id = 1", delta);
   }
-}
-
-std::optional<std::string> idempotency_key(const json& body) {
-  auto it = body.find("idempotencyKey");
-  if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string() || it->get<std::string>().empty() || it->get<std::string>().size() > 200) {
-    refuse(400, "مفتاح منع التكرار غير صالح");
-  }
-  return it->get<std::string>();
 }
 
 json expense_json(Db& db, const std::string& id) {
@@ -81,6 +73,7 @@ json addition_by_id(Db& db, const std::string& id) {
 
 // A repeated write answers the record made the first time.
 Reply already_recorded(json record) {
+  if (record.is_null()) refuse(409, "تم تسجيل هذه العملية من قبل");
   record["alreadyProcessed"] = true;
   return Reply{200, std::move(record)};
 }
@@ -195,17 +188,12 @@ void register_finance(Api& api) {
     for (const auto& id : ids) items.push_back(expense_json(call.db(), id));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/expenses", access::kFinances, [](Call& call) {
     const json& body = call.body();
     Db& db = call.db();
-    auto key = idempotency_key(body);
-    if (key) {
-      if (auto id = db.scalar_text("SELECT id FROM expenses WHERE idempotency_key = ?", *key)) {
-        return already_recorded(expense_json(db, *id));
-      }
-    }
+    auto key = key_field(body);
     ExpenseInput input;
     input.expense_type = field::code(body, "expenseType", "نوع المصروف", {"FIXED", "VARIABLE"});
     input.category = field::text(body, "category", "بند الصرف");
@@ -214,8 +202,16 @@ void register_finance(Api& api) {
     input.payment_method = field::code(body, "paymentMethod", "طريقة الدفع", kMethods);
     input.description = field::text(body, "description", "البيان / ملاحظات الصرف");
     input.incurred_at = now_iso();
+    KeyedWrite write(key, "expenses",
+                     {{"expenseType", input.expense_type},
+                      {"category", input.category},
+                      {"amount", input.amount_piastres},
+                      {"paymentMethod", input.payment_method},
+                      {"description", input.description}});
     Transaction tx(db);
+    if (auto id = write.earlier(db)) return already_recorded(expense_json(db, *id));
     std::string id = insert_expense(db, input, call.user().id, key);
+    write.remember(db, id, call.user().id);
     tx.commit();
     return recorded(expense_json(db, id));
   });
@@ -231,23 +227,21 @@ void register_finance(Api& api) {
     for (const auto& id : ids) items.push_back(withdrawal_json(call.db(), id));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/owner-withdrawals", access::kFinances, [](Call& call) {
     const json& body = call.body();
     Db& db = call.db();
-    auto key = idempotency_key(body);
-    if (key) {
-      if (auto id =
-              db.scalar_text("SELECT id FROM owner_withdrawals WHERE idempotency_key = ?", *key)) {
-        return already_recorded(withdrawal_json(db, *id));
-      }
-    }
+    auto key = key_field(body);
     std::int64_t amount = field::money(body, "amount", "المبلغ المسحوب", false);
     std::string method = field::code(body, "paymentMethod", "طريقة السحب", kMethods);
     std::string reason = field::text(body, "reason", "سبب السحب");
+    KeyedWrite write(key, "owner_withdrawals",
+                     {{"amount", amount}, {"paymentMethod", method}, {"reason", reason}});
     Transaction tx(db);
+    if (auto id = write.earlier(db)) return already_recorded(withdrawal_json(db, *id));
     std::string id = insert_withdrawal(db, reason, amount, method, now_iso(), call.user().id, key);
+    write.remember(db, id, call.user().id);
     tx.commit();
     return recorded(withdrawal_json(db, id));
   });
@@ -259,24 +253,22 @@ void register_finance(Api& api) {
     while (stmt.step()) items.push_back(addition_json(stmt));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/treasury/manual-addition", access::kFinances, [](Call& call) {
     const json& body = call.body();
     Db& db = call.db();
-    auto key = idempotency_key(body);
-    if (key) {
-      if (auto id =
-              db.scalar_text("SELECT id FROM manual_additions WHERE idempotency_key = ?", *key)) {
-        return already_recorded(addition_by_id(db, *id));
-      }
-    }
+    auto key = key_field(body);
     std::int64_t amount = field::money(body, "amount", "المبلغ المودع", false);
     std::string method = field::code(body, "paymentMethod", "طريقة الإيداع", kMethods);
     std::string reason = field::text(body, "reason", "سبب الإضافة");
+    KeyedWrite write(key, "manual_additions",
+                     {{"amount", amount}, {"paymentMethod", method}, {"reason", reason}});
     Transaction tx(db);
+    if (auto id = write.earlier(db)) return already_recorded(addition_by_id(db, *id));
     std::string id =
         insert_manual_addition(db, reason, amount, method, now_iso(), call.user().id, key);
+    write.remember(db, id, call.user().id);
     tx.commit();
     return recorded(addition_by_id(db, id));
   });

@@ -74,7 +74,8 @@ int run() {
 
   set_session_idle_limit(std::chrono::milliseconds(
       static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
-  Db db((data_dir / "qimo.sqlite3").string());
+  const std::string database = (data_dir / "qimo.sqlite3").string();
+  Db db(database);
   migrate(db);
   std::string generated = seed_database(db, settings);
   fs::path password_file = data_dir / kPasswordFile;
@@ -102,7 +103,8 @@ int run() {
   server.widen_backlog();
   settings.port = port;
   configure_http(server, settings);
-  Api api(server, db);
+  DbPool connections(database);
+  Api api(server, connections);
   register_endpoints(api);
   serve_web_client(server, settings.web_dist);
 

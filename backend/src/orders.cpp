@@ -8,6 +8,7 @@
 #include "customers.h"
 #include "finance.h"
 #include "json_writer.h"
+#include "keys.h"
 #include "production.h"
 
 namespace qimo {
@@ -145,8 +146,9 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
   if (request.customer_id.empty()) {
     auto customer = body.find("customer");
     if (allow_new_customer && customer != body.end() && customer->is_object()) {
-      request.new_customer = NewCustomer{field::text(*customer, "name", "اسم العميل"),
-                                         field::text(*customer, "phone", "رقم الهاتف")};
+      request.new_customer =
+          NewCustomer{field::text(*customer, "name", "اسم العميل"),
+                      field::text(*customer, "phone", "رقم الهاتف"), key_field(*customer)};
     } else {
       refuse(400, "يرجى اختيار عميل أو إدخال بيانات عميل جديد");
     }
@@ -161,31 +163,69 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
   return request;
 }
 
+json order_content(const OrderRequest& request) {
+  json lines = json::array();
+  for (const auto& line : request.items) {
+    lines.push_back({{"productType", line.product_type},
+                     {"itemDescription", line.item_description},
+                     {"widthCm", line.width_cm ? json(*line.width_cm) : json(nullptr)},
+                     {"heightCm", line.height_cm ? json(*line.height_cm) : json(nullptr)},
+                     {"unitPrice", line.unit_price_piastres},
+                     {"quantity", line.quantity_scaled}});
+  }
+  json content = {{"paymentMethod", request.payment_method}, {"items", std::move(lines)}};
+  if (request.new_customer) {
+    content["customer"] = {{"name", request.new_customer->name},
+                           {"phone", request.new_customer->phone}};
+  } else {
+    content["customerId"] = request.customer_id;
+  }
+  return content;
+}
+
+namespace {
+
+// A queued order's typed-in customer: the one its form registered under the
+// same key, else the same person registered before, else a new customer.
+std::string customer_of_queued_order(Db& db, const NewCustomer& customer,
+                                     const std::string& user_id, const std::string& created_at) {
+  KeyedWrite write(customer.key, "customers", customer_content(customer.name, customer.phone, ""));
+  auto earlier = write.earlier(db);
+  if (earlier && db.scalar("SELECT 1 FROM customers WHERE id = ?", *earlier)) return *earlier;
+  std::string id =
+      db.scalar_text(
+            "SELECT id FROM customers WHERE name = ? AND phone = ? ORDER BY created_at "
+            "LIMIT 1",
+            customer.name, customer.phone)
+          .value_or("");
+  if (id.empty()) id = insert_customer(db, customer.name, customer.phone, "", created_at);
+  if (!earlier) write.remember(db, id, user_id);
+  return id;
+}
+
+std::int64_t line_total(const OrderLine& line) {
+  return divide_round_half_up(
+      static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled, 1000);
+}
+
+}  // namespace
+
 std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
                          const std::string& source, TimePoint created) {
   std::string created_at = iso_utc(created);
   std::string customer_id = request.customer_id;
   if (request.new_customer) {
-    // The same person typed in again is the same customer.
-    customer_id = db.scalar_text(
-                        "SELECT id FROM customers WHERE name = ? AND phone = ? ORDER BY created_at "
-                        "LIMIT 1",
-                        request.new_customer->name, request.new_customer->phone)
-                      .value_or("");
-    if (customer_id.empty()) {
-      customer_id = insert_customer(db, request.new_customer->name, request.new_customer->phone, "",
-                                    created_at);
-    }
+    customer_id = customer_of_queued_order(db, *request.new_customer, user_id, created_at);
   } else if (!db.scalar("SELECT 1 FROM customers WHERE id = ?", customer_id)) {
     refuse(404, "العميل المختار غير موجود");
   }
 
-  __int128 exact_total = 0;  // piastres × thousandths
-  for (const auto& line : request.items) {
-    exact_total += static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled;
-  }
-  std::int64_t total = divide_round_half_up(exact_total, 1000);
-  if (total > 1'000'000'000'000'000) refuse(400, "إجمالي الطلب كبير جداً");
+  // Each line is rounded once and the total is their sum, so every report
+  // that adds lines or orders reads the same figure.
+  __int128 sum = 0;
+  for (const auto& line : request.items) sum += line_total(line);
+  if (sum > 1'000'000'000'000'000) refuse(400, "إجمالي الطلب كبير جداً");
+  auto total = static_cast<std::int64_t>(sum);
   bool deferred = request.payment_method == "DEFERRED";
   std::int64_t paid = deferred ? 0 : total;
   std::string payment_status = (deferred && total > 0) ? "UNPAID" : "FULLY_PAID";
@@ -203,15 +243,13 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   for (const auto& line : request.items) {
     LineRoute route = route_line(db, line.product_type);
     std::string item_id = new_id();
-    std::int64_t line_total = divide_round_half_up(
-        static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled, 1000);
     db.run(
         "INSERT INTO order_items (id, order_id, line_no, product_type, product_id, kind, "
         "item_description, width_cm, height_cm, unit_price_piastres, quantity_scaled, "
         "line_total_piastres) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         item_id, id, ++line_no, line.product_type, route.product_id, route.kind,
         line.item_description, line.width_cm, line.height_cm, line.unit_price_piastres,
-        line.quantity_scaled, line_total);
+        line.quantity_scaled, line_total(line));
     if (route.workflow_id && start_job(db, id, item_id, *route.workflow_id, created_at)) {
       in_production = true;
     }
@@ -273,7 +311,7 @@ void register_orders(Api& api) {
     }
     out.end_array().key("total").value(total).end_object();
     return Reply::written(200, out.take());
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.get(R"(/api/v1/orders/([^/]+))", access::kSignedIn, [](Call& call) {
     json order = order_detail_json(call.db(), call.param(1));
@@ -287,25 +325,16 @@ void register_orders(Api& api) {
   api.post("/api/v1/orders", access::kOrders, [](Call& call) {
     OrderRequest request = parse_order_request(call.body(), false);
     Db& db = call.db();
-    std::string key = field::text_or(call.body(), "idempotencyKey", "");
-    if (key.size() > 200) refuse(400, "مفتاح منع التكرار أطول من المسموح");
-    if (!key.empty()) {
-      if (auto done = db.query("SELECT entity_id FROM sync_operations WHERE idempotency_key = ?", key);
-          done.step()) {
-        json order = done.is_null(0) ? json(nullptr) : order_detail_json(db, done.text(0));
-        if (order.is_null()) refuse(409, "تم تسجيل هذا الطلب من قبل");
-        return Reply{200, order};
-      }
-    }
+    KeyedWrite write(key_field(call.body()), "orders", order_content(request));
     Transaction tx(db);
+    if (auto earlier = write.earlier(db)) {
+      json order = order_detail_json(db, *earlier);
+      if (order.is_null()) refuse(409, "تم تسجيل هذا الطلب من قبل");
+      return Reply{200, order};
+    }
     std::string id =
         create_order(db, request, call.user().id, "WEB", std::chrono::system_clock::now());
-    if (!key.empty()) {
-      db.run(
-          "INSERT INTO sync_operations (idempotency_key, entity_type, action, entity_id, "
-          "client_id, processed_by, processed_at) VALUES (?, 'orders', 'INSERT', ?, 'WEB', ?, ?)",
-          key, id, call.user().id, now_iso());
-    }
+    write.remember(db, id, call.user().id);
     tx.commit();
     return Reply{201, order_detail_json(db, id)};
   });
@@ -321,9 +350,11 @@ void register_orders(Api& api) {
     std::string now = now_iso();
     db.run(
         "UPDATE orders SET status = 'CANCELLED', cancel_reason = ?, cancelled_at = ?, "
-        "updated_at = ? WHERE id = ?",
+        "updated_at = ?, paid_amount_piastres = 0, payment_status = 'UNPAID' WHERE id = ?",
         reason, now, now, id);
     cancel_jobs_of_order(db, id, "إلغاء الطلب: " + reason, now);
+    // The collected money goes back (once, as negative payments): the order then
+    // holds nothing paid and owes nothing.
     refund_order(db, id, now);
     record_change(db, "orders", id, "UPDATE");
     record_audit(db, "ORDER_CANCELLED", "orders", id, call.user().id, {{"reason", reason}});

@@ -22,6 +22,7 @@ struct OrderLine {
 struct NewCustomer {
   std::string name;
   std::string phone;
+  std::optional<std::string> key;  // the key of the form's own registration, if it made one
 };
 
 struct OrderRequest {
@@ -35,8 +36,13 @@ struct OrderRequest {
 // customer by a `customer` object instead of `customerId`.
 OrderRequest parse_order_request(const json& body, bool allow_new_customer);
 
+// What an order's idempotency key is bound to: the same order sent directly
+// or pushed from the outbox gives the same content.
+json order_content(const OrderRequest& request);
+
 // Prices and stores the order with its lines, payment and production jobs,
-// inside the caller's transaction. Answers the new order's id.
+// inside the caller's transaction. Each line total is rounded once to
+// piastres and the order total is their sum. Answers the new order's id.
 std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
                          const std::string& source, TimePoint created);
 

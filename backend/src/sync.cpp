@@ -1,6 +1,7 @@
 #include "sync.h"
 
 #include "clock.h"
+#include "keys.h"
 #include "orders.h"
 
 namespace qimo {
@@ -44,21 +45,8 @@ json apply_operation(Db& db, const json& operation, const PushContext& context) 
     return result;
   }
 
-  if (auto done = db.query("SELECT entity_id FROM sync_operations WHERE idempotency_key = ?", key);
-      done.step()) {
-    result["status"] = "SYNCED";
-    result["alreadyProcessed"] = true;
-    result["entityId"] = done.is_null(0) ? json(nullptr) : json(done.text(0));
-    return result;
-  }
-
   if (entity != "orders" || action != "INSERT") {
     result["message"] = "نوع العملية غير مدعوم: " + entity + " / " + action;
-    return result;
-  }
-  if (!context.user.has_any(access::kOrders.roles)) {
-    result["status"] = "FORBIDDEN";
-    result["message"] = "ليس لديك صلاحية لتسجيل الطلبات";
     return result;
   }
   auto payload = operation.find("payload");
@@ -68,15 +56,27 @@ json apply_operation(Db& db, const json& operation, const PushContext& context) 
   }
   try {
     OrderRequest request = parse_order_request(*payload, true);
+    // The key is bound to the order's content: the same order again is already
+    // processed; another order under a used key is refused and stays queued.
+    KeyedWrite write(key, "orders", order_content(request));
     Transaction tx(db);
+    if (auto earlier = write.earlier(db)) {
+      result["status"] = "SYNCED";
+      result["alreadyProcessed"] = true;
+      result["entityId"] = earlier->empty() ? json(nullptr) : json(*earlier);
+      return result;
+    }
+    if (!context.user.has_any(access::kOrders.roles)) {
+      result["status"] = "FORBIDDEN";
+      result["message"] = "ليس لديك صلاحية لتسجيل الطلبات";
+      return result;
+    }
     std::string order_id =
         create_order(db, request, context.user.id, "SYNC", std::chrono::system_clock::now());
-    db.run(
-        "INSERT INTO sync_operations (idempotency_key, operation_id, entity_type, action, "
-        "entity_id, client_id, device_name, client_timestamp, processed_by, processed_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        key, operation_id, entity, action, order_id, context.client_id, context.device_name,
-        optional_member(operation, "clientTimestamp"), context.user.id, now_iso());
+    write.remember(
+        db, order_id,
+        {operation_id.empty() ? std::nullopt : std::optional(operation_id), context.client_id,
+         context.device_name, optional_member(operation, "clientTimestamp"), context.user.id});
     tx.commit();
     result["status"] = "SYNCED";
     result["entityId"] = order_id;

@@ -110,7 +110,7 @@ void register_users(Api& api) {
     for (const auto& id : ids) items.push_back(user_json(call.db(), id));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.post("/api/v1/users", access::kAdmin, [](Call& call) {
     const json& body = call.body();

@@ -71,7 +71,7 @@ void register_workflows(Api& api) {
     auto stmt = call.db().query(std::string(kWorkflowSelect) + " ORDER BY created_at, rowid");
     while (stmt.step()) items.push_back(workflow_json(call.db(), stmt));
     return Reply{200, std::move(items)};
-  });
+  }, Reuse::kUntilNextWrite);
 
   api.patch(R"(/api/v1/workflows/([^/]+))", access::kAdmin, [](Call& call) {
     Db& db = call.db();

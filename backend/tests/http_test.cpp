@@ -13,6 +13,17 @@
 namespace qimo::test {
 namespace {
 
+const std::string kKeyReused =
+    "مفتاح منع التكرار مستخدم من قبل لعملية ببيانات مختلفة؛ لم يتم تسجيل هذه العملية";
+
+// "1234.50 جم" (or "-12.00 جم") as piastres.
+std::int64_t piastres_of(const json& text) {
+  std::string s = text.get<std::string>();
+  const std::string unit = " جم";
+  EXPECT_TRUE(s.size() > unit.size() && s.substr(s.size() - unit.size()) == unit) << s;
+  return std::llround(std::stod(s) * 100);
+}
+
 class Http : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -185,7 +196,7 @@ TEST_F(Http, RefusesBadInputWithArabicMessages) {
   EXPECT_EQ(as_admin("GET", "/api/v1/no-such-endpoint").status, 404);
 }
 
-TEST_F(Http, PricesOrdersExactlyAndRoundsTheTotalHalfUp) {
+TEST_F(Http, PricesOrdersExactlyAndTotalsTheLinesRoundedHalfUp) {
   struct Case {
     std::vector<json> items;
     std::int64_t total;
@@ -194,7 +205,8 @@ TEST_F(Http, PricesOrdersExactlyAndRoundsTheTotalHalfUp) {
       {{line("BANNER", "150.00", "1.000")}, 15000},
       {{line("BANNER", "10.00", "10.000"), line("STICKER", "150", "1")}, 25000},
       {{line("BANNER", "0.05", "0.500")}, 3},                                // 2.5 piastres
-      {{line("BANNER", "0.01", "0.500"), line("MUG", "0.01", "0.500")}, 1},  // sum, then round
+      {{line("BANNER", "0.01", "0.500"), line("MUG", "0.01", "0.500")}, 2},  // each line rounds
+      {{line("BANNER", "12.35", "1.500"), line("MUG", "12.35", "1.500")}, 3706},  // 1853 + 1853
       {{line("BANNER", "0.01", "0.499")}, 0},
       {{line("BANNER", "١٥٠٫٥٠", "٢")}, 30100},  // Arabic-Indic digits
       {{line("BANNER", " 99.9 ", "3")}, 29970},
@@ -205,6 +217,10 @@ TEST_F(Http, PricesOrdersExactlyAndRoundsTheTotalHalfUp) {
     ASSERT_EQ(made.status, 201) << made.body;
     EXPECT_EQ(made.data()["total_amount_piastres"], c.total) << json(c.items);
     EXPECT_EQ(made.data()["paid_amount_piastres"], c.total);
+    std::int64_t lines = 0;
+    for (const auto& item : made.data()["items"])
+      lines += item["line_total_piastres"].get<std::int64_t>();
+    EXPECT_EQ(lines, c.total) << json(c.items);
     EXPECT_TRUE(std::regex_match(made.data()["order_number"].get<std::string>(),
                                  std::regex(R"(ORD-\d{4}-\d{2}-\d{4})")));
   }
@@ -415,6 +431,248 @@ TEST_F(Http, SyncPushAppliesEachKeyOnceAndCreatesQueuedCustomers) {
   EXPECT_EQ(worker.data()["results"][0]["alreadyProcessed"], false);
 }
 
+TEST_F(Http, KeysAreBoundToTheirContent) {
+  auto balance = [&] {
+    return piastres_of(
+        as_admin("GET", "/api/v1/treasury/actual-balance").data()["actualBalanceEgp"]);
+  };
+  json order = {{"customerId", new_customer()},
+                {"paymentMethod", "CASH"},
+                {"items", json::array({line("BANNER", "10", "1")})},
+                {"idempotencyKey", "IDEM-ORD-1765000000500-k3y0a"}};
+  json other_order = order, order_again = order;
+  other_order["items"][0]["unitPrice"] = "11";
+  order_again["items"][0]["unitPrice"] = "10.00";
+  struct Case {
+    const char* what;
+    std::string path, list;
+    json body, repeat, other;  // repeat: the same content written another way
+    std::int64_t moves;        // what the write does to the balance
+  };
+  json expense = {{"expenseType", "FIXED"}, {"category", "RENT"},
+                  {"amount", "10.00"},      {"paymentMethod", "CASH"},
+                  {"description", "إيجار"}, {"idempotencyKey", "EXP-1765000000500-k3y0b"}};
+  json withdrawal = {{"amount", "7.50"},
+                     {"paymentMethod", "CASH"},
+                     {"reason", "سحب"},
+                     {"idempotencyKey", "WTH-1765000000500-k3y0c"}};
+  json addition = {{"amount", "33"},
+                   {"paymentMethod", "CASH"},
+                   {"reason", "إيداع"},
+                   {"idempotencyKey", "ADD-1765000000500-k3y0d"}};
+  json customer = {{"name", "عميل بمفتاح"},
+                   {"phone", "01011112222"},
+                   {"idempotencyKey", "CUS-1765000000500-k3y0e"}};
+  auto with = [](json body, const char* key, json value) {
+    body[key] = std::move(value);
+    return body;
+  };
+  const std::vector<Case> cases = {
+      {"expense", "/api/v1/expenses", "/api/v1/expenses", expense, with(expense, "amount", "10"),
+       with(expense, "amount", "12.00"), -1000},
+      {"withdrawal", "/api/v1/owner-withdrawals", "/api/v1/owner-withdrawals", withdrawal,
+       with(withdrawal, "amount", "٧٫٥"), with(withdrawal, "reason", "سحب آخر"), -750},
+      {"addition", "/api/v1/treasury/manual-addition", "/api/v1/treasury/manual-additions",
+       addition, with(addition, "amount", 33), with(addition, "paymentMethod", "INSTAPAY"), 3300},
+      {"customer", "/api/v1/customers", "/api/v1/customers", customer,
+       with(customer, "address", ""), with(customer, "phone", "01099990000"), 0},
+      {"order", "/api/v1/orders", "/api/v1/orders", order, order_again, other_order, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto count = [&] { return as_admin("GET", c.list).data()["items"].size(); };
+    auto records = count();
+    auto before = balance();
+    Answer first = as_admin("POST", c.path, c.body);
+    ASSERT_EQ(first.status, 201) << first.body;
+    for (const json& body : {c.body, c.repeat}) {
+      Answer again = as_admin("POST", c.path, body);
+      EXPECT_EQ(again.status, 200) << again.body;
+      EXPECT_EQ(again.data()["id"], first.data()["id"]);
+    }
+    Answer other = as_admin("POST", c.path, c.other);
+    EXPECT_EQ(other.status, 409) << other.body;
+    EXPECT_FALSE(other.body["success"].get<bool>());
+    EXPECT_EQ(other.message(), kKeyReused);
+    EXPECT_EQ(count(), records + 1);
+    EXPECT_EQ(balance() - before, c.moves);
+  }
+  // A key is bound to its kind of write too.
+  Answer crossed = as_admin("POST", "/api/v1/owner-withdrawals",
+                            with(withdrawal, "idempotencyKey", expense["idempotencyKey"]));
+  EXPECT_EQ(crossed.status, 409);
+
+  // Through the push: the same order under its key is already processed, another
+  // order under that key is refused and stays queued.
+  auto push = [&](const json& payload) {
+    json operation = {{"operationId", "018f3a5b-k3y000000-0000"},
+                      {"entityType", "orders"},
+                      {"entityId", nullptr},
+                      {"action", "INSERT"},
+                      {"idempotencyKey", order["idempotencyKey"]},
+                      {"clientTimestamp", "2026-08-30T09:15:00.000Z"},
+                      {"payload", payload}};
+    Answer answer = as_admin("POST", "/api/v1/sync/push",
+                             {{"clientId", "CLIENT-WEB-APP"},
+                              {"deviceName", "test"},
+                              {"operations", json::array({operation})}});
+    EXPECT_TRUE(answer.ok()) << answer.body;
+    return answer.data()["results"][0];
+  };
+  auto orders = order_count();
+  json payload = order;
+  payload.erase("idempotencyKey");
+  json same = push(payload);
+  EXPECT_EQ(same["status"], "SYNCED");
+  EXPECT_EQ(same["alreadyProcessed"], true);
+  EXPECT_EQ(same["entityId"], as_admin("POST", "/api/v1/orders", order).data()["id"]);
+  other_order.erase("idempotencyKey");
+  json refused = push(other_order);
+  EXPECT_EQ(refused["status"], "REJECTED");
+  EXPECT_EQ(refused["alreadyProcessed"], false);
+  EXPECT_EQ(refused["message"], kKeyReused);
+  EXPECT_EQ(order_count(), orders);
+}
+
+TEST_F(Http, QueuedOrderUsesTheCustomerItsFormRegistered) {
+  // Someone of the same name and phone was registered before; the form's own
+  // registration (answer lost) made another record under its key.
+  json person = {{"name", "عميل مكرر الاسم"}, {"phone", "01055554444"}};
+  ASSERT_EQ(as_admin("POST", "/api/v1/customers", person).status, 201);
+  json keyed = person;
+  keyed["idempotencyKey"] = "CUS-1765000000600-f0rm1";
+  Answer registered = as_admin("POST", "/api/v1/customers", keyed);
+  ASSERT_EQ(registered.status, 201);
+  auto customers = as_admin("GET", "/api/v1/customers").data()["items"].size();
+
+  json operation = {{"operationId", "018f3a5b-f0rm00000-0000"},
+                    {"entityType", "orders"},
+                    {"entityId", nullptr},
+                    {"action", "INSERT"},
+                    {"idempotencyKey", "IDEM-ORD-1765000000600-f0rm2"},
+                    {"clientTimestamp", "2026-08-30T09:15:00.000Z"},
+                    {"payload",
+                     {{"customer", keyed},
+                      {"paymentMethod", "CASH"},
+                      {"items", json::array({line("MUG", "5", "1")})}}}};
+  Answer pushed = as_admin("POST", "/api/v1/sync/push",
+                           {{"clientId", "CLIENT-WEB-APP"},
+                            {"deviceName", "test"},
+                            {"operations", json::array({operation})}});
+  ASSERT_EQ(pushed.data()["results"][0]["status"], "SYNCED") << pushed.body;
+  std::string order_id = pushed.data()["results"][0]["entityId"];
+  EXPECT_EQ(as_admin("GET", "/api/v1/orders/" + order_id).data()["customer_id"],
+            registered.data()["id"]);
+  EXPECT_EQ(as_admin("GET", "/api/v1/customers").data()["items"].size(), customers);
+}
+
+TEST_F(Http, CancellingAPaidOrderRefundsItOnce) {
+  auto balance = [&] { return as_admin("GET", "/api/v1/treasury/actual-balance").data(); };
+  auto collected = [&] {
+    return piastres_of(as_admin("GET", "/api/v1/reports/cash-flow").data()["totalCollectedEgp"]);
+  };
+  std::int64_t cash_before = piastres_of(balance()["actualBalanceEgp"]), in_before = collected();
+  Answer made = new_order({line("BANNER", "200", "1")}, "INSTAPAY");
+  std::string id = made.data()["id"];
+  ASSERT_EQ(made.data()["paid_amount_piastres"], 20000);
+  EXPECT_EQ(piastres_of(balance()["actualBalanceEgp"]) - cash_before, 20000);
+
+  Answer cancelled = as_admin("POST", "/api/v1/orders/" + id + "/cancel", {{"reason", "استرداد"}});
+  ASSERT_TRUE(cancelled.ok()) << cancelled.body;
+  json listed;
+  Answer list = as_admin("GET", "/api/v1/orders");
+  for (const auto& order : list.data()["items"]) {
+    if (order["id"] == id) listed = order;
+  }
+  for (const json& order : {cancelled.data(), listed}) {
+    EXPECT_EQ(order["status"], "CANCELLED");
+    EXPECT_EQ(order["paid_amount_piastres"], 0);
+    EXPECT_EQ(order["remaining_amount_piastres"], 0);
+    EXPECT_EQ(order["payment_status"], "UNPAID");
+    EXPECT_EQ(order["total_amount_piastres"], 20000);
+  }
+  json after = balance();
+  EXPECT_EQ(piastres_of(after["actualBalanceEgp"]), cash_before);
+  EXPECT_TRUE(after["reconciliation"]["matches"].get<bool>());
+  EXPECT_EQ(collected(), in_before);
+
+  // Neither a second cancel nor deleting the order moves the money again.
+  EXPECT_EQ(as_admin("POST", "/api/v1/orders/" + id + "/cancel", {{"reason", "x"}}).status, 409);
+  ASSERT_TRUE(as_admin("DELETE", "/api/v1/orders/" + id).ok());
+  EXPECT_EQ(piastres_of(balance()["actualBalanceEgp"]), cash_before);
+  EXPECT_EQ(collected(), in_before);
+}
+
+// On a fresh service with a fixed set of orders (lines that round, several
+// customers and payment methods, a deferred order and a refunded one), the
+// monthly statement, both rankings and the cash flow tell the same revenue.
+TEST_F(Http, ReportsAgreeOnTheSameOrdersForAnyPeriod) {
+  TempDir dir;  // a service of its own: only these orders
+  Service service(dir.path());
+  std::string token = service.login("admin", kAdminPassword);
+  auto call = [&](const std::string& method, const std::string& path, const json& body = nullptr) {
+    Answer answer = service.call(method, path, body, token);
+    EXPECT_TRUE(answer.ok()) << path << " " << answer.body;
+    return answer;
+  };
+  auto customer = [&](const char* name, const char* phone) {
+    return call("POST", "/api/v1/customers", {{"name", name}, {"phone", phone}}).data()["id"];
+  };
+  auto item = [](const char* type, const char* price, const char* quantity) {
+    return json{{"productType", type}, {"itemDescription", "بند"}, {"widthCm", nullptr},
+                {"heightCm", nullptr}, {"unitPrice", price},       {"quantity", quantity}};
+  };
+  json a = customer("أ", "0101"), b = customer("ب", "0102"), c = customer("ج", "0103");
+  auto order = [&](const json& who, const char* method, json items) {
+    return call("POST", "/api/v1/orders",
+                {{"customerId", who}, {"paymentMethod", method}, {"items", std::move(items)}})
+        .data();
+  };
+  order(a, "CASH", {item("BANNER", "12.35", "1.500"), item("MUG", "12.35", "1.500")});
+  order(b, "VODAFONE_CASH",
+        {item("STICKER", "0.01", "0.500"), item("STICKER", "0.01", "0.500"),
+         item("BANNER", "0.05", "0.500")});
+  order(a, "INSTAPAY", {item("TSHIRT", "99.99", "0.333"), item("MUG", "3.33", "0.125")});
+  order(c, "DEFERRED", {item("BANNER", "7.77", "2.345"), item("VINYL", "0.99", "1.005")});
+  order(c, "BANK_TRANSFER", {item("LASER", "1.11", "0.777")});
+  json refunded = order(b, "CASH", {item("MUG", "1000", "1")});
+  call("POST", "/api/v1/orders/" + refunded["id"].get<std::string>() + "/cancel",
+       {{"reason", "استرداد"}});
+
+  std::int64_t listed = 0;
+  Answer orders = call("GET", "/api/v1/orders");
+  for (const auto& o : orders.data()["items"]) {
+    if (o["status"] != "CANCELLED") listed += o["total_amount_piastres"].get<std::int64_t>();
+  }
+  time_t now = time(nullptr);
+  char today[16], first[16], year[16];
+  strftime(today, sizeof today, "%Y-%m-%d", localtime(&now));
+  strftime(first, sizeof first, "%Y-%m-01", localtime(&now));
+  strftime(year, sizeof year, "%Y-01-01", localtime(&now));
+  auto sum = [&](const std::string& path, const std::string& from) {
+    std::int64_t total = 0;
+    Answer rows = call("GET", path + "?dateFrom=" + from + "&dateTo=" + today + "&limit=10");
+    for (const auto& row : rows.data()) {
+      total += piastres_of(row["totalRevenueEgp"]);
+    }
+    return total;
+  };
+  json pnl = call("GET", std::string("/api/v1/reports/monthly-pnl?dateTo=") + today).data();
+  EXPECT_EQ(piastres_of(pnl["currentMonth"]["revenueEgp"]), listed);
+  for (const std::string& from : {std::string(today), std::string(first), std::string(year)}) {
+    SCOPED_TRACE(from);
+    EXPECT_EQ(sum("/api/v1/reports/top-products", from), listed);
+    EXPECT_EQ(sum("/api/v1/reports/top-customers", from), listed);
+    json cash =
+        call("GET", "/api/v1/reports/cash-flow?dateFrom=" + from + "&dateTo=" + today).data();
+    EXPECT_EQ(piastres_of(cash["totalCollectedEgp"]) + piastres_of(cash["outstandingEgp"]), listed);
+  }
+  EXPECT_EQ(sum("/api/v1/reports/top-products", "2020-01-01"), listed);
+  EXPECT_TRUE(call("GET", "/api/v1/reports/top-products?dateFrom=2020-01-01&dateTo=2020-01-31")
+                  .data()
+                  .empty());
+}
+
 TEST_F(Http, SyncPullCursorMovesForward) {
   auto pull = [&](json cursor) {
     return as_admin("POST", "/api/v1/sync/pull",
@@ -544,7 +802,7 @@ TEST_F(Http, ReportsCoverTheRequestedPeriodWithoutCancelledOrders) {
   EXPECT_EQ(summary.data()["last7DaysRevenue"][6]["day"], today);
   EXPECT_EQ(summary.data()["monthRevenueEgp"].get<std::string>().find(" جم"), std::string::npos);
   // Revenue and treasury figures reach only those who see the treasury or the reports.
-  for (const std::string& role : {"CASHIER", "WORKER", "DESIGNER", "ACCOUNTANT", "MANAGER"}) {
+  for (std::string role : {"CASHIER", "WORKER", "DESIGNER", "ACCOUNTANT", "MANAGER"}) {
     Answer seen =
         service().call("GET", "/api/v1/reports/dashboard-summary", nullptr, tokens_[role]);
     ASSERT_TRUE(seen.ok()) << role;

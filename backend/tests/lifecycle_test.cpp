@@ -1,11 +1,14 @@
 // Start, restart and crash: the first administrator's password, idempotent
-// sync across restarts, and a SIGKILL in the middle of a run of pushes.
+// sync across restarts, a SIGKILL in the middle of a run of pushes, and a
+// database written by an earlier version.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "service.h"
@@ -118,6 +121,65 @@ TEST(Lifecycle, EveryQueuedOrderExistsOnceAfterACrashMidPush) {
   // Five distinct typed-in customers, each created once.
   EXPECT_EQ(service.call("GET", "/api/v1/customers", nullptr, token).data()["items"].size(), 5u);
   json balance = service.call("GET", "/api/v1/treasury/actual-balance", nullptr, token).data();
+  EXPECT_TRUE(balance["reconciliation"]["matches"].get<bool>());
+}
+
+// A database as the version before keyed content left it: an expense stored
+// under its key, and a cancelled order whose refund was recorded while the
+// order still showed itself paid.
+TEST(Lifecycle, StoredKeysAndRefundedOrdersSurviveTheUpgrade) {
+  TempDir dir;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "qimo.sqlite3").c_str(), &db), SQLITE_OK);
+    auto exec = [&](const std::string& sql) {
+      char* error = nullptr;
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+          << (error ? error : "");
+      sqlite3_free(error);
+    };
+    for (const char* file : {"001_initial.sql", "002_list_indexes.sql"}) {
+      std::ifstream in(std::filesystem::path(QIMO_SCHEMA_DIR) / file);
+      std::stringstream sql;
+      sql << in.rdbuf();
+      exec(sql.str());
+    }
+    exec(R"(PRAGMA user_version=2;
+      INSERT INTO customers VALUES ('c1', 'عميل قديم', '0100', '', '2026-01-01T10:00:00.000Z');
+      INSERT INTO orders (id, order_number, customer_id, payment_method, status, payment_status,
+        total_amount_piastres, paid_amount_piastres, cancel_reason, cancelled_at, source,
+        created_at, updated_at)
+        VALUES ('o1', 'ORD-2026-01-0001', 'c1', 'CASH', 'CANCELLED', 'FULLY_PAID', 5000, 5000,
+        'x', '2026-01-02T10:00:00.000Z', 'WEB', '2026-01-01T10:00:00.000Z',
+        '2026-01-02T10:00:00.000Z');
+      INSERT INTO payments VALUES ('p1', 'o1', 5000, 'CASH', '2026-01-01T10:00:00.000Z'),
+        ('p2', 'o1', -5000, 'CASH', '2026-01-02T10:00:00.000Z');
+      INSERT INTO expenses VALUES ('e1', 'FIXED', 'RENT', 'إيجار', 1000, 'CASH',
+        '2026-01-03T10:00:00.000Z', NULL, 'EXP-1767000000000-old00');
+      UPDATE treasury SET balance_piastres = -1000;)");
+    sqlite3_close(db);
+  }
+  Service service(dir.path());
+  std::string token = service.login("admin", kAdminPassword);
+  json order = service.call("GET", "/api/v1/orders/o1", nullptr, token).data();
+  EXPECT_EQ(order["paid_amount_piastres"], 0);
+  EXPECT_EQ(order["remaining_amount_piastres"], 0);
+  EXPECT_EQ(order["payment_status"], "UNPAID");
+
+  // The stored key still answers its record; its content was never kept.
+  Answer repeat = service.call("POST", "/api/v1/expenses",
+                               {{"expenseType", "FIXED"},
+                                {"category", "RENT"},
+                                {"amount", "10.00"},
+                                {"paymentMethod", "CASH"},
+                                {"description", "إيجار"},
+                                {"idempotencyKey", "EXP-1767000000000-old00"}},
+                               token);
+  EXPECT_EQ(repeat.status, 200) << repeat.body;
+  EXPECT_EQ(repeat.data()["id"], "e1");
+  EXPECT_EQ(service.call("GET", "/api/v1/expenses", nullptr, token).data()["items"].size(), 1u);
+  json balance = service.call("GET", "/api/v1/treasury/actual-balance", nullptr, token).data();
+  EXPECT_EQ(balance["actualBalanceEgp"], "-10.00 جم");
   EXPECT_TRUE(balance["reconciliation"]["matches"].get<bool>());
 }
 

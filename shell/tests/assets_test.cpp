@@ -79,6 +79,29 @@ TEST(AssetLookup, DamagedEntryIsReported) {
   EXPECT_FALSE(decompress(entry).has_value());
 }
 
+// The window serves from the decoded-bytes cache: the same bytes as a fresh
+// decode, decoded once (a repeat answers the very same buffer), a damaged
+// entry refused every time, and an entry of another table never served.
+TEST(DecodedAssets, DecodeOnceAndServeTheSameBytes) {
+  FixtureTable fixture({{"/index.html", "entry"}, {"/assets/app.js", std::string(100000, 'x')}});
+  DecodedAssets cache(fixture.table());
+  const AssetEntry& script = fixture.table()[1];
+  const auto first = cache.bytes(script);
+  const auto again = cache.bytes(script);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->data(), again->data());
+  EXPECT_EQ(std::string(first->begin(), first->end()), std::string(100000, 'x'));
+  EXPECT_EQ(std::string(cache.bytes(fixture.table()[0])->begin(), cache.bytes(fixture.table()[0])->end()),
+            "entry");
+
+  const unsigned char junk[] = {0xff, 0xff, 0xff, 0x00};
+  const AssetEntry damaged{"/index.html", junk, sizeof junk, 100};
+  DecodedAssets damaged_cache(AssetTable(&damaged, 1));
+  EXPECT_FALSE(damaged_cache.bytes(damaged).has_value());
+  EXPECT_FALSE(damaged_cache.bytes(damaged).has_value());
+  EXPECT_FALSE(cache.bytes(damaged).has_value());
+}
+
 TEST(AssetLookup, ContentTypesByFileKind) {
   EXPECT_EQ(content_type_for("/index.html"), "text/html; charset=utf-8");
   EXPECT_EQ(content_type_for("/assets/index-RYECNpqo.js"), "text/javascript; charset=utf-8");
@@ -104,6 +127,12 @@ TEST(EmbeddedAssets, HoldTheWebClientBuild) {
     EXPECT_TRUE(asset.key.starts_with('/'));
     EXPECT_EQ(find_asset(table, asset.key), &asset);
     EXPECT_TRUE(decompress(asset).has_value()) << asset.key;
+  }
+  DecodedAssets cache(table);
+  for (const AssetEntry& asset : table) {
+    const auto bytes = cache.bytes(asset);
+    ASSERT_TRUE(bytes.has_value()) << asset.key;
+    EXPECT_EQ(bytes->size(), asset.raw_size) << asset.key;
   }
 }
 

@@ -1,6 +1,7 @@
-// Prints the median time to serve an asset from the embedded table (lookup +
-// Brotli decompression): the entry document's main bundle, and the largest
-// script for comparison. Used by bench/shell-start.sh.
+// Prints the time to serve an asset from the embedded table the way the window
+// does (lookup in the table, then the decoded-bytes cache): the first request,
+// which decompresses, and the median of the requests after it. For the largest
+// script and for the entry document's main bundle. Used by bench/shell-start.sh.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,17 +15,25 @@ namespace {
 
 using namespace qimo::assets;
 
-double median_ms(AssetTable table, const std::string& key) {
+struct Timing {
+  double first_ms = -1;
+  double median_ms = -1;
+};
+
+Timing serve_times(AssetTable table, const std::string& key) {
+  DecodedAssets cache(table);
   std::vector<double> times;
-  for (int run = 0; run < 201; ++run) {
+  for (int run = 0; run < 202; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    auto bytes = decompress(*find_asset(table, key));
+    const auto bytes = cache.bytes(*find_asset(table, key));
     const auto end = std::chrono::steady_clock::now();
-    if (!bytes) return -1;
+    if (!bytes) return {};
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
+  const double first = times.front();
+  times.erase(times.begin());
   std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return {first, times[times.size() / 2]};
 }
 
 // The module script that the entry document loads.
@@ -37,10 +46,15 @@ std::string main_bundle(AssetTable table) {
   return std::regex_search(html, match, kModule) ? match[1].str() : std::string();
 }
 
-void report(const char* label, AssetTable table, const std::string& key) {
+void report(const char* label, const char* figure, AssetTable table, const std::string& key) {
   const AssetEntry* entry = find_asset(table, key);
-  std::printf("%s %s raw %zu bytes, brotli %zu bytes, median %.3f ms (201 runs)\n", label,
-              key.c_str(), entry->raw_size, entry->brotli_size, median_ms(table, key));
+  const Timing timing = serve_times(table, key);
+  std::printf("asset serving, %s %s: raw %zu bytes, brotli %zu bytes, first request %.3f ms, "
+              "then median %.3f ms (201 runs)\n",
+              label, key.c_str(), entry->raw_size, entry->brotli_size, timing.first_ms,
+              timing.median_ms);
+  std::printf("bench-figure|%s|%.4f\n", figure, timing.median_ms);
+  std::printf("bench-figure|%s-first|%.4f\n", figure, timing.first_ms);
 }
 
 }  // namespace
@@ -55,7 +69,7 @@ int main() {
   }
   const std::string bundle = main_bundle(table);
   if (!largest || bundle.empty()) return 1;
-  report("asset serving (largest script):", table, std::string(largest->key));
-  report("asset serving: main bundle", table, bundle);
+  report("largest script", "asset-largest-ms", table, std::string(largest->key));
+  report("main bundle", "asset-bundle-ms", table, bundle);
   return 0;
 }

@@ -157,8 +157,14 @@ describe('sales screens against the reference backend', () => {
       const outbox = await readOutbox(page);
       assert.equal(outbox.length, 1);
       assert.equal(outbox[0].entityType, 'orders');
-      assert.match(outbox[0].idempotencyKey, /^IDEM-ORD-\d+$/);
-      assert.deepEqual(outbox[0].payload.customer, { name: 'ورشة النخيل', phone: '01177778888' });
+      assert.match(outbox[0].idempotencyKey, /^IDEM-ORD-\d+-[0-9a-z]{5}$/);
+      // The customer carries the key of the registration the form tried, so the push registers it once.
+      assert.deepEqual(outbox[0].payload.customer, {
+        name: 'ورشة النخيل',
+        phone: '01177778888',
+        idempotencyKey: outbox[0].payload.customer.idempotencyKey,
+      });
+      assert.match(outbox[0].payload.customer.idempotencyKey, /^CUS-\d+-[0-9a-z]{5}$/);
       assert.equal(outbox[0].payload.customerId, '');
     } finally {
       await backend.restart();

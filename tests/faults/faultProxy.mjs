@@ -13,8 +13,11 @@ import { createServer, request as httpRequest } from 'node:http';
  *   'forward-then-500'   pass it on, then answer 500 instead of the service's answer
  *   'not-json'           answer 200 with an HTML body, without asking the service
  *   'forward-then-not-json' pass it on, then answer 200 with an HTML body
+ *   'forward-then-drop'  pass it on, let the service finish, send the head of its answer and close
+ *                        the connection (a browser resends a request whose connection closes
+ *                        before any answer, so the answer is cut short rather than withheld)
  */
-export const ACTIONS = ['forward', 'stall', 'forward-then-stall', 'fail-500', 'forward-then-500', 'not-json', 'forward-then-not-json'];
+export const ACTIONS = ['forward', 'stall', 'forward-then-stall', 'fail-500', 'forward-then-500', 'not-json', 'forward-then-not-json', 'forward-then-drop'];
 
 const HTML_BODY = '<html><body><h1>502 Bad Gateway</h1></body></html>';
 
@@ -75,6 +78,7 @@ export class FaultProxy {
     if (action === 'forward-then-stall') return this.#hold(res);
     if (action === 'forward-then-500') return this.#reply500(res);
     if (action === 'forward-then-not-json') return this.#replyHtml(res);
+    if (action === 'forward-then-drop') return this.#replyCut(res, answer);
     res.writeHead(answer.status, answer.headers);
     res.end(answer.body);
   }
@@ -82,6 +86,12 @@ export class FaultProxy {
   #hold(res) {
     this.#held.add(res);
     res.on('close', () => this.#held.delete(res));
+  }
+
+  #replyCut(res, answer) {
+    res.writeHead(answer.status, answer.headers);
+    res.flushHeaders();
+    setTimeout(() => res.destroy(), 20);
   }
 
   #reply500(res) {

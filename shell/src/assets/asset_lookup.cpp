@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "assets/asset_table.h"
 
@@ -65,6 +66,21 @@ std::optional<std::vector<unsigned char>> decompress(const AssetEntry& entry) {
   std::vector<unsigned char> bytes(entry.raw_size);
   if (!decompress(entry, bytes.data())) return std::nullopt;
   return bytes;
+}
+
+DecodedAssets::DecodedAssets(AssetTable table)
+    : table_(table), slots_(std::make_unique<Slot[]>(table.size())) {}
+
+std::optional<std::span<const unsigned char>> DecodedAssets::bytes(const AssetEntry& entry) {
+  const std::less<const AssetEntry*> before;
+  if (before(&entry, table_.data()) || !before(&entry, table_.data() + table_.size())) {
+    return std::nullopt;  // not an entry of this table
+  }
+  const auto index = static_cast<std::size_t>(&entry - table_.data());
+  Slot& slot = slots_[index];
+  std::call_once(slot.once, [&] { slot.bytes = decompress(entry); });
+  if (!slot.bytes) return std::nullopt;
+  return std::span<const unsigned char>(*slot.bytes);
 }
 
 }  // namespace qimo::assets

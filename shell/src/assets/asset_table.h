@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,5 +37,30 @@ std::string_view content_type_for(std::string_view key);
 // stored bytes are damaged.
 bool decompress(const AssetEntry& entry, unsigned char* out);
 std::optional<std::vector<unsigned char>> decompress(const AssetEntry& entry);
+
+// The decoded bytes of one table's entries, each decompressed on its first
+// request and kept while the cache lives, so serving an asset again costs a
+// lookup only. Safe to use from several threads; a decode holds up only the
+// requests for that same entry.
+class DecodedAssets {
+ public:
+  explicit DecodedAssets(AssetTable table);
+
+  // The entry's bytes (it must belong to the table); empty when the stored
+  // bytes are damaged. The span stays valid while the cache lives.
+  std::optional<std::span<const unsigned char>> bytes(const AssetEntry& entry);
+
+  bool holds(AssetTable table) const {
+    return table.data() == table_.data() && table.size() == table_.size();
+  }
+
+ private:
+  struct Slot {
+    std::once_flag once;
+    std::optional<std::vector<unsigned char>> bytes;
+  };
+  AssetTable table_;
+  std::unique_ptr<Slot[]> slots_;
+};
 
 }  // namespace qimo::assets

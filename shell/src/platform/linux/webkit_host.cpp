@@ -86,6 +86,9 @@ WebKitHost::~WebKitHost() {
 
 bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string& error) {
   spec_ = std::make_unique<app::MainWindowSpec>(spec);
+  if (!decoded_assets_ || !decoded_assets_->holds(spec_->assets)) {
+    decoded_assets_ = std::make_unique<assets::DecodedAssets>(spec_->assets);
+  }
   const app::WindowSettings& settings = spec.settings;
 
   // A fixed profile, so the page's storage outlives runs and versions.
@@ -199,12 +202,10 @@ void WebKitHost::serve(WebKitURISchemeRequest* request) {
   const assets::AssetEntry* entry = assets::find_asset(spec_->assets, path ? path : "");
   if (!entry) return finish_not_found(request);
 
-  auto* bytes = static_cast<unsigned char*>(g_malloc(entry->raw_size ? entry->raw_size : 1));
-  if (!assets::decompress(*entry, bytes)) {
-    g_free(bytes);
-    return finish_not_found(request);
-  }
-  g_autoptr(GBytes) body = g_bytes_new_take(bytes, entry->raw_size);
+  const auto bytes = decoded_assets_->bytes(*entry);
+  if (!bytes) return finish_not_found(request);
+  // The cache outlives every request of this window, so the stream can borrow its bytes.
+  g_autoptr(GBytes) body = g_bytes_new_static(bytes->data(), bytes->size());
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
   g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(entry->raw_size));

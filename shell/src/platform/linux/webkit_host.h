@@ -51,6 +51,7 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
 
   WebKitHostOptions options_;
   std::unique_ptr<app::MainWindowSpec> spec_;
+  std::unique_ptr<assets::DecodedAssets> decoded_assets_;  // of spec_->assets
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;

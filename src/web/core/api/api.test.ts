@@ -4,6 +4,8 @@ import { LocalStore } from '../store/localStore';
 import { ApiClient } from './apiClient';
 import { ApiError } from './ApiError';
 import { directRequest } from './directRequest';
+import { failureMessage } from './failures';
+import { onServiceSignal } from './serviceSignals';
 import { RequestTimeoutError } from './transport';
 import { API_ORIGIN, LOCAL_SERVICE_ORIGIN, apiUrl, queryKeyFor, resolveApiOrigin } from './url';
 
@@ -195,5 +197,52 @@ describe('directRequest', () => {
       [`${API_ORIGIN}/api/v1/orders/4`, 'DELETE', { Authorization: 'Bearer T' }, undefined],
       [`${API_ORIGIN}/api/v1/auth/login`, 'POST', { 'Content-Type': 'application/json' }, '{"username":"a"}'],
     ]);
+  });
+});
+
+describe('failureMessage', () => {
+  const texts = { unreachable: 'لا اتصال', fallback: 'فشل الحفظ' };
+  it.each([
+    ['a transport error', new TypeError('Failed to fetch'), 'لا اتصال'],
+    ['a time-out', new RequestTimeoutError('http://x', 20), 'لا اتصال'],
+    ['an ApiError with the envelope message', new ApiError('المبلغ غير صالح', 400, { success: false, error: { message: 'المبلغ غير صالح' } }), 'المبلغ غير صالح'],
+    ['an ApiError without a message', new ApiError('HTTP error 404', 404, null), 'فشل الحفظ'],
+    ['an ApiError 500 without a message', new ApiError('HTTP error 500', 500, null), 'حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.'],
+    ['a 2xx body that is no JSON', new SyntaxError('Unexpected token <'), 'حدث خطأ في استجابة الخادم، يرجى إعادة المحاولة.'],
+    ['an unreachable direct request', { kind: 'unreachable', error: new TypeError('Failed to fetch') }, 'لا اتصال'],
+    ['a refusal with a message', { kind: 'refused', status: 409, message: 'تعارض', envelope: { error: { message: 'تعارض' } } }, 'تعارض'],
+    ['a refusal without one', { kind: 'refused', status: 400, message: null, envelope: {} }, 'فشل الحفظ'],
+    ['a 500 without one', { kind: 'refused', status: 500, message: null, envelope: {} }, 'حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.'],
+    ['a 502 page', { kind: 'not-json', status: 502 }, 'حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.'],
+  ])('%s', (_case, failure, expected) => {
+    expect(failureMessage(failure, texts)).toBe(expected);
+  });
+});
+
+describe('what requests tell the rest of the client', () => {
+  it('signals reachability, and a 401 for the stored token ends the session', async () => {
+    const signals: string[] = [];
+    const stop = onServiceSignal((s) => signals.push(s));
+    localStorage.setItem('qimo_auth_token', 'T1');
+    localStorage.setItem('qimo_auth_user', '{}');
+    try {
+      stubNetwork(unreachable);
+      await client.get('/api/v1/orders').catch(() => {});
+      await directRequest('/api/v1/orders', { token: 'T1' });
+      const aborted = new AbortController();
+      aborted.abort();
+      await directRequest('/api/v1/orders', { token: 'T1', signal: aborted.signal });
+      expect(signals).toEqual(['unreachable', 'unreachable']);
+
+      stubNetwork(() => json(401, { success: false }));
+      await directRequest('/api/v1/auth/login', { method: 'POST', body: {} });
+      expect(localStorage.getItem('qimo_auth_token')).toBe('T1');
+      await client.get('/api/v1/orders').catch(() => {});
+      expect(localStorage.getItem('qimo_auth_token')).toBeNull();
+      expect(localStorage.getItem('qimo_auth_user')).toBeNull();
+      expect(signals.slice(2)).toEqual(['reachable', 'reachable', 'session-refused']);
+    } finally {
+      stop();
+    }
   });
 });

@@ -1,6 +1,7 @@
 import { readStoredToken } from '../auth/session';
 import { localStore, type LocalStore } from '../store/localStore';
 import { ApiError } from './ApiError';
+import { bearerToken, emitServiceSignal, noteAnswer } from './serviceSignals';
 import { envelopeMessage, parseBody, sendRequest, type RawAnswer } from './transport';
 import { apiUrl, queryKeyFor } from './url';
 
@@ -78,8 +79,10 @@ export class ApiClient {
     try {
       answer = await sendRequest(url, request);
     } catch (error) {
+      emitServiceSignal('unreachable');
       return this.fromCache<T>(url, queryKey, error);
     }
+    noteAnswer(answer.status, bearerToken(request.headers as Record<string, string>));
     if (!answer.ok) throw httpError(answer);
 
     try {
@@ -96,12 +99,15 @@ export class ApiClient {
   /** Resolves with the whole envelope; clears the cached read of the same path. */
   async post<T = unknown>(path: string, body: unknown, options?: ApiRequestOptions): Promise<T> {
     const init = toRequestInit(options);
-    const answer = await sendRequest(apiUrl(path), {
-      ...init,
-      method: 'POST',
-      headers: buildHeaders(init),
-      body: JSON.stringify(body),
-    });
+    const headers = buildHeaders(init);
+    let answer: RawAnswer;
+    try {
+      answer = await sendRequest(apiUrl(path), { ...init, method: 'POST', headers, body: JSON.stringify(body) });
+    } catch (error) {
+      emitServiceSignal('unreachable');
+      throw error;
+    }
+    noteAnswer(answer.status, bearerToken(headers));
     if (!answer.ok) throw httpError(answer);
     const result = JSON.parse(answer.text) as T;
     await this.invalidateCache(path);

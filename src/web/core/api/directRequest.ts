@@ -1,4 +1,5 @@
 import { envelopeMessage, parseBody, sendRequest, type Envelope } from './transport';
+import { emitServiceSignal, noteAnswer } from './serviceSignals';
 import { apiUrl } from './url';
 
 // The one way screens send a request whose envelope they read themselves,
@@ -37,8 +38,11 @@ export async function directRequest<T = unknown>(path: string, options: DirectRe
   try {
     answer = await sendRequest(apiUrl(path), init);
   } catch (error) {
+    // A request its caller called off says nothing about the service.
+    if (!options.signal?.aborted) emitServiceSignal('unreachable');
     return { kind: 'unreachable', error };
   }
+  noteAnswer(answer.status, options.token);
   const parsed = parseBody(answer.text);
   if (!parsed.json) return { kind: 'not-json', status: answer.status };
   const envelope = parsed.value;

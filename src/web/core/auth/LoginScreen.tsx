@@ -16,16 +16,18 @@ import type { SignedInUser } from './session';
 
 export interface LoginScreenProps {
   onLoginSuccess: (user: SignedInUser, token: string) => void;
+  /** Why the screen is shown, when the service ended the session; shown until the next attempt. */
+  notice?: string | null;
 }
 
 const PREFILLED_USERNAME = import.meta.env.VITE_QIMO_LOGIN_USERNAME ?? 'admin';
 const PREFILLED_PASSWORD = import.meta.env.VITE_QIMO_LOGIN_PASSWORD ?? '';
 const VERSION = import.meta.env.VITE_QIMO_VERSION || '1.0.1';
 
-export function LoginScreen({ onLoginSuccess }: LoginScreenProps) {
+export function LoginScreen({ onLoginSuccess, notice = null }: LoginScreenProps) {
   const [username, setUsername] = useState(PREFILLED_USERNAME);
   const [password, setPassword] = useState(PREFILLED_PASSWORD);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(notice);
   const [busy, setBusy] = useState(false);
 
   async function handleSubmit(event: FormEvent<HTMLFormElement>) {

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../api';
+import { apiClient, directRequest } from '../api';
 import { AUTH_TOKEN_KEY, AUTH_USER_KEY, LOGOUT_PATH } from '../auth';
 import { App } from './App';
 import { AppLayout } from './AppLayout';
@@ -19,10 +19,13 @@ beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(apiClient, 'get').mockRejectedValue(new Error('offline'));
+  // No request leaves the test (sign-out tells the service in the background).
+  vi.stubGlobal('fetch', vi.fn(async () => new Response('{"success":true,"data":{}}', { status: 200 })));
 });
 afterEach(() => {
   cleanup();
   localStorage.clear();
+  vi.unstubAllGlobals();
 });
 
 describe('App', () => {
@@ -50,8 +53,9 @@ describe('App', () => {
     expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
   });
 
-  it('sign-out is local at once and tells the service in the background, even one that never answers', async () => {
-    const fetchMock = vi.fn((_url: string, _init?: RequestInit) => new Promise<Response>(() => {}));
+  it('sign-out is local at once and tells the service in the background, even one that does not answer yet', async () => {
+    let answer: (response: Response) => void = () => {};
+    const fetchMock = vi.fn((_url: string, _init?: RequestInit) => new Promise<Response>((resolve) => (answer = resolve)));
     vi.stubGlobal('fetch', fetchMock);
     signIn({ username: 'worker1', full_name: 'Karim', roles: ['WORKER'] });
     render(<App />);
@@ -62,7 +66,30 @@ describe('App', () => {
     const logout = fetchMock.mock.calls.find(([url]) => url.endsWith(LOGOUT_PATH));
     expect(logout?.[1]?.method).toBe('POST');
     expect(logout?.[1]?.headers).toMatchObject({ Authorization: 'Bearer token-1', 'Content-Type': 'application/json' });
+    // The late answer changes nothing.
+    await act(async () => answer(new Response('{"success":true,"data":{"loggedOut":true}}', { status: 200 })));
+    expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
     vi.unstubAllGlobals();
+  });
+
+  it('a token the service refuses ends the session with the reason on the login screen; a stale answer does not', async () => {
+    signIn({ username: 'cashier1', roles: ['CASHIER'] });
+    render(<App />);
+    await screen.findByTestId('greeting');
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('{"success":false,"error":{"message":"x"}}', { status: 401 })));
+    try {
+      // An answer for a token other than the stored one is from before a new sign-in.
+      await act(async () => void (await directRequest('/api/v1/orders', { token: 'older-token' })));
+      expect(screen.queryByRole('button', { name: 'تسجيل الدخول' })).toBeNull();
+
+      await act(async () => void (await directRequest('/api/v1/orders', { token: 'token-1' })));
+      expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
+      expect(screen.getByRole('alert').textContent).toContain('انتهت الجلسة، يرجى تسجيل الدخول مرة أخرى');
+      expect(localStorage.getItem(AUTH_TOKEN_KEY)).toBeNull();
+      expect(localStorage.getItem(AUTH_USER_KEY)).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it('a stored user record that is not JSON lists nothing and shows the dashboard', async () => {
@@ -90,7 +117,10 @@ describe('AppLayout', () => {
     expect(banner.textContent).toContain('متصل بالخادم');
     act(() => listener?.({ status: 'SYNC_ERROR', pendingCount: 4 }));
     expect(banner.textContent).toContain('خطأ بالمزامنة');
-    expect(banner.textContent).not.toContain('4');
+    // While the outbox holds anything the header offers the pending operations with their count.
+    expect(screen.getByTestId('pending-button').textContent).toBe('العمليات المعلقة4');
+    act(() => listener?.({ status: 'ONLINE', pendingCount: 0 }));
+    expect(screen.queryByTestId('pending-button')).toBeNull();
     unmount();
     expect(unsubscribe).toHaveBeenCalledTimes(1);
   });

@@ -1,16 +1,36 @@
-import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
+import { Fragment, lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { LoginScreen, readStoredToken, readStoredUser, signOut, type SignedInUser } from '../auth';
+import { FAILURE_TEXT, onServiceSignal } from '../api';
 import { runSilentUpdateCheck } from '../shell';
+import { syncEngine } from '../sync';
 import { AppLayout } from './AppLayout';
 import { isListedTab, type TabId } from './navigation';
 import { renderScreen } from './screens';
+
+// The panel and the order entry form it opens load with the orders screen's code, when first opened.
+const PendingOperationsPanel = lazy(async () => ({ default: (await import('../../sales/orders/PendingOperationsPanel')).PendingOperationsPanel }));
 
 /** Root component: the sign-in state and the current tab. */
 export function App() {
   const [token, setToken] = useState<string | null>(readStoredToken);
   const [user, setUser] = useState<SignedInUser | null>(null);
   const [currentTab, setCurrentTab] = useState<TabId>('dashboard');
+  const [loginNotice, setLoginNotice] = useState<string | null>(null);
   const started = useRef(false);
+
+  // The service refused the token (password changed, user deactivated, session
+  // expired): the session is already cleared; show the login screen and say why.
+  useEffect(
+    () =>
+      onServiceSignal((signal) => {
+        if (signal !== 'session-refused') return;
+        setToken(null);
+        setUser(null);
+        setCurrentTab('dashboard');
+        setLoginNotice(FAILURE_TEXT.sessionEnded);
+      }),
+    [],
+  );
 
   useEffect(() => {
     if (started.current) return;
@@ -30,6 +50,9 @@ export function App() {
   const handleLoginSuccess = useCallback((signedIn: SignedInUser, newToken: string) => {
     setUser(signedIn);
     setToken(newToken);
+    setLoginNotice(null);
+    // What waited in the outbox goes out with the new session right away.
+    void syncEngine.triggerSync();
   }, []);
 
   const handleLogout = useCallback(() => {
@@ -39,10 +62,20 @@ export function App() {
     setCurrentTab('dashboard');
   }, []);
 
-  if (!token) return <LoginScreen onLoginSuccess={handleLoginSuccess} />;
+  if (!token) return <LoginScreen onLoginSuccess={handleLoginSuccess} notice={loginNotice} />;
 
   return (
-    <AppLayout currentTab={currentTab} onSelectTab={selectTab} user={user} onLogout={handleLogout}>
+    <AppLayout
+      currentTab={currentTab}
+      onSelectTab={selectTab}
+      user={user}
+      onLogout={handleLogout}
+      renderPendingPanel={(onClose) => (
+        <Suspense fallback={null}>
+          <PendingOperationsPanel token={token} onClose={onClose} />
+        </Suspense>
+      )}
+    >
       <Fragment key={currentTab}>{renderScreen(currentTab, { token, user, onNavigate: selectTab })}</Fragment>
     </AppLayout>
   );

@@ -17,13 +17,18 @@ export interface AppLayoutProps {
   children?: ReactNode;
   /** Where the header's sync status comes from; the client's one sync engine by default. */
   subscribeToSync?: SyncSubscription;
+  /** The pending operations panel, opened from the header's button while the outbox holds anything. */
+  renderPendingPanel?: (onClose: () => void) => ReactNode;
 }
+
+export const PENDING_BUTTON = 'العمليات المعلقة';
 
 const subscribeToEngine: SyncSubscription = (listener) => syncEngine.subscribe(listener);
 
 /** Sidebar on the right, header on top, the current screen below it. */
-export function AppLayout({ currentTab, onSelectTab, user, onLogout, children, subscribeToSync = subscribeToEngine }: AppLayoutProps) {
+export function AppLayout({ currentTab, onSelectTab, user, onLogout, children, subscribeToSync = subscribeToEngine, renderPendingPanel }: AppLayoutProps) {
   const [connectivity, setConnectivity] = useState<ConnectivityState>({ status: 'ONLINE', pendingCount: 0 });
+  const [pendingOpen, setPendingOpen] = useState(false);
 
   useEffect(() => subscribeToSync(setConnectivity), [subscribeToSync]);
 
@@ -97,9 +102,23 @@ export function AppLayout({ currentTab, onSelectTab, user, onLogout, children, s
             <span className="rounded-md bg-slate-100 px-2 py-1 font-mono text-xs text-slate-500" dir="ltr">
               v{APP_VERSION}
             </span>
+            {connectivity.pendingCount > 0 && (
+              <button
+                type="button"
+                onClick={() => setPendingOpen(true)}
+                className="flex cursor-pointer items-center gap-2 rounded-full border border-amber-300 bg-amber-50 px-3 py-1 text-xs font-bold text-amber-900 hover:bg-amber-100"
+                data-testid="pending-button"
+              >
+                <span>{PENDING_BUTTON}</span>
+                <span className="rounded-full bg-amber-500 px-2 py-0.5 text-white" data-testid="pending-count">
+                  {connectivity.pendingCount}
+                </span>
+              </button>
+            )}
             <StatusBadge status={connectivity.status} />
           </div>
         </header>
+        {pendingOpen && renderPendingPanel?.(() => setPendingOpen(false))}
         <main className="flex-1 overflow-y-auto bg-[#f8fafc] p-8">
           <div className="mx-auto max-w-7xl space-y-6">{children}</div>
         </main>

@@ -8,5 +8,6 @@ export {
   SYNC_METADATA_STORE,
   OUTBOX_QUEUE_KEY,
   CACHE_KEY_PREFIX,
+  PUSH_RESULTS_KEY,
 } from './localStore';
-export type { OutboxOperation, CachedQuery, JsonValue, StoreMode, LocalStoreOptions } from './localStore';
+export type { OutboxOperation, PushOutcome, PushOutcomes, CachedQuery, JsonValue, StoreMode, LocalStoreOptions } from './localStore';

@@ -34,6 +34,22 @@ describe.each(modes)('LocalStore in %s mode', (mode, open) => {
     expect(ids).toEqual(mode === 'database' ? ['A', 'B', 'C'] : ['C', 'A', 'B']);
   });
 
+  it('keeps push outcomes beside the outbox and replaces an operation in one step', async () => {
+    expect(await store.getPushOutcomes()).toEqual({});
+    const outcomes = { B: { state: 'REJECTED', message: 'سعر غير صالح', at: '2026-08-30T09:16:00.000Z' } };
+    await store.setPushOutcomes(outcomes);
+    expect(await store.getPushOutcomes()).toEqual(outcomes);
+
+    for (const id of ['C', 'B']) await store.saveOutboxOperation(op(id));
+    await store.replaceOutboxOperation('B', op('A', { edited: true }));
+    const queue = await store.getOutboxQueue();
+    expect(queue.map((o) => [o.operationId, o.payload])).toEqual(
+      mode === 'database' ? [['A', { edited: true }], ['C', {}]] : [['C', {}], ['A', { edited: true }]],
+    );
+    // The outcomes never ride inside the queued operations.
+    expect(queue.every((o) => !('lastPush' in o))).toBe(true);
+  });
+
   it('lets a save and a removal in flight together both take effect', async () => {
     await store.saveOutboxOperation(op('old'));
     await Promise.all([store.saveOutboxOperation(op('new')), store.removeOutboxOperations(['old'])]);

@@ -12,6 +12,8 @@ export const CACHE_STORE = 'cached_queries';
 export const SYNC_METADATA_STORE = 'sync_metadata';
 export const OUTBOX_QUEUE_KEY = 'qimo_client_outbox_queue';
 export const CACHE_KEY_PREFIX = 'qimo_cache_';
+/** Key of the last push results: a sync_metadata record, or a key-value entry. */
+export const PUSH_RESULTS_KEY = 'qimo_client_outbox_results';
 
 /** A JSON value as the service sends it and the cache keeps it. */
 export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
@@ -27,6 +29,22 @@ export interface OutboxOperation {
   /** ISO 8601 in UTC with milliseconds. */
   clientTimestamp: string;
 }
+
+/**
+ * What the service said about a queued operation the last time it was pushed.
+ * Kept beside the outbox, never inside the operation: the push carries the
+ * operations exactly as they were queued.
+ */
+export interface PushOutcome {
+  /** The service's status for the operation ("REJECTED", "FORBIDDEN", …), or "FAILED" for a refused push. */
+  state: string;
+  /** The service's own message, when it sent one. */
+  message: string | null;
+  /** ISO 8601 in UTC with milliseconds. */
+  at: string;
+}
+
+export type PushOutcomes = Record<string, PushOutcome>;
 
 /** The last good answer of one read; `data` null marks an invalidated entry. */
 export interface CachedQuery {
@@ -152,6 +170,17 @@ export class LocalStore {
     this.writeQueue(this.readQueue().filter((op) => !gone.has(op.operationId)));
   }
 
+  /** Puts `operation` in place of the one with `replacedId`, in one step. */
+  async replaceOutboxOperation(replacedId: string, operation: OutboxOperation): Promise<void> {
+    const db = await this.dbPromise;
+    if (db) {
+      const tx = db.transaction(OUTBOX_STORE, 'readwrite');
+      await Promise.all([tx.store.delete(replacedId), tx.store.put(operation), tx.done]);
+      return;
+    }
+    this.writeQueue(this.readQueue().map((op) => (op.operationId === replacedId ? operation : op)));
+  }
+
   async setCachedQuery(queryKey: string, data: unknown): Promise<void> {
     const record: CachedQuery = { queryKey, data, cachedAt: nowIso() };
     const db = await this.dbPromise;
@@ -178,6 +207,30 @@ export class LocalStore {
     } catch {
       return null;
     }
+  }
+
+  /** The last push outcome of each operation, by operationId; empty on a read error. */
+  async getPushOutcomes(): Promise<PushOutcomes> {
+    const db = await this.dbPromise;
+    try {
+      const value = db
+        ? (await db.get(SYNC_METADATA_STORE, PUSH_RESULTS_KEY))?.value
+        : (JSON.parse(this.storage.getItem(PUSH_RESULTS_KEY) ?? 'null') as unknown);
+      return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as PushOutcomes) : {};
+    } catch {
+      return {};
+    }
+  }
+
+  /** Replaces the stored outcomes as a whole. */
+  async setPushOutcomes(outcomes: PushOutcomes): Promise<void> {
+    const db = await this.dbPromise;
+    if (db) {
+      const tx = db.transaction(SYNC_METADATA_STORE, 'readwrite');
+      await Promise.all([tx.store.put({ key: PUSH_RESULTS_KEY, value: outcomes }), tx.done]);
+      return;
+    }
+    this.storage.setItem(PUSH_RESULTS_KEY, JSON.stringify(outcomes));
   }
 
   private readQueue(): OutboxOperation[] {

@@ -7,4 +7,5 @@ export {
   SYNC_CLIENT_ID,
   PULL_LIMIT,
 } from './syncEngine';
-export type { SyncStatus, ConnectivityState, ConnectivityListener, SyncEngineOptions } from './syncEngine';
+export { REFUSED_PUSH_STATES } from './syncEngine';
+export type { SyncStatus, ConnectivityState, ConnectivityListener, SyncEngineOptions, PendingOperation } from './syncEngine';

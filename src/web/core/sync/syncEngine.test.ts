@@ -1,5 +1,6 @@
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { emitServiceSignal, onServiceSignal } from '../api/serviceSignals';
 import { LocalStore, type OutboxOperation } from '../store/localStore';
 import { ClientSyncEngine, SYNC_CURSOR_KEY, newOperationId, syncEngine, type ConnectivityState } from './syncEngine';
 
@@ -170,6 +171,76 @@ describe('a sync pass', () => {
   });
 });
 
+describe('what the service said about each operation', () => {
+  it("keeps the service's refusal beside the outbox, leaves the pushed operations as they were queued", async () => {
+    for (const id of ['A', 'B']) await store.saveOutboxOperation(op(id));
+    const sent = stubService({
+      push: () => json(200, { success: true, data: { results: [{ operationId: 'A', status: 'REJECTED', message: 'سعر الوحدة غير صالح' }, { operationId: 'B', status: 'SYNCED' }] } }),
+    });
+    await engine.triggerSync();
+    const [pending, ...rest] = await engine.getPendingOperations();
+    expect(rest).toEqual([]);
+    expect(pending).toMatchObject({ operation: op('A'), lastPush: { state: 'REJECTED', message: 'سعر الوحدة غير صالح' } });
+    expect(pending!.lastPush!.at).toMatch(/Z$/);
+
+    // The next push carries the operation exactly as queued: nothing of the outcome rides along.
+    await engine.triggerSync();
+    expect((sent.at(-2)!.body.operations as unknown[])[0]).toEqual(op('A'));
+
+    // A push refused as a whole marks every operation with the service's message.
+    stubService({ push: () => json(400, { success: false, error: { message: 'الدفعة غير صالحة' } }) });
+    await engine.triggerSync();
+    expect((await engine.getPendingOperations())[0]!.lastPush).toMatchObject({ state: 'FAILED', message: 'الدفعة غير صالحة' });
+  });
+
+  it('replaces an operation only after the running pass, and not at all once that pass delivered it', async () => {
+    await store.saveOutboxOperation(op('A'));
+    let release: (r: Response) => void = () => {};
+    stubService({ push: () => new Promise<Response>((resolve) => (release = resolve)) });
+    const pass = engine.triggerSync();
+    const replaced = engine.replaceMutation('A', 'IDEM-ORD-NEW', { customerId: 2 });
+    await settle();
+    release(json(200, { success: true, data: { results: [{ operationId: 'A', status: 'SYNCED' }] } }));
+    await pass;
+    expect(await replaced).toBe(false);
+    expect(await engine.getPendingQueue()).toEqual([]);
+
+    await store.saveOutboxOperation(op('B'));
+    stubService({ push: () => json(200, { success: true, data: { results: [{ operationId: 'B', status: 'REJECTED', message: 'x' }] } }) });
+    await engine.triggerSync();
+    const sent = stubService({ push: () => json(200, { success: true, data: { results: [] } }) });
+    expect(await engine.replaceMutation('B', 'IDEM-ORD-NEW', { customerId: 2 })).toBe(true);
+    const [now] = await engine.getPendingOperations();
+    expect(now).toMatchObject({ operation: { idempotencyKey: 'IDEM-ORD-NEW', payload: { customerId: 2 } }, lastPush: null });
+    expect(now!.operation.operationId).not.toBe('B');
+    await settle();
+    expect(sent[0]!.body.operations).toEqual([now!.operation]);
+
+    await engine.discardMutation(now!.operation.operationId);
+    expect(await engine.getPendingQueue()).toEqual([]);
+  });
+
+  it('a 401 on push or pull ends the session and keeps the outbox', async () => {
+    localStorage.setItem('qimo_auth_user', '{"username":"u"}');
+    await store.saveOutboxOperation(op('A'));
+    const signals: string[] = [];
+    const stop = onServiceSignal((s) => signals.push(s));
+    const sent = stubService({ push: () => json(401, { success: false, error: { message: 'x' } }) });
+    await engine.triggerSync();
+    stop();
+    expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push']);
+    expect(localStorage.getItem('qimo_auth_token')).toBeNull();
+    expect(localStorage.getItem('qimo_auth_user')).toBeNull();
+    expect(signals).toEqual(['session-refused']);
+    expect(await store.getOutboxQueue()).toHaveLength(1);
+
+    localStorage.setItem('qimo_auth_token', 'T2');
+    stubService({ pull: () => json(401, { success: false }) });
+    await engine.triggerSync();
+    expect(localStorage.getItem('qimo_auth_token')).toBeNull();
+  });
+});
+
 describe('queuing and connectivity', () => {
   it('builds the operation, stores it, tells listeners and starts a pass', async () => {
     const sent = stubService({ push: () => json(200, { success: true, data: { results: [] } }) });
@@ -183,23 +254,31 @@ describe('queuing and connectivity', () => {
     expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push', '/api/v1/sync/pull']);
   });
 
-  it('refuses passes while offline but still stores and counts; network back runs a pass at once', async () => {
+  it('keeps trying the local service while the network signal is off, showing OFFLINE until a pass reaches it', async () => {
     await openEngine({ keyValue: true });
     engine.start();
-    const sent = stubService({ push: () => json(200, { success: true, data: { results: [] } }) });
+    let sent = stubService({ push: unreachable, pull: unreachable });
     window.dispatchEvent(new Event('offline'));
     await engine.enqueueMutation('orders', null, 'INSERT', 'IDEM-ORD-2', {});
     await engine.triggerSync();
-    expect(sent).toEqual([]);
+    expect(sent.map((r) => r.path)).toContain('/api/v1/sync/push');
+    await settle();
+    expect(states.map((s) => s.status)).not.toContain('SYNCING');
     expect(states.at(-1)).toEqual({ status: 'OFFLINE', pendingCount: 1 });
 
-    window.dispatchEvent(new Event('online'));
+    sent = stubService({ push: () => json(200, { success: true, data: { results: [] } }) });
+    await engine.triggerSync();
     await settle();
     expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push', '/api/v1/sync/pull']);
     expect(states.at(-1)).toEqual({ status: 'ONLINE', pendingCount: 1 });
+
+    window.dispatchEvent(new Event('offline'));
+    window.dispatchEvent(new Event('online'));
+    await settle();
+    expect(sent).toHaveLength(4);
   });
 
-  it('runs a pass on every timer tick unless offline', async () => {
+  it('runs a pass on every timer tick, offline or not', async () => {
     await openEngine({ keyValue: true });
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
     const sent = stubService({});
@@ -212,7 +291,20 @@ describe('queuing and connectivity', () => {
     engine.updateStatus('OFFLINE');
     await vi.advanceTimersByTimeAsync(15_000);
     await settle();
-    expect(sent).toHaveLength(1);
+    expect(sent).toHaveLength(2);
+    expect(engine.getStatus()).toBe('ONLINE');
+  });
+
+  it("follows the screens' requests: a read that gets no answer shows OFFLINE at once, an answer brings a pass", async () => {
+    engine.start();
+    emitServiceSignal('unreachable');
+    await settle();
+    expect(states.at(-1)?.status).toBe('OFFLINE');
+    const sent = stubService({});
+    emitServiceSignal('reachable');
+    await settle();
+    expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/pull']);
+    expect(states.at(-1)?.status).toBe('ONLINE');
   });
 
   it('stops telling a listener once it unsubscribes', async () => {

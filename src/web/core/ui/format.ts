@@ -53,3 +53,10 @@ export function formatDateNumeric(iso: string | null | undefined): string {
   if (!date) return iso ? iso : '—';
   return date.toLocaleDateString('ar-EG');
 }
+
+/** A moment as an ar-EG date and time ("٣٠‏/٨‏/٢٠٢٦، ٩:١٥ ص"); empty "—", unreadable unchanged. */
+export function formatDateTime(iso: string | null | undefined): string {
+  const date = parseDate(iso);
+  if (!date) return iso ? iso : '—';
+  return date.toLocaleString('ar-EG', { dateStyle: 'short', timeStyle: 'short' });
+}

@@ -7,3 +7,4 @@ export { StatusBadge, type StatusBadgeProps } from './StatusBadge';
 export { PageHeader, type PageHeaderProps } from './PageHeader';
 export { OfflineBanner, type OfflineBannerProps } from './OfflineBanner';
 export { STATUS_TABLE, HUE_CLASSES, HUE_DOT_CLASSES, statusStyle, type BadgeHue, type StatusStyle } from './statusTable';
+export { LoadFailure, RETRY_LABEL, type LoadFailureProps } from './LoadFailure';

@@ -47,7 +47,23 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe('AdminView users', () => {
-  it('lists users with their first role and status, and edits one sending booleans, nulls and one role', async () => {
+  it('a list the service fails to give shows the failure with a retry, never an empty list', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    request.mockImplementation(async (path: string) =>
+      path === '/api/v1/users' ? { kind: 'refused', status: 500, message: null, envelope: { success: false } } : ok(workflows),
+    );
+    render(<AdminView token="t" />);
+    const failure = await screen.findByTestId('load-failure');
+    expect(failure.textContent).toContain('حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.');
+    expect(screen.queryByText('منى')).toBeNull();
+
+    request.mockImplementation(async (path: string) => (path === '/api/v1/users' ? ok({ items: users }) : ok(workflows)));
+    await userEvent.setup({ delay: null }).click(within(failure).getByRole('button', { name: 'إعادة المحاولة' }));
+    await screen.findByText('منى');
+    expect(screen.queryByTestId('load-failure')).toBeNull();
+  });
+
+  it('lists users with their first role and status, and edits one sending booleans, nulls and the roles it holds', async () => {
     const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
     const row = (await screen.findByText('منى')).closest('tr')!;
@@ -65,7 +81,7 @@ describe('AdminView users', () => {
 
     await screen.findByText('✓ تم تعديل بيانات المستخدم بنجاح');
     expect(writes).toEqual([
-      { path: '/api/v1/users/2', method: 'PATCH', body: { fullName: 'منى', email: null, phone: null, is_active: true, roleNames: ['MANAGER'] } },
+      { path: '/api/v1/users/2', method: 'PATCH', body: { fullName: 'منى', email: null, phone: null, is_active: true, roleNames: ['MANAGER', 'CASHIER'] } },
     ]);
     expect(screen.queryByRole('dialog')).toBeNull();
 

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { directRequest, type DirectResult } from '../../core/api';
 import { APP_VERSION, runManualUpdateCheck, UPDATE_ENDPOINT, type UpdateProgressEvent } from '../../core/shell';
-import { formatDateNumeric, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
+import { formatDateNumeric, LoadFailure, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
 import { BusyLabel, Field, TabBar } from '../parts';
 import { roleOptions, STEP_EDITOR_ROLES, USER_DIALOG_ROLES, usersListRoleLabel } from './labels';
 import {
@@ -48,6 +48,8 @@ export function AdminView({ token }: { token: string }) {
   const [loading, setLoading] = useState(true);
   const [errorNotice, setErrorNotice] = useState('');
   const [successNotice, setSuccessNotice] = useState('');
+  const [loadFailure, setLoadFailure] = useState<DirectResult | null>(null);
+  const [loaded, setLoaded] = useState(false);
 
   const [dialog, setDialog] = useState<Dialog>(null);
   const [selectedUser, setSelectedUser] = useState<User | null>(null);
@@ -76,10 +78,15 @@ export function AdminView({ token }: { token: string }) {
       directRequest<{ items?: User[] } | null>('/api/v1/users', { token }),
       directRequest<Workflow[] | null>('/api/v1/workflows', { token }),
     ]);
-    const failed = [usersAnswer, workflowsAnswer].find((answer) => answer.kind === 'unreachable' || answer.kind === 'not-json');
+    const failed = [usersAnswer, workflowsAnswer].find(
+      (answer) => answer.kind === 'unreachable' || answer.kind === 'not-json' || (answer.kind === 'refused' && answer.status >= 500),
+    );
     if (failed) {
       console.error('[AdminView] Load error:', failed.kind === 'unreachable' ? failed.error : failed);
+      setLoadFailure(failed);
     } else {
+      setLoadFailure(null);
+      setLoaded(true);
       if (usersAnswer.kind === 'ok') setUsers(usersAnswer.data?.items ?? []);
       if (workflowsAnswer.kind === 'ok') setWorkflows(workflowsAnswer.data ?? []);
     }
@@ -195,7 +202,7 @@ export function AdminView({ token }: { token: string }) {
     });
   }
 
-  if (loading) return <LoadingCard text="جاري تحميل سجلات الرقابة، المستخدمين، ومسارات الإنتاج..." />;
+  if (loading && !loadFailure) return <LoadingCard text="جاري تحميل سجلات الرقابة، المستخدمين، ومسارات الإنتاج..." />;
 
   const userForm = (withUsername: boolean) => (
     <>
@@ -290,13 +297,16 @@ export function AdminView({ token }: { token: string }) {
 
       <Notice kind="success" message={successNotice} onDismiss={() => setSuccessNotice('')} />
       <Notice kind="error" message={errorNotice} onDismiss={() => setErrorNotice('')} />
+      {loadFailure && (
+        <LoadFailure title="تعذر تحميل المستخدمين ومسارات الإنتاج" failure={loadFailure} onRetry={() => void load()} compact={loaded} />
+      )}
 
       <div className="erp-card overflow-hidden">
         <div className="px-4">
           <TabBar<AdminTab> tabs={TABS} active={tab} onSelect={setTab} />
         </div>
         <div className="p-6">
-          {tab === 'users' && (
+          {tab === 'users' && loaded && (
             <div className="flex flex-col gap-4">
               <div className="flex flex-wrap items-center justify-between gap-3">
                 <h3 className="text-base font-black text-slate-900">حسابات موظفي الورشة والمستخدمين</h3>
@@ -366,7 +376,7 @@ export function AdminView({ token }: { token: string }) {
             </div>
           )}
 
-          {tab === 'workflows' && (
+          {tab === 'workflows' && loaded && (
             <div className="flex flex-col gap-4">
               <div>
                 <h3 className="text-base font-black text-slate-900">تعريف مسارات التشغيل لكل فئة منتج</h3>

@@ -43,7 +43,18 @@ describe('user bodies', () => {
     expect(form.isActive).toBe(sent);
     const body = updateUserBody(form);
     expect(Object.keys(body)).toEqual(['fullName', 'email', 'phone', 'is_active', 'roleNames']);
-    expect(body).toEqual({ fullName: 'منى علي', email: 'm@x.eg', phone: null, is_active: sent, roleNames: ['MANAGER'] });
+    expect(body).toEqual({ fullName: 'منى علي', email: 'm@x.eg', phone: null, is_active: sent, roleNames: ['MANAGER', 'ADMIN'] });
+  });
+
+  it.each([
+    ['only the phone changed', 'CASHIER', ['CASHIER', 'ACCOUNTANT']],
+    ['the shown role replaced', 'MANAGER', ['MANAGER', 'ACCOUNTANT']],
+    ['the hidden role chosen', 'ACCOUNTANT', ['ACCOUNTANT']],
+  ])('keeps the roles the choice does not show for a user with two roles: %s', (_case, chosen, roleNames) => {
+    const form = editFormFor(user({ roles: ['CASHIER', 'ACCOUNTANT'] }));
+    expect(form.role).toBe('CASHIER');
+    const body = updateUserBody({ ...form, phone: '0100', role: chosen });
+    expect(body).toMatchObject({ phone: '0100', roleNames });
   });
 
   it('opens an account without roles as WORKER and sends the new password alone', () => {

@@ -38,7 +38,10 @@ export interface UserForm {
   fullName: string;
   email: string;
   phone: string;
+  /** The role the dialog's choice shows: the user's first. */
   role: string;
+  /** The user's further roles, which the choice does not show; an update keeps them. */
+  otherRoles: string[];
   isActive: boolean;
 }
 
@@ -50,6 +53,7 @@ export const EMPTY_USER_FORM: UserForm = {
   email: '',
   phone: '',
   role: 'CASHIER',
+  otherRoles: [],
   isActive: true,
 };
 
@@ -66,6 +70,7 @@ export function editFormFor(user: User): UserForm {
     phone: user.phone ?? '',
     isActive: isActiveUser(user),
     role: user.roles?.[0] ?? 'WORKER',
+    otherRoles: user.roles?.slice(1) ?? [],
   };
 }
 
@@ -88,7 +93,8 @@ export function updateUserBody(form: UserForm) {
     email: orNull(form.email),
     phone: orNull(form.phone),
     is_active: form.isActive,
-    roleNames: [form.role],
+    // The chosen role replaces the one shown; the roles not shown stay.
+    roleNames: [form.role, ...form.otherRoles.filter((role) => role !== form.role)],
   };
 }
 

@@ -52,16 +52,26 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe('FinancesView loading', () => {
-  it('takes the four reads as one unit: a failed read leaves the zero balance and logs', async () => {
+  it.each([
+    ['a 500', () => new ApiError('HTTP error 500', 500, null), 'حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.'],
+    ['an unreachable service with nothing cached', () => new TypeError('Failed to fetch'), 'تعذر الاتصال بالخادم، حاول مرة أخرى.'],
+  ])('takes the four reads as one unit: %s shows the failure with a retry, never a zero balance', async (_case, failure, text) => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     api.get.mockImplementation(async (path: string) => {
-      if (path === '/api/v1/owner-withdrawals') throw new ApiError('HTTP error 500', 500, null);
+      if (path === '/api/v1/owner-withdrawals') throw failure();
       return { data: { items: [{ id: 1, reason: 'x', amount_piastres: 100, payment_method: 'CASH', created_at: '' }], actualBalanceEgp: '9.00 جم' }, _isOfflineCache: false };
     });
     render(<FinancesView token="t" />);
-    expect(await screen.findByTestId('actual-balance')).toHaveProperty('textContent', '0.00 جم');
-    expect(screen.getByText('💵 سجل الإضافات اليدوية للخزينة (0)')).toBeTruthy();
-    expect(log).toHaveBeenCalledWith('[FinancesView] Load error:', expect.any(ApiError));
+    const shown = await screen.findByTestId('load-failure');
+    expect(shown.textContent).toContain('تعذر تحميل بيانات الخزينة');
+    expect(shown.textContent).toContain(text);
+    expect(screen.queryByTestId('actual-balance')).toBeNull();
+    expect(log).toHaveBeenCalledWith('[FinancesView] Load error:', expect.anything());
+
+    serve();
+    await userEvent.setup({ delay: null }).click(within(shown).getByRole('button', { name: 'إعادة المحاولة' }));
+    expect(await screen.findByTestId('actual-balance')).toHaveProperty('textContent', '1250.00 جم');
+    expect(screen.queryByTestId('load-failure')).toBeNull();
   });
 
   it.each([
@@ -132,11 +142,24 @@ describe('FinancesView writes', () => {
     expect((screen.getByLabelText('طريقة السحب النظيرة') as HTMLSelectElement).value).toBe('INSTAPAY');
   });
 
-  it('reports a refused withdrawal and sends a repeat with a new key', async () => {
+  it('a write that cannot reach the service says so in Arabic, never the transport text', async () => {
+    serve();
+    api.post.mockRejectedValueOnce(new TypeError('Failed to fetch'));
+    const user = userEvent.setup({ delay: null });
+    render(<FinancesView token="t" />);
+    await user.type(await screen.findByLabelText('البيان / ملاحظات الصرف *'), 'كهرباء');
+    await user.click(screen.getByText('تسجيل إذن الصرف'));
+    await screen.findByText('تعذر الاتصال بالخادم — لم يتم تسجيل العملية، حاول مرة أخرى');
+    expect(screen.queryByText(/Failed to fetch/)).toBeNull();
+    expect((screen.getByLabelText('البيان / ملاحظات الصرف *') as HTMLInputElement).value).toBe('كهرباء');
+  });
+
+  it('repeats a failed withdrawal under its key until a value changes; a success starts a new key', async () => {
     serve();
     api.post
       .mockRejectedValueOnce(new ApiError('المبلغ غير صالح', 400, null))
       .mockResolvedValueOnce({ success: false })
+      .mockResolvedValueOnce({ success: true })
       .mockResolvedValueOnce({ success: true });
     const user = userEvent.setup({ delay: null });
     render(<FinancesView token="t" />);
@@ -147,15 +170,42 @@ describe('FinancesView writes', () => {
     await screen.findByText('المبلغ غير صالح');
     await user.click(screen.getByText('تسجيل السحب الشخصي'));
     await screen.findByText('حدث خطأ أثناء الحفظ');
+    await user.type(screen.getByLabelText('سبب أو بيان السحب الشخصي *'), ' للشهر');
     await user.click(screen.getByText('تسجيل السحب الشخصي'));
     await screen.findByText('✓ تم تسجيل السحب وتحديث الرصيد بنجاح');
+    await user.type(await screen.findByLabelText('سبب أو بيان السحب الشخصي *'), 'مصاريف البيت للشهر');
+    await user.click(screen.getByText('تسجيل السحب الشخصي'));
+    await waitFor(() => expect(api.post).toHaveBeenCalledTimes(4));
 
     const keys = api.post.mock.calls.map(([, body]) => body.idempotencyKey as string);
-    expect(new Set(keys).size).toBe(3);
     keys.forEach((key) => expect(key).toMatch(/^WTH-\d+-[0-9a-z]{5}$/));
+    expect(keys[1]).toBe(keys[0]); // the same values pressed again
+    expect(new Set([keys[0], keys[2], keys[3]]).size).toBe(3); // a changed reason; then after a success
     expect(api.post.mock.calls[0]![1]).toMatchObject({ amount: '500.00', paymentMethod: 'CASH', reason: 'مصاريف البيت' });
-    expect(api.invalidateCache.mock.calls.map(([p]) => p)).toEqual(['/api/v1/owner-withdrawals', '/api/v1/treasury/actual-balance']);
-    expect((screen.getByLabelText('سبب أو بيان السحب الشخصي *') as HTMLInputElement).value).toBe('');
+    expect(api.post.mock.calls[3]![1]).toMatchObject({ reason: 'مصاريف البيت للشهر' });
+    expect(api.invalidateCache.mock.calls.map(([p]) => p).slice(0, 2)).toEqual(['/api/v1/owner-withdrawals', '/api/v1/treasury/actual-balance']);
+  });
+
+  it('keeps the addition key over a failure and a reopened dialog', async () => {
+    serve();
+    api.post.mockResolvedValueOnce({ success: false, error: { message: 'انقطع الاتصال' } }).mockResolvedValueOnce({ success: true });
+    const user = userEvent.setup({ delay: null });
+    render(<FinancesView token="t" />);
+    await user.click(await screen.findByText('إضافة فلوس للخزينة يدويًا'));
+    let dialog = screen.getByRole('dialog');
+    await user.type(within(dialog).getByLabelText('المبلغ المودع (جم) *'), '250');
+    await user.type(within(dialog).getByLabelText('سبب الإضافة (إجباري) *'), 'فكة');
+    await user.click(within(dialog).getByText('تأكيد وحفظ الإيداع'));
+    await screen.findByText('انقطع الاتصال');
+    await user.click(within(dialog).getByText('إلغاء'));
+    await user.click(screen.getByText('إضافة فلوس للخزينة يدويًا'));
+    dialog = screen.getByRole('dialog');
+    await user.click(within(dialog).getByText('تأكيد وحفظ الإيداع'));
+    await screen.findByText('✓ تم إيداع المبلغ بالخزينة وتحديث الرصيد الفعلي بنجاح');
+    const keys = api.post.mock.calls.map(([, body]) => body.idempotencyKey as string);
+    expect(keys).toHaveLength(2);
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[0]).toMatch(/^ADD-\d+-[0-9a-z]{5}$/);
   });
 
   it('adds money through the dialog: blank reason blocks, close keeps the input, success clears it but the method', async () => {

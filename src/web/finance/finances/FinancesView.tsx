@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
-import { apiClient, type Envelope } from '../../core/api';
-import { formatDateNumeric, formatPiastres, LoadingCard, Modal, Notice, PageHeader, StatusBadge } from '../../core/ui';
+import { apiClient, failureMessage, SubmissionKey, type Envelope } from '../../core/api';
+import { formatDateNumeric, formatPiastres, LoadFailure, LoadingCard, Modal, Notice, PageHeader, StatusBadge } from '../../core/ui';
 import { BusyLabel, EmptyList, Field, TabBar } from '../parts';
 import {
   CATEGORY_CODES,
@@ -53,6 +53,9 @@ const MOVEMENTS: Record<MovementKind, { path: string; success: string; fallback:
   },
 };
 
+const WRITE_UNREACHABLE = 'تعذر الاتصال بالخادم — لم يتم تسجيل العملية، حاول مرة أخرى';
+const LOAD_FAILED = 'تعذر تحميل بيانات الخزينة';
+
 /** The outcome of one write: the success text to show, or the error text. */
 async function postMovement(path: string, body: unknown, token: string, fallback: string): Promise<{ ok: boolean; text: string }> {
   try {
@@ -60,7 +63,7 @@ async function postMovement(path: string, body: unknown, token: string, fallback
     if (envelope?.success === true) return { ok: true, text: '' };
     return { ok: false, text: envelope?.error?.message || fallback };
   } catch (error) {
-    return { ok: false, text: (error instanceof Error && error.message) || fallback };
+    return { ok: false, text: failureMessage(error, { unreachable: WRITE_UNREACHABLE, fallback }) };
   }
 }
 
@@ -74,6 +77,9 @@ export function FinancesView({ token }: { token: string }) {
   const [offline, setOffline] = useState(false);
   const [showDetails, setShowDetails] = useState(false);
   const [notice, setNotice] = useState<NoticeState>(null);
+  // A failed load: nothing from it is shown as if it were the treasury's state.
+  const [loadFailure, setLoadFailure] = useState<unknown>(null);
+  const [loaded, setLoaded] = useState(false);
 
   // The expense and withdrawal forms share one amount and one payment method.
   const [amount, setAmount] = useState('500.00');
@@ -92,6 +98,12 @@ export function FinancesView({ token }: { token: string }) {
   // The ref guards against a second submission before the flag's render lands.
   const saving = useRef<Record<MovementKind, boolean>>({ expense: false, withdrawal: false, addition: false });
   const { expense: savingExpense, withdrawal: savingWithdrawal, addition: savingAddition } = savingKinds;
+  // Each form's submission key, kept while the same values are pressed again after a failure.
+  const [keys] = useState<Record<MovementKind, SubmissionKey>>(() => ({
+    expense: new SubmissionKey('EXP'),
+    withdrawal: new SubmissionKey('WTH'),
+    addition: new SubmissionKey('ADD'),
+  }));
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -108,8 +120,11 @@ export function FinancesView({ token }: { token: string }) {
       if (add.data) setAdditions(add.data.items ?? []);
       // Manual additions are a side list: their cached copy alone does not mark the screen offline.
       setOffline(exp._isOfflineCache || wth._isOfflineCache || bal._isOfflineCache);
+      setLoaded(true);
+      setLoadFailure(null);
     } catch (error) {
       console.error('[FinancesView] Load error:', error);
+      setLoadFailure(error);
     } finally {
       setLoading(false);
     }
@@ -122,15 +137,18 @@ export function FinancesView({ token }: { token: string }) {
   /**
    * One write: ignored while the same form is saving; the notice is cleared,
    * then set by the outcome. A success drops the stale cached reads and loads again.
+   * The key follows the body's content: the same content pressed again is the same submission.
    */
-  async function record(kind: MovementKind, body: unknown, onSuccess: () => void) {
+  async function record(kind: MovementKind, body: (key: string) => unknown, onSuccess: () => void) {
     if (saving.current[kind]) return;
     const write = MOVEMENTS[kind];
+    const key = keys[kind].for(body(''));
     saving.current[kind] = true;
     setSavingKinds((current) => ({ ...current, [kind]: true }));
     setNotice(null);
-    const result = await postMovement(write.path, body, token, write.fallback);
+    const result = await postMovement(write.path, body(key), token, write.fallback);
     if (result.ok) {
+      keys[kind].done();
       onSuccess();
       setNotice({ kind: 'success', text: write.success });
       await Promise.all(write.stale.map((path) => apiClient.invalidateCache(path)));
@@ -144,35 +162,50 @@ export function FinancesView({ token }: { token: string }) {
 
   function submitExpense(event: FormEvent) {
     event.preventDefault();
-    void record('expense', expenseBody({ expenseType, category, amount, paymentMethod, description }), () => setDescription(''));
+    const form = { expenseType, category, amount, paymentMethod, description };
+    void record('expense', (key) => expenseBody(form, key), () => setDescription(''));
   }
 
   function submitWithdrawal(event: FormEvent) {
     event.preventDefault();
-    void record('withdrawal', withdrawalBody({ amount, paymentMethod, reason: withdrawalReason }), () => setWithdrawalReason(''));
+    const form = { amount, paymentMethod, reason: withdrawalReason };
+    void record('withdrawal', (key) => withdrawalBody(form, key), () => setWithdrawalReason(''));
   }
 
   function submitAddition(event: FormEvent) {
     event.preventDefault();
     if (additionReason.trim() === '') return;
-    void record('addition', additionBody({ amount: additionAmount, paymentMethod: additionMethod, reason: additionReason }), () => {
+    const form = { amount: additionAmount, paymentMethod: additionMethod, reason: additionReason };
+    void record('addition', (key) => additionBody(form, key), () => {
       setAdditionAmount('');
       setAdditionReason('');
       setAdditionOpen(false);
     });
   }
 
-  if (loading) return <LoadingCard text="جاري تحميل حركات الخزينة، الرصيد الفعلي، والمصروفات..." />;
+  if (loading && !loadFailure) return <LoadingCard text="جاري تحميل حركات الخزينة، الرصيد الفعلي، والمصروفات..." />;
 
   const breakdown = balance?.breakdown;
   const reconciliation = balance?.reconciliation;
+  const header = (
+    <PageHeader title="الخزينة والحركات المالية" subtitle="متابعة الرصيد النقدي الفعلي، تسجيل المصروفات وسحوبات المالك والإيداعات اليدوية" />
+  );
+  const failure = loadFailure ? <LoadFailure title={LOAD_FAILED} failure={loadFailure} onRetry={() => void load()} compact={loaded} /> : null;
+
+  // Without one good load there is no balance to show: a 0.00 would be a lie.
+  if (!loaded) {
+    return (
+      <div className="flex flex-col gap-6">
+        {header}
+        {failure}
+      </div>
+    );
+  }
 
   return (
     <div className="flex flex-col gap-6">
-      <PageHeader
-        title="الخزينة والحركات المالية"
-        subtitle="متابعة الرصيد النقدي الفعلي، تسجيل المصروفات وسحوبات المالك والإيداعات اليدوية"
-      />
+      {header}
+      {failure}
 
       {offline && (
         <div className="flex items-center gap-3 rounded-xl border border-amber-200 bg-amber-50 px-4 py-3 text-sm font-semibold text-amber-800">

@@ -1,5 +1,6 @@
 // Records of the treasury screen and the request bodies it sends.
 
+import { makeIdempotencyKey } from '../../core/api/submissionKey';
 import { piastresToPounds } from '../../core/ui/format';
 
 export interface Expense {
@@ -57,18 +58,9 @@ export const TREASURY_PATHS = {
 
 export type IdempotencyPrefix = 'EXP' | 'WTH' | 'ADD';
 
-const BASE36 = '0123456789abcdefghijklmnopqrstuvwxyz';
-
-/**
- * A fresh key for one submission: prefix, epoch milliseconds and five random
- * base-36 characters. A repeated submission gets a new key, so the service
- * treats it as a new movement once the earlier one is known to have failed.
- */
+/** A fresh key for one submission: prefix, epoch milliseconds and five random base-36 characters. */
 export function idempotencyKey(prefix: IdempotencyPrefix, now = Date.now()): string {
-  const bytes = crypto.getRandomValues(new Uint8Array(5));
-  let tail = '';
-  for (const byte of bytes) tail += BASE36[byte % 36];
-  return `${prefix}-${now}-${tail}`;
+  return makeIdempotencyKey(prefix, now);
 }
 
 export interface ExpenseForm {

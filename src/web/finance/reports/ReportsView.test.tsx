@@ -65,15 +65,23 @@ describe('ReportsView', () => {
     expect(request).toHaveBeenCalledTimes(10);
   });
 
-  it('keeps every report when one request cannot reach the service', async () => {
+  it('a request that cannot reach the service shows the failure with a retry, never empty reports', async () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     request.mockImplementation(async (path: string) =>
       path === '/api/v1/orders' ? { kind: 'unreachable', error: new TypeError('Failed to fetch') } : reports[path.split('?')[0]!],
     );
     render(<ReportsView token="t" />);
-    await screen.findByText('📊 قائمة الدخل الشهري (Monthly P&L)');
+    const failure = await screen.findByTestId('load-failure');
+    expect(failure.textContent).toContain('تعذر تحميل التقارير');
+    expect(failure.textContent).toContain('تعذر الاتصال بالخادم');
+    expect(failure.textContent).not.toContain('Failed to fetch');
     expect(screen.queryByTestId('growth-chip')).toBeNull();
     expect(log).toHaveBeenCalledWith('[ReportsView] Error loading reports:', expect.any(TypeError));
+
+    request.mockImplementation(async (path: string) => reports[path.split('?')[0]!]);
+    await userEvent.setup({ delay: null }).click(screen.getByRole('button', { name: 'إعادة المحاولة' }));
+    expect((await screen.findByTestId('growth-chip')).textContent).toBe('▼ -10%');
+    expect(screen.queryByTestId('load-failure')).toBeNull();
   });
 
   it('inspects orders: the empty entry sends nothing and the last answer to arrive is shown', async () => {

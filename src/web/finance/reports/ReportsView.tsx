@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { directRequest, type DirectResult } from '../../core/api';
-import { LoadingCard, PageHeader } from '../../core/ui';
+import { LoadFailure, LoadingCard, PageHeader } from '../../core/ui';
 import { EmptyList, TabBar } from '../parts';
 import { growthBadgeParts, growthChipText, isGrowth, productTypeLabel, quantityText } from './labels';
 import { PERIOD_BUTTONS, periodDates, type ReportPeriod } from './period';
@@ -65,6 +65,11 @@ const TABS: ReadonlyArray<readonly [ReportTab, string]> = [
   ['orderInspector', '🔍 فحص ربحية طلبية محددة'],
 ];
 
+/** A read the screen cannot do without: no answer, no JSON, or the service's own failure. */
+function failedRead(result: DirectResult): boolean {
+  return result.kind === 'unreachable' || result.kind === 'not-json' || (result.kind === 'refused' && result.status >= 500);
+}
+
 /** A request that never reached a readable answer fails the whole load. */
 function failureOf(result: DirectResult): unknown {
   if (result.kind === 'unreachable') return result.error;
@@ -83,6 +88,9 @@ export function ReportsView({ token }: { token: string }) {
   const [orders, setOrders] = useState<OrderChoice[]>([]);
   const [chosenOrder, setChosenOrder] = useState('');
   const [profitability, setProfitability] = useState<OrderProfitability | null>(null);
+  const [loadFailure, setLoadFailure] = useState<DirectResult | null>(null);
+  const [loaded, setLoaded] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   // Only the latest load may write: a slow answer for a period the user has
   // already left must not overwrite the newer one.
   const loadGeneration = useRef(0);
@@ -103,10 +111,13 @@ export function ReportsView({ token }: { token: string }) {
       ]);
       if (!current()) return;
       const answers = [pnlAnswer, cashAnswer, productsAnswer, customersAnswer, ordersAnswer];
-      const failed = answers.map(failureOf).find((error) => error !== undefined);
+      const failed = answers.find(failedRead);
       if (failed !== undefined) {
-        console.error('[ReportsView] Error loading reports:', failed);
+        console.error('[ReportsView] Error loading reports:', failureOf(failed) ?? `HTTP ${'status' in failed ? failed.status : '?'}`);
+        setLoadFailure(failed);
       } else {
+        setLoadFailure(null);
+        setLoaded(true);
         if (pnlAnswer.kind === 'ok') setPnl(pnlAnswer.data);
         if (cashAnswer.kind === 'ok') setCashFlow(cashAnswer.data);
         if (productsAnswer.kind === 'ok') setTopProducts(productsAnswer.data ?? []);
@@ -115,7 +126,7 @@ export function ReportsView({ token }: { token: string }) {
       }
       setLoading(false);
     })();
-  }, [token, period]);
+  }, [token, period, attempt]);
 
   async function inspect(orderId: string) {
     setChosenOrder(orderId);
@@ -127,7 +138,7 @@ export function ReportsView({ token }: { token: string }) {
     else if (answer.kind !== 'refused') console.error('[ReportsView] Error loading order profitability:', failureOf(answer));
   }
 
-  if (loading) return <LoadingCard text="جاري تحميل التقارير وقائمة الدخل المحاسبية..." />;
+  if (loading && !loadFailure) return <LoadingCard text="جاري تحميل التقارير وقائمة الدخل المحاسبية..." />;
 
   return (
     <div className="flex flex-col gap-6">
@@ -151,7 +162,11 @@ export function ReportsView({ token }: { token: string }) {
         ))}
       </div>
 
-      <div className="erp-card overflow-hidden">
+      {loadFailure && (
+        <LoadFailure title="تعذر تحميل التقارير" failure={loadFailure} onRetry={() => setAttempt((n) => n + 1)} compact={loaded} />
+      )}
+
+      <div className={`erp-card overflow-hidden${loaded ? '' : ' hidden'}`}>
         <div className="px-4">
           <TabBar<ReportTab> tabs={TABS} active={tab} onSelect={setTab} />
         </div>

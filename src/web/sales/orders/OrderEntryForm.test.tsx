@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen, within } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { syncEngine } from '../../core/sync';
@@ -79,7 +79,7 @@ describe('the order request', () => {
         { ...defaultItem, widthCm: null },
         { productType: 'STICKER', itemDescription: 'فينيل استيكر مفرغ', widthCm: 0, heightCm: 0, unitPrice: '12,5', quantity: 'ثلاثة' },
       ],
-      idempotencyKey: expect.stringMatching(/^IDEM-ORD-\d+$/),
+      idempotencyKey: expect.stringMatching(/^IDEM-ORD-\d+-[0-9a-z]{5}$/),
     });
     expect(service.to(ORDERS)[0]!.headers.authorization).toBe('Bearer tok');
   });
@@ -132,7 +132,11 @@ describe('the customer of the order', () => {
 
     expect(onSaved).toHaveBeenCalledOnce();
     expect(service.sent.map((r) => `${r.method} ${r.path}`)).toEqual([CUSTOMERS, ORDERS]);
-    expect(service.to(CUSTOMERS)[0]!.body).toEqual({ name: ' سارة ', phone: '0100 200' });
+    expect(service.to(CUSTOMERS)[0]!.body).toEqual({
+      name: ' سارة ',
+      phone: '0100 200',
+      idempotencyKey: expect.stringMatching(/^CUS-\d+-[0-9a-z]{5}$/),
+    });
     expect(service.to(ORDERS)[0]!.body).toMatchObject({ customerId: 'new-42', paymentMethod: 'CASH' });
   });
 
@@ -165,6 +169,55 @@ describe('the customer of the order', () => {
   });
 });
 
+describe('one open form, one customer and one key per submission', () => {
+  it('registers a typed-in customer once when a refused order is corrected and sent again', async () => {
+    const service = fakeService({ [CUSTOMERS]: ok({ id: 'new-9' }, 201), [ORDERS]: refused(400, 'سعر الوحدة غير صالح') });
+    const user = userEvent.setup({ delay: null });
+    const { onSaved } = renderForm();
+    await typeNewCustomer(user, 'سامي', '0133');
+    const price = form().getByLabelText('سعر الوحدة (جم)');
+    await user.clear(price);
+    await user.type(price, '150,00');
+    await submit(user);
+    expect(await form().findByText('⚠ سعر الوحدة غير صالح')).toBeTruthy();
+    await submit(user); // the same values again
+
+    service.route(ORDERS, ok({ id: 'o-1' }, 201));
+    await user.clear(price);
+    await user.type(price, '150.00');
+    await submit(user);
+    expect(onSaved).toHaveBeenCalledOnce();
+
+    expect(service.to(CUSTOMERS)).toHaveLength(1);
+    expect(service.to(CUSTOMERS)[0]!.body).toMatchObject({ name: 'سامي', phone: '0133', idempotencyKey: expect.stringMatching(/^CUS-/) });
+    const orders = service.to(ORDERS).map((request) => request.body as { customerId: string; idempotencyKey: string });
+    expect(orders.map((order) => order.customerId)).toEqual(['new-9', 'new-9', 'new-9']);
+    expect(orders[1]!.idempotencyKey).toBe(orders[0]!.idempotencyKey);
+    expect(orders[2]!.idempotencyKey).not.toBe(orders[0]!.idempotencyKey);
+  });
+
+  it('registers anew when the typed name or phone changes, and forgets the customer after a reset', async () => {
+    const service = fakeService({ [CUSTOMERS]: ok({ id: 'c-a' }, 201), [ORDERS]: refused(400, 'مرفوض') });
+    const user = userEvent.setup({ delay: null });
+    const { reopen } = renderForm();
+    await typeNewCustomer(user, 'رنا', '0144');
+    await submit(user);
+    await form().findByText('⚠ مرفوض');
+    await user.type(form().getByPlaceholderText('رقم الهاتف *'), '5');
+    service.route(CUSTOMERS, ok({ id: 'c-b' }, 201));
+    await submit(user);
+    await waitFor(() => expect(service.to(ORDERS)).toHaveLength(2));
+    expect(service.to(CUSTOMERS).map((request) => (request.body as { phone: string }).phone)).toEqual(['0144', '01445']);
+    expect((service.to(ORDERS)[1]!.body as { customerId: string }).customerId).toBe('c-b');
+
+    await user.click(form().getByRole('button', { name: 'إلغاء' }));
+    reopen();
+    await typeNewCustomer(user, 'رنا', '01445');
+    await submit(user);
+    await waitFor(() => expect(service.to(CUSTOMERS)).toHaveLength(3));
+  });
+});
+
 describe('queueing when the service is out of reach', () => {
   it.each<[string, Reply]>([
     ['cannot be reached', 'unreachable'],
@@ -182,8 +235,8 @@ describe('queueing when the service is out of reach', () => {
     expect(enqueue).toHaveBeenCalledOnce();
     const [entityType, entityId, action, key, payload] = enqueue.mock.calls[0]!;
     expect([entityType, entityId, action]).toEqual(['orders', null, 'INSERT']);
-    expect(key).toMatch(/^IDEM-ORD-\d+$/);
-    expect(Number(key.slice('IDEM-ORD-'.length))).toBeGreaterThanOrEqual(before);
+    expect(key).toMatch(/^IDEM-ORD-\d+-[0-9a-z]{5}$/);
+    expect(Number(key.split('-')[2])).toBeGreaterThanOrEqual(before);
     expect(payload).toEqual({ customerId: 'new-42', paymentMethod: 'CASH', items: [defaultItem] });
     // The service may have taken the lost request: the queued copy carries the same key.
     expect(service.to(ORDERS)[0]!.body).toMatchObject({ idempotencyKey: key });
@@ -216,10 +269,12 @@ describe('queueing when the service is out of reach', () => {
     const payload = enqueue.mock.calls[0]![4];
     expect(payload).toEqual({
       customerId: '',
-      customer: { name: 'منى', phone: '0122' },
+      customer: { name: 'منى', phone: '0122', idempotencyKey: expect.stringMatching(/^CUS-\d+-[0-9a-z]{5}$/) },
       paymentMethod: 'CASH',
       items: [defaultItem, expect.objectContaining({ productType: 'STICKER' })],
     });
+    // The registration may have reached the service: the queued customer carries its key.
+    expect(service.to(CUSTOMERS)[0]!.body).toEqual(payload!.customer);
   });
 
   it('says so and stays open when the order cannot be stored on this device', async () => {

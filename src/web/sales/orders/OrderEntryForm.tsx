@@ -3,6 +3,7 @@ import { Modal } from '../../core/ui';
 import type { Customer } from '../customers/customer';
 import {
   ENTRY_TEXT,
+  EntryMemory,
   QUEUED_CLOSE_DELAY_MS,
   addedLine,
   centimetresText,
@@ -13,9 +14,11 @@ import {
   type OrderEntry,
 } from './orderEntry';
 import { PAYMENT_METHODS, type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './orderRecords';
+import { entryFromPayload, saveQueuedOrder } from './queuedOrders';
 
 const TEXT = {
   title: 'تسجيل طلبية عميل جديدة',
+  editTitle: 'تعديل طلب معلق بانتظار المزامنة',
   customerLabel: 'اختيار عميل مسجل',
   noCustomerChoice: '-- اختر العميل أو قم بإضافة عميل جديد بالأسفل --',
   newName: 'اسم العميل الجديد بالكامل *',
@@ -46,28 +49,41 @@ export interface OrderEntryFormProps {
   products: readonly CatalogueProduct[];
   /** Hides the form; its entries stay for the next opening. */
   onClose: () => void;
-  /** The order reached the service: the orders screen closes the form and loads again. */
+  /** The order reached the service (or, when editing, replaced the queued one): the caller closes the form. */
   onSaved: () => void;
+  /** A queued order to edit: the form starts from its payload and saving replaces it in the outbox. */
+  queued?: { operationId: string; payload: Record<string, unknown> } | null;
+  /** A one-line note under the title (the product choice is limited, say). */
+  note?: string | null;
 }
 
 /**
  * The order entry dialog. It stays mounted while the orders screen lives, so
  * closing it with "✕" keeps what was typed; "إلغاء" and a save reset it.
  */
-export function OrderEntryForm({ open, token, customers, products, onClose, onSaved }: OrderEntryFormProps) {
+export function OrderEntryForm({ open, token, customers, products, onClose, onSaved, queued = null, note = null }: OrderEntryFormProps) {
   const [entry, setEntry] = useState<OrderEntry>(newEntry);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
   // A queued order closes the form a moment later; until then a second submit would queue it twice.
   const [closing, setClosing] = useState(false);
   const savingRef = useRef(false);
+  // The customer registered and the keys made since the form was last reset.
+  const [memory, setMemory] = useState(() => new EntryMemory());
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   useEffect(() => () => clearTimeout(closeTimer.current), []);
 
+  useEffect(() => {
+    if (!queued) return;
+    setEntry(entryFromPayload(queued.payload));
+    setError('');
+  }, [queued]);
+
   function reset() {
     clearTimeout(closeTimer.current);
     setEntry(newEntry());
+    setMemory(new EntryMemory());
     setError('');
     setClosing(false);
   }
@@ -91,7 +107,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
     setSaving(true);
     setError('');
     try {
-      const outcome = await saveOrder(entry, token);
+      const outcome = queued ? await saveQueuedOrder(queued.operationId, entry, queued.payload) : await saveOrder(entry, token, memory);
       if (outcome.kind === 'saved') {
         reset();
         onSaved();
@@ -114,8 +130,13 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
   const ids = useId();
 
   return (
-    <Modal open={open} title={TEXT.title} onClose={onClose} size="xl">
+    <Modal open={open} title={queued ? TEXT.editTitle : TEXT.title} onClose={onClose} size="xl">
       <form onSubmit={handleSubmit} className="space-y-6">
+        {note && (
+          <p className="rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-xs font-semibold text-amber-900" role="status">
+            {note}
+          </p>
+        )}
         <section className="space-y-3">
           <label className="form-label" htmlFor={`${ids}-customer`}>
             {TEXT.customerLabel}

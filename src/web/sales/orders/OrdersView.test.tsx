@@ -83,13 +83,18 @@ describe('OrdersView table', () => {
     expect(rowOf('ORD-2026-12-0004').getByText('غير محدد')).toBeTruthy();
   });
 
-  it('keeps all lists when one read fails, and shows the banner when a read came from the cache', async () => {
+  it('shows the orders when only the products cannot be had; the entry form says its choice is limited', async () => {
     const service = serveLists();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    service.route('GET /api/v1/products', refused(500, 'boom'));
+    service.route('GET /api/v1/products', 'unreachable');
     render(<OrdersView token="tok" />);
-    expect(await screen.findByText('لا توجد طلبيات مسجلة حتى الآن')).toBeTruthy();
+    await screen.findByRole('table');
+    expect(screen.queryByText('لا توجد طلبيات مسجلة حتى الآن')).toBeNull();
     expect(errors).toHaveBeenCalledWith('[OrdersView] Load error:', expect.anything());
+    await userEvent.setup({ delay: null }).click(screen.getByRole('button', { name: /إنشاء طلب جديد/ }));
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByText('قائمة المنتجات غير متاحة دون اتصال — تظهر أنواع الخدمة الأساسية فقط')).toBeTruthy();
+    expect(within(dialog).getByRole('option', { name: 'طباعة مجات وسيراميك' })).toBeTruthy();
     cleanup();
 
     service.route('GET /api/v1/products', ok([]));
@@ -98,6 +103,27 @@ describe('OrdersView table', () => {
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
     expect(screen.getByText(/يتم عرض الطلبيات المخزنة محلياً بالذاكرة/)).toBeTruthy();
+  });
+});
+
+describe('a list that cannot be had', () => {
+  it.each([
+    ['answers 500', refused(500, undefined), 'حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.'],
+    ['cannot be reached, nothing cached', 'unreachable' as const, 'تعذر الاتصال بالخادم، حاول مرة أخرى.'],
+  ])('never looks like an empty shop when the service %s', async (_case, answer, text) => {
+    const service = serveLists();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    service.route(ORDERS, answer as Reply);
+    render(<OrdersView token="tok" />);
+    const failure = await screen.findByTestId('load-failure');
+    expect(failure.textContent).toContain('تعذر تحميل الطلبات');
+    expect(failure.textContent).toContain(text);
+    expect(screen.queryByText('لا توجد طلبيات مسجلة حتى الآن')).toBeNull();
+
+    service.route(ORDERS, ok({ items: sample }));
+    await userEvent.setup({ delay: null }).click(within(failure).getByRole('button', { name: 'إعادة المحاولة' }));
+    await screen.findByRole('table');
+    expect(screen.queryByTestId('load-failure')).toBeNull();
   });
 });
 

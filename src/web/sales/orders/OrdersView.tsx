@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { apiClient, directRequest, type DirectResult } from '../../core/api';
-import { Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
+import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
 import type { Customer } from '../customers/customer';
 import { CancelOrderDialog, DELETE_WORD, DeleteOrderDialog } from './OrderDialogs';
 import { OrderEntryForm } from './OrderEntryForm';
@@ -26,6 +26,8 @@ const TEXT = {
   deleteRefused: 'فشل حذف الطلب',
   connection: 'حدث خطأ بالاتصال',
   deletedDefault: 'تم حذف الطلب نهائيًا',
+  loadFailed: 'تعذر تحميل الطلبات',
+  noProducts: 'قائمة المنتجات غير متاحة دون اتصال — تظهر أنواع الخدمة الأساسية فقط',
 } as const;
 
 const COLUMNS = [
@@ -66,24 +68,37 @@ export function OrdersView({ token }: { token: string }) {
   const [word, setWord] = useState('');
   const [dialogError, setDialogError] = useState('');
   const [notice, setNotice] = useState('');
+  const [loadFailure, setLoadFailure] = useState<unknown>(null);
+  const [loaded, setLoaded] = useState(false);
+  const [productsMissing, setProductsMissing] = useState(false);
 
+  // Each list stands on its own: a list that cannot be had (no answer and no
+  // cached copy) leaves the others, so the orders and customers show from
+  // their caches even when the products were never cached.
   const loadAll = useCallback(async () => {
     setLoading(true);
-    try {
-      const [orderList, customerList, productList] = await Promise.all([
-        apiClient.get<ItemsAnswer<Order> | null>(ORDERS_PATH, token),
-        apiClient.get<ItemsAnswer<Customer> | null>('/api/v1/customers', token),
-        apiClient.get<CatalogueProduct[] | null>('/api/v1/products', token),
-      ]);
-      if (orderList.data) setOrders(orderList.data.items ?? []);
-      if (customerList.data) setCustomers(customerList.data.items ?? []);
-      if (productList.data) setProducts(Array.isArray(productList.data) ? productList.data : []);
-      setOffline(orderList._isOfflineCache || customerList._isOfflineCache || productList._isOfflineCache);
-    } catch (error) {
-      console.error('[OrdersView] Load error:', error);
-    } finally {
-      setLoading(false);
+    const [orderList, customerList, productList] = await Promise.allSettled([
+      apiClient.get<ItemsAnswer<Order> | null>(ORDERS_PATH, token),
+      apiClient.get<ItemsAnswer<Customer> | null>('/api/v1/customers', token),
+      apiClient.get<CatalogueProduct[] | null>('/api/v1/products', token),
+    ]);
+    for (const result of [orderList, customerList, productList]) {
+      if (result.status === 'rejected') console.error('[OrdersView] Load error:', result.reason);
     }
+    if (orderList.status === 'fulfilled') {
+      if (orderList.value.data) setOrders(orderList.value.data.items ?? []);
+      setLoaded(true);
+      setLoadFailure(null);
+    } else {
+      setLoadFailure(orderList.reason);
+    }
+    if (customerList.status === 'fulfilled' && customerList.value.data) setCustomers(customerList.value.data.items ?? []);
+    if (productList.status === 'fulfilled' && productList.value.data) {
+      setProducts(Array.isArray(productList.value.data) ? productList.value.data : []);
+    }
+    setProductsMissing(productList.status === 'rejected');
+    setOffline([orderList, customerList, productList].some((result) => result.status === 'fulfilled' && result.value._isOfflineCache));
+    setLoading(false);
   }, [token]);
 
   useEffect(() => {
@@ -166,21 +181,26 @@ export function OrdersView({ token }: { token: string }) {
 
       <Notice kind="success" message={notice} onDismiss={() => setNotice('')} />
 
-      <div className="erp-card overflow-x-auto">
-        {loading ? (
-          <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.loading}</p>
-        ) : orders.length === 0 ? (
-          <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</p>
-        ) : (
-          <OrdersTable orders={orders} onCancel={chooseForCancel} onDelete={chooseForDelete} />
-        )}
-      </div>
+      {loadFailure !== null && <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={() => void loadAll()} compact={loaded} />}
+
+      {(loading || loaded) && (
+        <div className="erp-card overflow-x-auto">
+          {loading ? (
+            <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.loading}</p>
+          ) : orders.length === 0 ? (
+            <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</p>
+          ) : (
+            <OrdersTable orders={orders} onCancel={chooseForCancel} onDelete={chooseForDelete} />
+          )}
+        </div>
+      )}
 
       <OrderEntryForm
         open={entryOpen}
         token={token}
         customers={customers}
         products={products}
+        note={productsMissing && products.length === 0 ? TEXT.noProducts : null}
         onClose={() => setEntryOpen(false)}
         onSaved={handleSaved}
       />

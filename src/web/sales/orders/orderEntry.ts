@@ -1,8 +1,9 @@
 // The order entry form's state and its save sequence: register a typed-in
-// customer, send the order, and when the service cannot be reached put the
-// order into the outbox so that the sync engine delivers it later.
+// customer (once per open form), send the order, and when the service cannot
+// be reached put the order into the outbox so that the sync engine delivers it
+// later.
 
-import { directRequest, type DirectResult } from '../../core/api';
+import { directRequest, SubmissionKey, type DirectResult } from '../../core/api';
 import { syncEngine } from '../../core/sync';
 import {
   BUILT_IN_PRODUCT_TYPES,
@@ -114,34 +115,62 @@ async function queueOrder(order: OrderCreateRequest, idempotencyKey: string): Pr
   return { kind: 'queued' };
 }
 
+/**
+ * What one opening of the form remembers between presses: the customer it
+ * registered, so the same name and phone are not registered again when the
+ * order is refused and sent anew, and the keys of its two writes, kept while
+ * the same values are pressed again.
+ */
+export class EntryMemory {
+  readonly orderKey = new SubmissionKey('IDEM-ORD');
+  readonly customerKey = new SubmissionKey('CUS');
+  registered: { name: string; phone: string; id: string } | null = null;
+}
+
 /** Sends the order (registering a typed-in customer first) or queues it when the service is out of reach. */
-export async function saveOrder(entry: OrderEntry, token: string): Promise<SaveOutcome> {
+export async function saveOrder(entry: OrderEntry, token: string, memory = new EntryMemory()): Promise<SaveOutcome> {
   const { paymentMethod, items } = entry;
   let customerId = entry.customerId;
-  // One key for the order whichever way it travels: when the service took the
-  // direct request but its answer was lost, the queued copy is recognised as
-  // already processed instead of creating the order a second time.
-  const idempotencyKey = `IDEM-ORD-${Date.now()}`;
 
   if (!customerId && entry.newCustomerName && entry.newCustomerPhone) {
     const customer = { name: entry.newCustomerName, phone: entry.newCustomerPhone };
-    const created = await directRequest<{ id?: unknown } | null>('/api/v1/customers', { token, method: 'POST', body: customer });
-    if (wantsConnection(created)) {
-      // The service registers the customer from the queued order, then the order itself.
-      return queueOrder({ customerId: '', customer, paymentMethod, items }, idempotencyKey);
+    const known = memory.registered;
+    if (known && known.name === customer.name && known.phone === customer.phone) {
+      customerId = known.id;
+    } else {
+      // The key goes into the queued order too: when the service took the
+      // registration but its answer was lost, the push finds that customer.
+      const keyed = { ...customer, idempotencyKey: memory.customerKey.for(customer) };
+      const created = await directRequest<{ id?: unknown } | null>('/api/v1/customers', { token, method: 'POST', body: keyed });
+      if (wantsConnection(created)) {
+        // The service registers the customer from the queued order, then the order itself.
+        const queued: OrderCreateRequest = { customerId: '', customer: keyed, paymentMethod, items };
+        return queueOrder(queued, memory.orderKey.for(queued));
+      }
+      if (created.kind !== 'ok') {
+        return { kind: 'error', message: (created.kind === 'refused' && created.message) || ENTRY_TEXT.customerRefused };
+      }
+      const id = created.data?.id;
+      customerId = typeof id === 'string' || typeof id === 'number' ? String(id) : '';
+      if (customerId) {
+        memory.registered = { ...customer, id: customerId };
+        memory.customerKey.done();
+      }
     }
-    if (created.kind !== 'ok') {
-      return { kind: 'error', message: (created.kind === 'refused' && created.message) || ENTRY_TEXT.customerRefused };
-    }
-    const id = created.data?.id;
-    customerId = typeof id === 'string' || typeof id === 'number' ? String(id) : '';
   }
 
   if (!customerId) return { kind: 'error', message: ENTRY_TEXT.noCustomer };
 
   const order: OrderCreateRequest = { customerId, paymentMethod, items };
+  // One key for the order whichever way it travels: when the service took the
+  // direct request but its answer was lost, the queued copy (or the same order
+  // pressed again) is recognised as already processed.
+  const idempotencyKey = memory.orderKey.for(order);
   const sent = await directRequest('/api/v1/orders', { token, method: 'POST', body: { ...order, idempotencyKey } });
-  if (sent.kind === 'ok') return { kind: 'saved' };
+  if (sent.kind === 'ok') {
+    memory.orderKey.done();
+    return { kind: 'saved' };
+  }
   if (wantsConnection(sent)) return queueOrder(order, idempotencyKey);
   return { kind: 'error', message: (sent.kind === 'refused' && sent.message) || ENTRY_TEXT.orderRefused };
 }

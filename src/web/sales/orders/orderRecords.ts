@@ -35,6 +35,8 @@ export type OrderItemRequest = {
 export type QueuedNewCustomer = {
   name: string;
   phone: string;
+  /** The key of the form's own registration, so the push does not register the customer twice. */
+  idempotencyKey?: string;
 };
 
 /** Body of POST /api/v1/orders, and the payload of a queued order. */

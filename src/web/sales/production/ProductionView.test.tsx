@@ -143,12 +143,21 @@ describe('ProductionView board', () => {
   it.each([
     ['unreachable', 'unreachable' as const],
     ['not JSON', { text: '<html>bad gateway</html>', status: 502 }],
-  ])('a first load whose list is %s shows the empty text', async (_, answer) => {
+    ['answered 500', { text: '{"success":false}', status: 500 }],
+  ])('a first load whose list is %s says so in Arabic with a retry, never the empty text', async (_, answer) => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     service.on('GET /api/v1/orders', answer);
-    await showBoard();
-    expect(screen.getByText('لا توجد طلبيات قيد التجهيز في الورشة حالياً')).toBeTruthy();
+    render(<ProductionView token="tok-1" />);
+    const failure = await screen.findByTestId('load-failure');
+    expect(failure.textContent).toContain('تعذر تحميل لوحة الورشة');
+    expect(failure.textContent).not.toMatch(/[A-Za-z]{4}/);
+    expect(screen.queryByText('لا توجد طلبيات قيد التجهيز في الورشة حالياً')).toBeNull();
     expect(errors).toHaveBeenCalled();
+
+    service.on('GET /api/v1/orders', ok({ items: [] }));
+    await userEvent.setup({ delay: null }).click(within(failure).getByRole('button', { name: 'إعادة المحاولة' }));
+    await screen.findByText('لا توجد طلبيات قيد التجهيز في الورشة حالياً');
+    expect(screen.queryByTestId('load-failure')).toBeNull();
   });
 
   it('keeps the previous board when a later walk fails part way', async () => {
@@ -206,7 +215,7 @@ describe('ProductionView finishing a step', () => {
     expect(screen.getAllByTestId('job-card')).toHaveLength(2);
   });
 
-  it('an unreachable service only writes to the console', async () => {
+  it('an unreachable service leaves the card as it was and says the step was not recorded', async () => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     await showBoard();
@@ -216,7 +225,9 @@ describe('ProductionView finishing a step', () => {
 
     await waitFor(() => expect(errors).toHaveBeenCalled());
     expect(alert).not.toHaveBeenCalled();
+    expect((await screen.findByRole('alert')).textContent).toContain('تعذر الاتصال بالخادم — لم يتم تسجيل انتهاء المرحلة، حاول مرة أخرى');
     expect(screen.getAllByTestId('job-card')).toHaveLength(2);
+    expect(within(card('ORD-1')).getByRole('button', { name: 'إنهاء المرحلة ➔' })).toBeTruthy();
   });
 });
 
@@ -247,7 +258,7 @@ describe('ProductionView cancel dialog', () => {
     service.on('POST /api/v1/production/jobs/j4/cancel', 'unreachable');
     await user.type(within(dialog).getByLabelText('سبب الإلغاء *'), 'طلب العميل');
     await user.click(within(dialog).getByRole('button', { name: 'تأكيد إلغاء الطلب' }));
-    await within(dialog).findByText('⚠ حدث خطأ بالاتصال');
+    await within(dialog).findByText('⚠ تعذر الاتصال بالخادم — لم يتم إلغاء الطلب، حاول مرة أخرى');
 
     service.on('POST /api/v1/production/jobs/j4/cancel', ok({}));
     service.requests.length = 0;

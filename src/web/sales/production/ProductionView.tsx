@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
-import { LoadingCard, Modal, PageHeader } from '../../core/ui';
+import { failureMessage, type DirectResult } from '../../core/api';
+import { LoadFailure, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
 import { productTypeLabel, stepLabel } from './labels';
 import { cancelJob, finishStep, loadBoard } from './productionApi';
 import type { JobCard, ProductionJobStep } from './types';
@@ -24,6 +25,9 @@ const TEXT = {
   cancelTooltip: 'إلغاء هذا الطلب من الورشة',
   cancelFailed: 'فشل إلغاء طلب الورشة',
   connectionError: 'حدث خطأ بالاتصال',
+  loadFailed: 'تعذر تحميل لوحة الورشة',
+  finishUnreachable: 'تعذر الاتصال بالخادم — لم يتم تسجيل انتهاء المرحلة، حاول مرة أخرى',
+  cancelUnreachable: 'تعذر الاتصال بالخادم — لم يتم إلغاء الطلب، حاول مرة أخرى',
 } as const;
 
 /** The workshop floor: one card per production job, its steps, and the step in progress to finish. */
@@ -37,6 +41,9 @@ export function ProductionView({ token }: ProductionViewProps) {
   const [returnMaterials, setReturnMaterials] = useState(true);
   const [message, setMessage] = useState<DialogMessage>(null);
   const [cancelling, setCancelling] = useState(false);
+  const [loadFailure, setLoadFailure] = useState<DirectResult | null>(null);
+  const [loaded, setLoaded] = useState(false);
+  const [boardNotice, setBoardNotice] = useState('');
 
   // The walk in progress; a newer load, a new token or leaving the section
   // stops it, so an overtaken walk neither sends more requests nor touches
@@ -49,8 +56,14 @@ export function ProductionView({ token }: ProductionViewProps) {
     walk.current = controller;
     setLoading(true);
     const board = await loadBoard(token, controller.signal);
-    if (controller.signal.aborted) return;
-    if (board) setCards(board);
+    if (controller.signal.aborted || board.kind === 'stopped') return;
+    if (board.kind === 'ok') {
+      setCards(board.cards);
+      setLoaded(true);
+      setLoadFailure(null);
+    } else {
+      setLoadFailure(board.failure);
+    }
     setLoading(false);
   }, [token]);
 
@@ -62,6 +75,7 @@ export function ProductionView({ token }: ProductionViewProps) {
   async function handleFinish(card: JobCard, step: ProductionJobStep) {
     if (finishing) return;
     setFinishing(true);
+    setBoardNotice('');
     try {
       const result = await finishStep(token, card.id, step.step_definition_id);
       if (result.kind === 'ok') {
@@ -69,7 +83,9 @@ export function ProductionView({ token }: ProductionViewProps) {
       } else if (result.kind === 'refused') {
         window.alert(TEXT.transitionFailed + (result.message ?? ''));
       } else {
+        // The card stays as it was; the notice says the step was not recorded.
         console.error('[ProductionView] Step transition failed:', result.kind === 'unreachable' ? result.error : `HTTP ${result.status}, answer is not JSON`);
+        setBoardNotice(failureMessage(result, { unreachable: TEXT.finishUnreachable }));
       }
     } finally {
       setFinishing(false);
@@ -98,20 +114,26 @@ export function ProductionView({ token }: ProductionViewProps) {
       } else if (result.kind === 'refused') {
         setMessage({ kind: 'error', text: result.message || TEXT.cancelFailed });
       } else {
-        setMessage({ kind: 'error', text: TEXT.connectionError });
+        setMessage({ kind: 'error', text: failureMessage(result, { unreachable: TEXT.cancelUnreachable }) });
       }
     } finally {
       setCancelling(false);
     }
   }
 
-  if (loading) return <LoadingCard text={TEXT.loading} />;
+  if (loading && !loadFailure) return <LoadingCard text={TEXT.loading} />;
+
+  const retry = () => void refresh();
 
   return (
     <div className="space-y-6">
       <PageHeader title={TEXT.title} subtitle={TEXT.subtitle} />
 
-      {cards.length === 0 ? (
+      <Notice kind="error" message={boardNotice} onDismiss={() => setBoardNotice('')} />
+
+      {loadFailure && <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={retry} compact={loaded} />}
+
+      {!loaded ? null : cards.length === 0 ? (
         <div className="erp-card p-12 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</div>
       ) : (
         <div className="grid grid-cols-1 gap-5 md:grid-cols-2 xl:grid-cols-3">

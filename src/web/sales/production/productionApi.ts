@@ -25,12 +25,18 @@ export const DEFAULT_CANCEL_REASON = 'إلغاء من ورشة الإنتاج';
 
 /** Thrown when the walk cannot go on: the board keeps what it had. */
 class WalkStopped extends Error {
-  constructor(path: string, result: DirectResult<unknown>) {
+  constructor(
+    path: string,
+    readonly result: DirectResult<unknown>,
+  ) {
     const why = result.kind === 'unreachable' ? String(result.error) : `${result.kind} (HTTP ${'status' in result ? result.status : '?'})`;
     super(`request ${path} failed: ${why}`);
     this.name = 'WalkStopped';
   }
 }
+
+/** A walk's outcome: the new board, or why the board must stay as it was. */
+export type BoardLoad = { kind: 'ok'; cards: JobCard[] } | { kind: 'failed'; failure: DirectResult<unknown> } | { kind: 'stopped' };
 
 async function read<T>(path: string, token: string, signal?: AbortSignal): Promise<T | null> {
   const result = await directRequest<T>(path, signal ? { token, signal } : { token });
@@ -45,14 +51,16 @@ function itemsOf<T>(data: ItemsEnvelopeData<T> | null): T[] | null {
 
 /**
  * Walks orders → details → jobs one request after another and returns the new
- * board, or null when it must stay as it was (list refused, or any request
- * failed or answered something that is not JSON). Aborting the signal stops
- * the walk quietly: the screen was left or a newer load began.
+ * board, or the failure when it must stay as it was (list refused, or any
+ * request failed or answered something that is not JSON). Aborting the signal
+ * stops the walk quietly: the screen was left or a newer load began.
  */
-export async function loadBoard(token: string, signal?: AbortSignal): Promise<JobCard[] | null> {
+export async function loadBoard(token: string, signal?: AbortSignal): Promise<BoardLoad> {
   try {
-    const orders = itemsOf(await read<ItemsEnvelopeData<OrderSummary>>('/api/v1/orders', token, signal));
-    if (!orders) return null;
+    const list = await directRequest<ItemsEnvelopeData<OrderSummary>>('/api/v1/orders', signal ? { token, signal } : { token });
+    const orders = list.kind === 'ok' ? itemsOf(list.data) : null;
+    if (list.kind !== 'ok') throw new WalkStopped('/api/v1/orders', list);
+    if (!orders) return { kind: 'failed', failure: { kind: 'not-json', status: list.status } };
     const cards: JobCard[] = [];
     for (const order of orders) {
       if (order.status === 'CANCELLED') continue;
@@ -70,10 +78,11 @@ export async function loadBoard(token: string, signal?: AbortSignal): Promise<Jo
         });
       }
     }
-    return cards;
+    return { kind: 'ok', cards };
   } catch (error) {
-    if (!signal?.aborted) console.error('[ProductionView] Board load failed:', error);
-    return null;
+    if (signal?.aborted) return { kind: 'stopped' };
+    console.error('[ProductionView] Board load failed:', error);
+    return { kind: 'failed', failure: error instanceof WalkStopped ? error.result : { kind: 'unreachable', error } };
   }
 }
 
