@@ -1,12 +1,15 @@
 // Latency of the reference backend with a workshop of 1,000 orders, measured
 // from a loopback client: GET /api/v1/orders, and the production board's walk
-// (the list, one detail per order, one job per line, one request at a time).
+// (the list, one detail per order, one job per line, one request at a time),
+// and the order list again while clients flood the login.
 // Starts its own service on a free port with a fresh data folder.
 import { readFileSync } from 'node:fs';
+import http from 'node:http';
 
-import { growTo, request, signIn, startService } from './lib/backendService.mjs';
+import { growTo, request, requestWith, signIn, startService } from './lib/backendService.mjs';
 
 const TARGET_ORDERS = 1000;
+const FLOODERS = 8;
 
 // CPU time the service spent (user + system), in milliseconds; independent of
 // how busy the rest of the machine is.
@@ -49,6 +52,7 @@ try {
     await timed(listSamples, () => request(port, 'GET', '/api/v1/orders', token));
   }
   const listCpuPer = (serviceCpuMs(child.pid) - listCpu) / 200;
+  console.log(`bench-figure|backend-list-median-ms|${quantile(listSamples, 0.5).toFixed(2)}`);
   console.log(`bench-figure|backend-list-p99-ms|${quantile(listSamples, 0.99).toFixed(2)}`);
   console.log(
     `GET /api/v1/orders (${TARGET_ORDERS} orders): ${summary(listSamples)}; service CPU ${listCpuPer.toFixed(2)} ms per request`,
@@ -82,8 +86,33 @@ try {
       console.log(`bench-figure|backend-p99-ms|${quantile(walkSamples, 0.99).toFixed(2)}`);
     }
   }
+  // The same order list while eight clients flood the login with wrong
+  // passwords for ever new names (so no name is paused and each costs a hash).
+  const floodAgent = new http.Agent({ keepAlive: true, maxSockets: FLOODERS });
+  let flooding = true;
+  let floods = 0;
+  const flooders = Array.from({ length: FLOODERS }, async (_, f) => {
+    for (let i = 0; flooding; i++) {
+      await requestWith(floodAgent, port, 'POST', '/api/v1/auth/login', null, { username: `flood-${f}-${i}`, password: 'wrong' });
+      floods++;
+    }
+  });
+  await new Promise((done) => setTimeout(done, 500));
+  const floodSamples = [];
+  for (let i = 0; i < 100; i++) {
+    await timed(floodSamples, () => request(port, 'GET', '/api/v1/orders', token));
+  }
+  flooding = false;
+  await Promise.all(flooders);
+  floodAgent.destroy();
+  console.log(`bench-figure|backend-list-flood-median-ms|${quantile(floodSamples, 0.5).toFixed(2)}`);
+  console.log(`bench-figure|backend-list-flood-p99-ms|${quantile(floodSamples, 0.99).toFixed(2)}`);
+  console.log(
+    `GET /api/v1/orders during a login flood (${FLOODERS} clients, ${floods} refused logins): ${summary(floodSamples)}; quiet: ${summary(listSamples)}`,
+  );
+
   const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
-  console.log(`goals: walk < 2000 ms; p99 per request < 5 ms (machine load average ${load})`);
+  console.log(`goals: walk < 2000 ms; p99 per request < 5 ms; order list during a login flood p99 < 1000 ms (machine load average ${load})`);
 } finally {
   await stop();
 }

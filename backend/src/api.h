@@ -60,6 +60,9 @@ inline const Access kCustomers{false, {"ADMIN", "CASHIER", "MANAGER", "ACCOUNTAN
 inline const Access kOrders{false, {"ADMIN", "CASHIER", "MANAGER"}};
 inline const Access kOrderDelete{false, {"ADMIN", "MANAGER"}};
 inline const Access kProduction{false, {"ADMIN", "MANAGER", "WORKER", "DESIGNER"}};
+// Cancelling a whole job (and sending its materials to scrap); also finishing
+// a step whatever role it names.
+inline const Access kProductionLead{false, {"ADMIN", "MANAGER"}};
 inline const Access kInventory{false, {"ADMIN", "MANAGER", "ACCOUNTANT"}};
 // The order form offers the active catalogue, so order takers read products too.
 inline const Access kCatalogueRead{false, {"ADMIN", "MANAGER", "ACCOUNTANT", "CASHIER"}};

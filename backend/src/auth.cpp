@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -120,6 +121,14 @@ bool check_password(const std::optional<std::string>& hash, const std::string& p
   return hash && matches;
 }
 
+std::atomic<std::int64_t> session_idle_ms{12LL * 3600 * 1000};
+
+// Sessions last used before this time have ended.
+std::string idle_cutoff() {
+  return iso_utc(std::chrono::system_clock::now() -
+                 std::chrono::milliseconds(session_idle_ms.load()));
+}
+
 }  // namespace
 
 std::string hash_password(const std::string& password) {
@@ -135,25 +144,51 @@ bool verify_password(const std::string& hash, const std::string& password) {
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+void set_session_idle_limit(std::chrono::milliseconds limit) {
+  session_idle_ms.store(limit.count());
+}
+
 std::string open_session(Db& db, const std::string& user_id) {
   unsigned char bytes[32];
   randombytes_buf(bytes, sizeof bytes);
   std::string token = to_hex(bytes, sizeof bytes);
-  db.run("INSERT INTO sessions (token_hash, user_id, created_at) VALUES (?, ?, ?)",
-         token_hash(token), user_id, now_iso());
+  std::string now = now_iso();
+  db.run("DELETE FROM sessions WHERE last_used_at < ?", idle_cutoff());
+  db.run("INSERT INTO sessions (token_hash, user_id, created_at, last_used_at) VALUES (?, ?, ?, ?)",
+         token_hash(token), user_id, now, now);
   return token;
 }
 
 std::optional<SignedIn> authenticate(Db& db, const std::string& token) {
   if (token.size() > 256) return std::nullopt;
-  auto stmt = db.query(
-      "SELECT u.id, u.username, u.full_name FROM sessions s JOIN users u ON u.id = s.user_id "
-      "WHERE s.token_hash = ? AND u.is_active = 1",
-      token_hash(token));
-  if (!stmt.step()) return std::nullopt;
-  SignedIn user{stmt.text(0), stmt.text(1), stmt.text(2), {}};
+  std::string hash = token_hash(token);
+  SignedIn user;
+  std::string last_used;
+  {
+    auto stmt = db.query(
+        "SELECT u.id, u.username, u.full_name, s.last_used_at FROM sessions s "
+        "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ? AND u.is_active = 1",
+        hash);
+    if (!stmt.step()) return std::nullopt;
+    user = SignedIn{stmt.text(0), stmt.text(1), stmt.text(2), {}};
+    last_used = stmt.text(3);
+  }
+  if (last_used < idle_cutoff()) {
+    db.run("DELETE FROM sessions WHERE token_hash = ?", hash);
+    return std::nullopt;
+  }
+  // The time of use is written at most once a minute (or a tenth of the idle
+  // time), not on every request.
+  auto step = std::min<std::int64_t>(60'000, session_idle_ms.load() / 10);
+  if (last_used < iso_utc(std::chrono::system_clock::now() - std::chrono::milliseconds(step))) {
+    db.run("UPDATE sessions SET last_used_at = ? WHERE token_hash = ?", now_iso(), hash);
+  }
   user.roles = user_roles(db, user.id);
   return user;
+}
+
+void close_session(Db& db, const std::string& token) {
+  db.run("DELETE FROM sessions WHERE token_hash = ?", token_hash(token));
 }
 
 void close_sessions(Db& db, const std::string& user_id, const std::string& keep_token) {
@@ -181,7 +216,8 @@ void register_auth(Api& api) {
 
     LoginThrottle& throttle = login_throttle();
     if (throttle.blocked(username)) {
-      refuse(429, "محاولات دخول خاطئة كثيرة لهذا المستخدم، يرجى الانتظار نصف دقيقة ثم المحاولة من جديد");
+      refuse(429,
+             "محاولات دخول خاطئة كثيرة لهذا المستخدم، يرجى الانتظار نصف دقيقة ثم المحاولة من جديد");
     }
 
     Db& db = call.db();
@@ -209,6 +245,12 @@ void register_auth(Api& api) {
     std::string token = open_session(db, id);
     tx.commit();
     return Reply{200, {{"token", token}, {"user", user_json(db, id)}}};
+  });
+
+  // Ends the session of the token presented; the client forgets it either way.
+  api.post("/api/v1/auth/logout", access::kSignedIn, [](Call& call) {
+    close_session(call.db(), call.bearer_token());
+    return Reply{200, {{"loggedOut", true}}};
   });
 }
 

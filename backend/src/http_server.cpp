@@ -17,6 +17,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+constexpr size_t kMaxDroppedBytes = 16 * 1024 * 1024;
+
 int milliseconds_until(Clock::time_point when) {
   auto left = std::chrono::duration_cast<milliseconds>(when - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
@@ -81,11 +83,15 @@ class GuardedStream : public httplib::Stream {
     return wait_for(sock_, POLLOUT, static_cast<int>(write_timeout_.count()));
   }
 
+  // True once a read failed: the connection is past its deadline, its head
+  // too long, or closed; what is left of it is never read as a request.
+  bool failed() const { return failed_; }
+
   ssize_t read(char* ptr, size_t size) override {
-    if (begin_ == end_ && !fill()) return -1;
+    if (failed_ || (begin_ == end_ && !fill())) return fail();
     size_t count = std::min(size, end_ - begin_);
     for (size_t i = 0; i < count && in_head_; ++i) {
-      if (!count_head_byte(buffer_[begin_ + i])) return -1;
+      if (!count_head_byte(buffer_[begin_ + i])) return fail();
     }
     std::memcpy(ptr, buffer_ + begin_, count);
     begin_ += count;
@@ -120,6 +126,11 @@ class GuardedStream : public httplib::Stream {
   socket_t socket() const override { return sock_; }
 
  private:
+  ssize_t fail() {
+    failed_ = true;
+    return -1;
+  }
+
   // How long the next read may wait: the idle limit, cut short by the deadline.
   int read_wait_ms() const {
     return std::min(static_cast<int>(idle_read_.count()), milliseconds_until(deadline_));
@@ -158,12 +169,34 @@ class GuardedStream : public httplib::Stream {
   milliseconds idle_read_, write_timeout_;
   char buffer_[16 * 1024];
   size_t begin_ = 0, end_ = 0;
-  bool in_head_ = true;
+  bool in_head_ = true, failed_ = false;
   size_t head_lines_ = 0, head_bytes_ = 0, line_length_ = 0;
   Clock::time_point deadline_ = Clock::now() + kHeadDeadline;
 };
 
+// Set by close_after_answer(); each connection is served on one worker thread.
+thread_local bool close_requested = false;
+
+// Ends the connection without losing the answer: no more sending, then what
+// the client is still sending (an unread body) is read and dropped for a short
+// while, so that closing does not reset the connection under the answer.
+void close_gently(int sock) {
+  ::shutdown(sock, SHUT_WR);
+  auto until = Clock::now() + std::chrono::seconds(2);
+  char buffer[16 * 1024];
+  size_t dropped = 0;
+  while (dropped < kMaxDroppedBytes && wait_for(sock, POLLIN, milliseconds_until(until))) {
+    ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    dropped += static_cast<size_t>(n);
+  }
+}
+
 }  // namespace
+
+void close_after_answer() {
+  close_requested = true;
+}
 
 GuardedServer::GuardedServer() {
   new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
@@ -187,8 +220,10 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     if (!stream.wait_for_request(std::chrono::seconds(keep_alive_timeout_sec_), svr_sock_)) break;
     stream.start_request();
     bool closed = false;
+    close_requested = false;
     ok = process_request(stream, left == 1, closed, nullptr);
-    if (!ok || closed) break;
+    if (close_requested) close_gently(sock);
+    if (!ok || closed || close_requested || stream.failed()) break;
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);

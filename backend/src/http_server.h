@@ -18,6 +18,11 @@ inline constexpr size_t kMaxHeadBytes = 64 * 1024;
 inline constexpr size_t kWorkers = 64;
 inline constexpr int kListenBacklog = 256;
 
+// Called while answering a request: the connection ends after this answer.
+// For a request refused before its body was read, so the body is never taken
+// for the next request.
+void close_after_answer();
+
 class GuardedServer : public httplib::Server {
  public:
   GuardedServer();

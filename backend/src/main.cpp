@@ -72,6 +72,8 @@ int run() {
   fs::create_directories(data_dir);
   fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
 
+  set_session_idle_limit(std::chrono::milliseconds(
+      static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
   const std::string database = (data_dir / "qimo.sqlite3").string();
   Db db(database);
   migrate(db);

@@ -202,13 +202,23 @@ void register_production(Api& api) {
     if (status != "COMPLETED") refuse(400, "الحالة الجديدة للمرحلة يجب أن تكون COMPLETED");
     std::string notes = field::text_or(body, "notes", "");
     Db& db = call.db();
+    // Workers and designers finish only the steps of their own role.
+    if (!call.user().has_any(access::kProductionLead.roles)) {
+      auto role = db.scalar_text(
+          "SELECT required_role FROM production_job_steps WHERE job_id = ? AND "
+          "step_definition_id = ?",
+          job_id, step_id);
+      if (role && !call.user().roles.count(*role)) {
+        refuse(403, "لا يمكنك إنهاء هذه المرحلة؛ إنهاؤها لمن يحمل دور " + *role);
+      }
+    }
     Transaction tx(db);
     complete_step(db, job_id, step_id, call.user().id, notes, now_iso());
     tx.commit();
     return Reply{200, job_json(db, job_id)};
   });
 
-  api.post(R"(/api/v1/production/jobs/([^/]+)/cancel)", access::kProduction, [](Call& call) {
+  api.post(R"(/api/v1/production/jobs/([^/]+)/cancel)", access::kProductionLead, [](Call& call) {
     Db& db = call.db();
     std::string job_id = call.param(1);
     const json& body = call.body();

@@ -219,6 +219,30 @@ void register_reports(Api& api) {
     Db& db = call.db();
     LocalDate today = today_local();
     Period today_period = days(today, today);
+    auto count = [&](const std::string& sql, auto... args) {
+      return db.scalar(sql, args...).value_or(0);
+    };
+    // The dashboard appends the currency to these amounts itself.
+    json summary = {
+        {"activeOrdersCount", count("SELECT COUNT(*) FROM orders WHERE status = 'IN_PRODUCTION'")},
+        {"todayOrdersCount",
+         count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND created_at >= ? AND "
+               "created_at < ?",
+               today_period.from, today_period.to)},
+        {"lowStockCount", count("SELECT COUNT(*) FROM materials WHERE current_quantity_scaled <= "
+                                "minimum_stock_threshold_scaled")},
+        {"totalCustomers", count("SELECT COUNT(*) FROM customers")},
+        {"outstandingEgp", egp_bare(outstanding(db))},
+        {"pendingPaymentsCount",
+         count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND "
+               "total_amount_piastres > paid_amount_piastres")},
+    };
+    // Revenue and treasury figures go only to those who see the treasury or
+    // the reports; the dashboard shows "—" for the figures left out.
+    if (!call.user().has_any(access::kFinances.roles) &&
+        !call.user().has_any(access::kReports.roles)) {
+      return Reply{200, std::move(summary)};
+    }
     TreasuryFigures all = treasury_figures(db), cash = treasury_figures(db, "CASH");
     json last7 = json::array();
     for (int back = 6; back >= 0; --back) {
@@ -226,31 +250,14 @@ void register_reports(Api& api) {
       last7.push_back(
           {{"day", format_date(day)}, {"revenuePiastres", revenue(db, days(day, day))}});
     }
-    auto count = [&](const std::string& sql, auto... args) {
-      return db.scalar(sql, args...).value_or(0);
-    };
-    // The dashboard appends the currency to these amounts itself.
-    return Reply{
-        200,
-        {{"monthRevenueEgp", egp_bare(revenue(db, month_of(today)))},
-         {"todayRevenueEgp", egp_bare(revenue(db, today_period))},
-         {"treasury",
-          {{"totalTreasuryEgp", egp_bare(all.computed())}, {"cashEgp", egp_bare(cash.computed())}}},
-         {"activeOrdersCount", count("SELECT COUNT(*) FROM orders WHERE status = 'IN_PRODUCTION'")},
-         {"todayOrdersCount",
-          count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND created_at >= ? AND "
-                "created_at < ?",
-                today_period.from, today_period.to)},
-         {"lowStockCount", count("SELECT COUNT(*) FROM materials WHERE current_quantity_scaled <= "
-                                 "minimum_stock_threshold_scaled")},
-         {"totalCustomers", count("SELECT COUNT(*) FROM customers")},
-         {"outstandingEgp", egp_bare(outstanding(db))},
-         {"pendingPaymentsCount",
-          count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND "
-                "total_amount_piastres > paid_amount_piastres")},
-         {"last7DaysRevenue", last7},
-         // Shown as it comes, so it carries its unit.
-         {"totalOwnerWithdrawalsEgp", egp(all.withdrawals)}}};
+    summary["monthRevenueEgp"] = egp_bare(revenue(db, month_of(today)));
+    summary["todayRevenueEgp"] = egp_bare(revenue(db, today_period));
+    summary["treasury"] = {{"totalTreasuryEgp", egp_bare(all.computed())},
+                           {"cashEgp", egp_bare(cash.computed())}};
+    summary["last7DaysRevenue"] = std::move(last7);
+    // Shown as it comes, so it carries its unit.
+    summary["totalOwnerWithdrawalsEgp"] = egp(all.withdrawals);
+    return Reply{200, std::move(summary)};
   });
 }
 

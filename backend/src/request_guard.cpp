@@ -68,9 +68,13 @@ std::optional<ApiError> screen_request(const Settings& settings, const httplib::
     return ApiError{403, "تم رفض الطلب: مصدره ليس تطبيق QIMO"};
   }
   if (is_write(request.method)) {
+    // Screened before the body is read: its headers tell whether one comes.
+    bool has_body =
+        request.has_header("Transfer-Encoding") ||
+        (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0");
     bool has_type = request.has_header("Content-Type");
     bool json = media_type(request.get_header_value("Content-Type")) == "application/json";
-    if ((has_type && !json) || (!has_type && !request.body.empty())) {
+    if ((has_type && !json) || (!has_type && has_body)) {
       return ApiError{415, "نوع البيانات المرسلة غير مقبول؛ يجب إرسالها بصيغة JSON"};
     }
   }

@@ -48,6 +48,14 @@ Settings settings_from_environment() {
     settings.admin_password = *password;
   }
   settings.demo_data = env("QIMO_DEMO_DATA").value_or("") == "1";
+  if (auto hours = env("QIMO_SESSION_IDLE_HOURS"); hours && !hours->empty()) {
+    char* end = nullptr;
+    double value = std::strtod(hours->c_str(), &end);
+    if (*end != '\0' || !(value > 0) || value > 24 * 365) {
+      throw std::invalid_argument("QIMO_SESSION_IDLE_HOURS must be a number of hours above 0");
+    }
+    settings.session_idle_hours = value;
+  }
   std::string origins = env("QIMO_CORS_ORIGINS").value_or("qimo://app,http://qimo.localhost");
   size_t start = 0;
   while (start <= origins.size()) {

@@ -15,10 +15,11 @@ struct Settings {
   std::optional<std::string> admin_password;
   bool demo_data = false;
   std::vector<std::string> cors_origins;
+  double session_idle_hours = 12;  // a session unused this long ends
 };
 
 // Reads HOST, PORT, NODE_ENV, QIMO_DATA_DIR, QIMO_WEB_DIST, QIMO_ADMIN_PASSWORD,
-// QIMO_DEMO_DATA and QIMO_CORS_ORIGINS. Throws std::invalid_argument on a bad value.
+// QIMO_DEMO_DATA, QIMO_CORS_ORIGINS and QIMO_SESSION_IDLE_HOURS. Throws std::invalid_argument on a bad value.
 Settings settings_from_environment();
 
 }  // namespace qimo

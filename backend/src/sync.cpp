@@ -134,8 +134,8 @@ void register_sync(Api& api) {
   api.post("/api/v1/sync/pull", access::kSignedIn, [](Call& call) {
     const json& body = call.body();
     auto cursor_field = body.find("lastSyncCursor");
-    auto cursor = cursor_field == body.end() ? std::optional<std::int64_t>(0)
-                                              : parse_cursor(*cursor_field);
+    auto cursor =
+        cursor_field == body.end() ? std::optional<std::int64_t>(0) : parse_cursor(*cursor_field);
     if (!cursor) refuse(400, "مؤشر المزامنة غير صالح");
     std::int64_t limit = 100;
     if (auto it = body.find("limit"); it != body.end() && !it->is_null()) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "api.h"
+#include "http_server.h"
 #include "request_guard.h"
 
 namespace qimo {
@@ -78,6 +79,9 @@ void configure_http(httplib::Server& server, const Settings& settings) {
   server.set_pre_routing_handler(
       [settings](const httplib::Request& request, httplib::Response& response) {
         if (auto refusal = screen_request(settings, request)) {
+          // Refused before its body is read: the connection ends with the answer.
+          close_after_answer();
+          response.set_header("Connection", "close");
           send_envelope_error(response, refusal->status, refusal->message);
           return httplib::Server::HandlerResponse::Handled;
         }

@@ -34,7 +34,7 @@ class Http : public ::testing::Test {
         dir_->path() / "data",
         std::map<std::string, std::string>{{"QIMO_WEB_DIST", (dir_->path() / "web").string()}});
     admin_ = service_->login("admin", kAdminPassword);
-    for (const char* role : {"CASHIER", "WORKER", "ACCOUNTANT", "MANAGER"}) {
+    for (const char* role : {"CASHIER", "WORKER", "ACCOUNTANT", "MANAGER", "DESIGNER"}) {
       std::string username = "user_" + std::string(role);
       Answer made = service_->call("POST", "/api/v1/users",
                                    {{"username", username},
@@ -272,13 +272,21 @@ TEST_F(Http, ProductionWalksEveryStepToReady) {
     EXPECT_EQ(skip.status, 409);
     EXPECT_FALSE(skip.message().empty());
 
+    // Workers and designers finish the steps of their own role; a manager any step.
     for (const auto& step : steps) {
-      Answer moved = service().call("PATCH", "/api/v1/production/steps/transition",
-                                    {{"productionJobId", job.data()["id"]},
-                                     {"stepDefinitionId", step["step_definition_id"]},
-                                     {"newStatus", "COMPLETED"},
-                                     {"notes", "الانتقال للمرحلة التالية من صالة الورشة"}},
-                                    tokens_["WORKER"]);
+      json move = {{"productionJobId", job.data()["id"]},
+                   {"stepDefinitionId", step["step_definition_id"]},
+                   {"newStatus", "COMPLETED"},
+                   {"notes", "الانتقال للمرحلة التالية من صالة الورشة"}};
+      std::string role = step["required_role"];
+      std::string other = role == "WORKER" ? "DESIGNER" : "WORKER";
+      Answer refused = service().call("PATCH", "/api/v1/production/steps/transition", move,
+                                      tokens_[other]);
+      EXPECT_EQ(refused.status, 403) << step;
+      EXPECT_NE(refused.message().find("لا يمكنك إنهاء هذه المرحلة"), std::string::npos);
+      std::string mover = role == "WORKER" || role == "DESIGNER" ? role : "MANAGER";
+      Answer moved = service().call("PATCH", "/api/v1/production/steps/transition", move,
+                                    tokens_[mover]);
       ASSERT_TRUE(moved.ok()) << moved.body;
     }
     Answer done = as_admin("GET", "/api/v1/production/jobs/" + item["id"].get<std::string>());
@@ -342,6 +350,15 @@ TEST_F(Http, JobsFollowCatalogueProductsAndSurviveWorkflowEdits) {
       as_admin("GET", "/api/v1/orders/" + other.data()["id"].get<std::string>())
           .data()["items"][0]["id"];
   std::string other_job = as_admin("GET", "/api/v1/production/jobs/" + other_item).data()["id"];
+  // Only an administrator or a manager cancels a whole job.
+  for (const char* role : {"WORKER", "DESIGNER"}) {
+    Answer refused = service().call("POST", "/api/v1/production/jobs/" + other_job + "/cancel",
+                                    {{"reason", "x"}, {"returnMaterialsToInventory", false}},
+                                    tokens_[role]);
+    EXPECT_EQ(refused.status, 403) << role;
+  }
+  EXPECT_EQ(as_admin("GET", "/api/v1/production/jobs/" + other_job).data()["status"],
+            "IN_PROGRESS");
   Answer cancelled = as_admin("POST", "/api/v1/production/jobs/" + other_job + "/cancel",
                               {{"reason", "تلف الخامة"}, {"returnMaterialsToInventory", false}});
   ASSERT_TRUE(cancelled.ok()) << cancelled.body;
@@ -784,6 +801,18 @@ TEST_F(Http, ReportsCoverTheRequestedPeriodWithoutCancelledOrders) {
   EXPECT_EQ(summary.data()["last7DaysRevenue"].size(), 7u);
   EXPECT_EQ(summary.data()["last7DaysRevenue"][6]["day"], today);
   EXPECT_EQ(summary.data()["monthRevenueEgp"].get<std::string>().find(" جم"), std::string::npos);
+  // Revenue and treasury figures reach only those who see the treasury or the reports.
+  for (std::string role : {"CASHIER", "WORKER", "DESIGNER", "ACCOUNTANT", "MANAGER"}) {
+    Answer seen =
+        service().call("GET", "/api/v1/reports/dashboard-summary", nullptr, tokens_[role]);
+    ASSERT_TRUE(seen.ok()) << role;
+    bool figures = role == "ACCOUNTANT" || role == "MANAGER";
+    for (const char* key : {"monthRevenueEgp", "todayRevenueEgp", "treasury", "last7DaysRevenue",
+                            "totalOwnerWithdrawalsEgp"}) {
+      EXPECT_EQ(seen.data().contains(key), figures) << role << " " << key;
+    }
+    EXPECT_TRUE(seen.data().contains("activeOrdersCount")) << role;
+  }
 
   std::string id = cancelled.data()["id"];
   Answer profit = as_admin("GET", "/api/v1/reports/profitability/order/" + id);

@@ -17,6 +17,11 @@ export const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
 // Answers the body as text; callers parse it outside the timed part, so the
 // figures are the service's and the wire's, not the client's JSON parser.
 export function request(port, method, path, token, body) {
+  return requestWith(agent, port, method, path, token, body);
+}
+
+// The same through another agent (for clients running beside the measured one).
+export function requestWith(agent, port, method, path, token, body) {
   return new Promise((done, fail) => {
     const payload = body === undefined ? undefined : JSON.stringify(body);
     const req = http.request(

@@ -66,7 +66,7 @@ function allWrites(ids) {
       unknownIds: ['productionJobId', 'stepDefinitionId'],
       roles: ['WORKER'],
     },
-    { method: 'POST', at: (id) => `/api/v1/production/jobs/${id}/cancel`, id: ids.job, body: { reason: 'سبب' }, roles: ['WORKER'] },
+    { method: 'POST', at: (id) => `/api/v1/production/jobs/${id}/cancel`, id: ids.job, body: { reason: 'سبب' }, roles: ['MANAGER'] },
     {
       method: 'POST',
       path: '/api/v1/inventory/materials',

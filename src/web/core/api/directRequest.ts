@@ -11,7 +11,7 @@ export interface DirectRequestOptions {
   token?: string | null;
   /** GET by default. */
   method?: string;
-  /** Sent as JSON text when present; every method but GET names "Content-Type: application/json". */
+  /** Sent as JSON text with "Content-Type: application/json" when present. */
   body?: unknown;
   signal?: AbortSignal;
 }
@@ -28,11 +28,9 @@ export type DirectResult<T = unknown> =
 
 export async function directRequest<T = unknown>(path: string, options: DirectRequestOptions = {}): Promise<DirectResult<T>> {
   const headers: Record<string, string> = {};
-  const method = options.method ?? 'GET';
-  // Every write names JSON, with or without a body: the service refuses other types.
-  if (options.body !== undefined || method !== 'GET') headers['Content-Type'] = 'application/json';
+  if (options.body !== undefined) headers['Content-Type'] = 'application/json';
   if (options.token) headers['Authorization'] = `Bearer ${options.token}`;
-  const init: RequestInit = { method, headers };
+  const init: RequestInit = { method: options.method ?? 'GET', headers };
   if (options.body !== undefined) init.body = JSON.stringify(options.body);
   if (options.signal) init.signal = options.signal;
 

@@ -7,7 +7,7 @@ export {
   clearSession,
 } from './session';
 export type { RoleCode, SignedInUser } from './session';
-export { signIn, loginFailureMessage, LoginError, LOGIN_MESSAGES, LOGIN_PATH } from './login';
+export { signIn, signOut, loginFailureMessage, LoginError, LOGIN_MESSAGES, LOGIN_PATH, LOGOUT_PATH } from './login';
 export type { LoginSuccess } from './login';
 export { LoginScreen } from './LoginScreen';
 export type { LoginScreenProps } from './LoginScreen';

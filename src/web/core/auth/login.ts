@@ -1,10 +1,11 @@
 import { directRequest, type DirectResult } from '../api/directRequest';
-import { storeSession, type SignedInUser } from './session';
+import { clearSession, readStoredToken, storeSession, type SignedInUser } from './session';
 
 // Signing in: one direct request to the login endpoint (no token, no cache),
 // then the session is stored. Every failure becomes one Arabic text.
 
 export const LOGIN_PATH = '/api/v1/auth/login';
+export const LOGOUT_PATH = '/api/v1/auth/logout';
 
 export const LOGIN_MESSAGES = {
   unauthorized: 'اسم المستخدم أو كلمة المرور غير صحيحة.',
@@ -81,4 +82,14 @@ export async function signIn(username: string, password: string): Promise<LoginS
     throw new LoginError(loginFailureMessage(result.status, 'other', own), result.status, error);
   }
   return { token, user };
+}
+
+/**
+ * Signs out here at once; the service is then asked to end the token too, in
+ * the background: its answer, or its silence, changes nothing on this device.
+ */
+export function signOut(): void {
+  const token = readStoredToken();
+  clearSession();
+  if (token) void directRequest(LOGOUT_PATH, { token, method: 'POST', body: {} });
 }

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient, directRequest } from '../api';
-import { AUTH_TOKEN_KEY, AUTH_USER_KEY } from '../auth';
+import { AUTH_TOKEN_KEY, AUTH_USER_KEY, LOGOUT_PATH } from '../auth';
 import { App } from './App';
 import { AppLayout } from './AppLayout';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -19,10 +19,13 @@ beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(apiClient, 'get').mockRejectedValue(new Error('offline'));
+  // No request leaves the test (sign-out tells the service in the background).
+  vi.stubGlobal('fetch', vi.fn(async () => new Response('{"success":true,"data":{}}', { status: 200 })));
 });
 afterEach(() => {
   cleanup();
   localStorage.clear();
+  vi.unstubAllGlobals();
 });
 
 describe('App', () => {
@@ -48,6 +51,25 @@ describe('App', () => {
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'تسجيل الخروج' })));
     expect(localStorage.getItem(AUTH_TOKEN_KEY)).toBeNull();
     expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
+  });
+
+  it('sign-out is local at once and tells the service in the background, even one that does not answer yet', async () => {
+    let answer: (response: Response) => void = () => {};
+    const fetchMock = vi.fn((_url: string, _init?: RequestInit) => new Promise<Response>((resolve) => (answer = resolve)));
+    vi.stubGlobal('fetch', fetchMock);
+    signIn({ username: 'worker1', full_name: 'Karim', roles: ['WORKER'] });
+    render(<App />);
+    await screen.findByTestId('greeting');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'تسجيل الخروج' })));
+    expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
+    expect(localStorage.getItem(AUTH_TOKEN_KEY)).toBeNull();
+    const logout = fetchMock.mock.calls.find(([url]) => url.endsWith(LOGOUT_PATH));
+    expect(logout?.[1]?.method).toBe('POST');
+    expect(logout?.[1]?.headers).toMatchObject({ Authorization: 'Bearer token-1', 'Content-Type': 'application/json' });
+    // The late answer changes nothing.
+    await act(async () => answer(new Response('{"success":true,"data":{"loggedOut":true}}', { status: 200 })));
+    expect(screen.getByRole('button', { name: 'تسجيل الدخول' })).toBeTruthy();
+    vi.unstubAllGlobals();
   });
 
   it('a token the service refuses ends the session with the reason on the login screen; a stale answer does not', async () => {

@@ -1,5 +1,5 @@
 import { Fragment, lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
-import { clearSession, LoginScreen, readStoredToken, readStoredUser, type SignedInUser } from '../auth';
+import { LoginScreen, readStoredToken, readStoredUser, signOut, type SignedInUser } from '../auth';
 import { FAILURE_TEXT, onServiceSignal } from '../api';
 import { runSilentUpdateCheck } from '../shell';
 import { syncEngine } from '../sync';
@@ -56,7 +56,7 @@ export function App() {
   }, []);
 
   const handleLogout = useCallback(() => {
-    clearSession();
+    signOut();
     setToken(null);
     setUser(null);
     setCurrentTab('dashboard');
