@@ -141,7 +141,8 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
         </div>
       </div>
 
-      <OwnerWithdrawalsNotice total={summary?.totalOwnerWithdrawalsEgp} />
+      {/* A summary without the figure was sent to a role that does not see the treasury: no strip, not 0.00. */}
+      {!(summary && summary.totalOwnerWithdrawalsEgp === undefined) && <OwnerWithdrawalsNotice total={summary?.totalOwnerWithdrawalsEgp} />}
     </>
   );
 }

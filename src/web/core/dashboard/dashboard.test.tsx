@@ -1,4 +1,4 @@
-import { cleanup, render, screen, within } from '@testing-library/react';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient, ApiError } from '../api';
 import { Dashboard, ORDERS_PATH, SUMMARY_PATH } from './Dashboard';
@@ -95,6 +95,13 @@ describe('Dashboard', () => {
     expect(screen.queryByText('وضع العمل بدون اتصال')).toBeNull();
     expect(screen.getByText('لا يوجد اتصال بالسيرفر')).toBeTruthy();
     expect(within(screen.getByTestId('owner-withdrawals')).getByText('0.00 جم')).toBeTruthy();
+  });
+
+  it('a summary without the treasury figures (a role that does not see them) shows no withdrawals strip', async () => {
+    answer({ todayOrdersCount: 3, totalOrdersCount: 20 }, { items: [] });
+    render(<Dashboard token="t" user={null} />);
+    await screen.findByTestId('greeting');
+    await waitFor(() => expect(screen.queryByTestId('owner-withdrawals')).toBeNull());
   });
 
   it('an empty summary keeps the cards empty and says so', async () => {
