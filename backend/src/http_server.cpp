@@ -86,12 +86,17 @@ class GuardedStream : public httplib::Stream {
   // True once a read failed: the connection is past its deadline, its head
   // too long, or closed; what is left of it is never read as a request.
   bool failed() const { return failed_; }
+  // The failure was a head over its limits (the client may still be sending it).
+  bool head_too_long() const { return head_too_long_; }
 
   ssize_t read(char* ptr, size_t size) override {
     if (failed_ || (begin_ == end_ && !fill())) return fail();
     size_t count = std::min(size, end_ - begin_);
     for (size_t i = 0; i < count && in_head_; ++i) {
-      if (!count_head_byte(buffer_[begin_ + i])) return fail();
+      if (!count_head_byte(buffer_[begin_ + i])) {
+        head_too_long_ = true;
+        return fail();
+      }
     }
     std::memcpy(ptr, buffer_ + begin_, count);
     begin_ += count;
@@ -169,7 +174,7 @@ class GuardedStream : public httplib::Stream {
   milliseconds idle_read_, write_timeout_;
   char buffer_[16 * 1024];
   size_t begin_ = 0, end_ = 0;
-  bool in_head_ = true, failed_ = false;
+  bool in_head_ = true, failed_ = false, head_too_long_ = false;
   size_t head_lines_ = 0, head_bytes_ = 0, line_length_ = 0;
   Clock::time_point deadline_ = Clock::now() + kHeadDeadline;
 };
@@ -178,8 +183,9 @@ class GuardedStream : public httplib::Stream {
 thread_local bool close_requested = false;
 
 // Ends the connection without losing the answer: no more sending, then what
-// the client is still sending (an unread body) is read and dropped for a short
-// while, so that closing does not reset the connection under the answer.
+// the client is still sending (an unread body or the rest of an over-long head)
+// is read and dropped for a short while, so that closing does not reset the
+// connection under the answer.
 void close_gently(int sock) {
   ::shutdown(sock, SHUT_WR);
   auto until = Clock::now() + std::chrono::seconds(2);
@@ -222,7 +228,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     bool closed = false;
     close_requested = false;
     ok = process_request(stream, left == 1, closed, nullptr);
-    if (close_requested) close_gently(sock);
+    if (close_requested || stream.head_too_long()) close_gently(sock);
     if (!ok || closed || close_requested || stream.failed()) break;
   }
   ::shutdown(sock, SHUT_RDWR);

@@ -212,6 +212,10 @@ TEST_F(Hostile, RefusedRequestsLeaveTheServiceUpAndTheDataUnchanged) {
        request("POST", "/api/v1/auth/login", {"Host: " + host()}, login), 415},
       {"too many headers",
        request("GET", "/api/v1/orders", {"Host: " + host(), bearer, many_headers}), 400},
+      {"one header of 100 KB",
+       request("GET", "/api/v1/orders",
+               {"Host: " + host(), bearer, "X-Big: " + std::string(100'000, 'a')}),
+       400},
   };
 
   json before = snapshot();
