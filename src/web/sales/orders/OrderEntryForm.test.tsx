@@ -150,7 +150,7 @@ describe('the customer of the order', () => {
     renderForm();
     await typeNewCustomer(user, name, phone);
     await submit(user);
-    expect(form().getByText('⚠ يرجى اختيار عميل أو إدخال بيانات عميل جديد')).toBeTruthy();
+    expect(await form().findByText('⚠ يرجى اختيار عميل أو إدخال بيانات عميل جديد')).toBeTruthy();
     expect(service.sent).toHaveLength(0);
   });
 
