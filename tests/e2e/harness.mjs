@@ -272,6 +272,24 @@ export async function signIn(page, username, password) {
   await usernameField.waitFor({ state: 'detached' });
 }
 
+/** Opens a section from the main navigation by the start of its label. */
+export async function openSection(page, label) {
+  await page.getByRole('navigation', { name: 'القائمة الرئيسية' }).getByRole('button', { name: new RegExp(`^${label}`) }).click();
+}
+
+/**
+ * A suite's usual start: a fresh backend, a browser on its page signed in as the
+ * administrator, and the administrator's token for direct requests.
+ */
+export async function startSignedIn({ demoData = false, viewport = { width: 1440, height: 900 } } = {}) {
+  const backend = await Backend.start({ demoData });
+  const browser = await launchBrowser({ viewport });
+  const token = await backend.login();
+  await browser.page.goto(`${backend.url}/`);
+  await signIn(browser.page, ADMIN_USERNAME, backend.adminPassword);
+  return { backend, browser, token };
+}
+
 let probeBundle = null;
 
 /**

@@ -4,7 +4,7 @@
 // exactly one record and the treasury balance moved once.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, Backend, launchBrowser, readOutbox, signIn } from './harness.mjs';
+import { ADMIN_USERNAME, Backend, launchBrowser, openSection, readOutbox, signIn } from './harness.mjs';
 import { LostAnswers } from './lostAnswer.mjs';
 
 const QUEUED_TEXT = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
@@ -42,14 +42,10 @@ async function countOf(path, field, value) {
   return body.data.items.filter((row) => row[field] === value).length;
 }
 
-async function openSection(label) {
-  await page.getByRole('navigation', { name: 'القائمة الرئيسية' }).getByRole('button', { name: new RegExp(`^${label}`) }).click();
-}
-
 const orderForm = () => page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
 
 async function openOrderForm(name, phone) {
-  await openSection('الطلبات والمبيعات');
+  await openSection(page, 'الطلبات والمبيعات');
   await page.getByRole('button', { name: 'إنشاء طلب جديد' }).click();
   await orderForm().getByPlaceholder('اسم العميل الجديد بالكامل *').fill(name);
   await orderForm().getByPlaceholder('رقم الهاتف *').fill(phone);
@@ -62,7 +58,7 @@ const trials = [
   {
     what: 'an expense',
     async fill() {
-      await openSection('الخزينة والسيولة');
+      await openSection(page, 'الخزينة والسيولة');
       await page.getByLabel('المبلغ المدفوع (جم) *').fill('45.25');
       await page.getByLabel('البيان / ملاحظات الصرف *').fill('فاتورة انترنت بلا رد');
     },
@@ -75,7 +71,7 @@ const trials = [
   {
     what: 'a withdrawal',
     async fill() {
-      await openSection('الخزينة والسيولة');
+      await openSection(page, 'الخزينة والسيولة');
       await page.getByRole('tab', { name: /سحوبات المالك الشخصية/ }).click();
       await page.getByLabel('المبلغ المسحوب (جم) *').fill('80');
       await page.getByLabel('سبب أو بيان السحب الشخصي *').fill('سحب بلا رد');
@@ -89,7 +85,7 @@ const trials = [
   {
     what: 'a manual addition',
     async fill() {
-      await openSection('الخزينة والسيولة');
+      await openSection(page, 'الخزينة والسيولة');
       await page.getByRole('button', { name: /إضافة فلوس للخزينة يدويًا/ }).click();
       await page.getByRole('dialog').getByLabel('المبلغ المودع (جم) *').fill('300');
       await page.getByRole('dialog').getByLabel('سبب الإضافة (إجباري) *').fill('إيداع بلا رد');

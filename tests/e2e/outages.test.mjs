@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, Backend, launchBrowser, readOutbox, signIn } from './harness.mjs';
+import { ADMIN_USERNAME, openSection, readOutbox, signIn, startSignedIn } from './harness.mjs';
 
 const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
@@ -15,10 +15,6 @@ const OFFLINE_BADGE = 'غير متصل (الذاكرة المحلية)';
 
 async function shoot(page, name) {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, `outages-${name}.png`) });
-}
-
-async function openSection(page, label) {
-  await page.getByRole('navigation', { name: 'القائمة الرئيسية' }).getByRole('button', { name: new RegExp(`^${label}`) }).click();
 }
 
 /** Takes an order for a new typed customer at the counter; the service is out of reach, so it is queued. */
@@ -55,11 +51,7 @@ describe('outages, refusals and the pending operations', () => {
   const listOf = async (path) => (await backend.request(path, { token })).body.data.items;
 
   before(async () => {
-    backend = await Backend.start();
-    browser = await launchBrowser({ viewport: { width: 1440, height: 900 } });
-    token = await backend.login();
-    await browser.page.goto(`${backend.url}/`);
-    await signIn(browser.page, ADMIN_USERNAME, backend.adminPassword);
+    ({ backend, browser, token } = await startSignedIn());
   });
 
   after(async () => {

@@ -5,17 +5,13 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, Backend, launchBrowser, readOutbox, signIn } from './harness.mjs';
+import { openSection, readOutbox, startSignedIn } from './harness.mjs';
 
 const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
 
 async function shoot(page, name) {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, `sales-${name}.png`) });
-}
-
-async function openSection(page, label) {
-  await page.getByRole('navigation', { name: 'القائمة الرئيسية' }).getByRole('button', { name: new RegExp(`^${label}`) }).click();
 }
 
 describe('sales screens against the reference backend', () => {
@@ -26,11 +22,7 @@ describe('sales screens against the reference backend', () => {
   const listOf = async (path) => (await backend.request(path, { token })).body.data.items;
 
   before(async () => {
-    backend = await Backend.start();
-    browser = await launchBrowser({ viewport: { width: 1440, height: 900 } });
-    token = await backend.login();
-    await browser.page.goto(`${backend.url}/`);
-    await signIn(browser.page, ADMIN_USERNAME, backend.adminPassword);
+    ({ backend, browser, token } = await startSignedIn());
   });
 
   after(async () => {

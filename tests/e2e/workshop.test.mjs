@@ -6,17 +6,13 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, Backend, launchBrowser, signIn } from './harness.mjs';
+import { openSection, startSignedIn } from './harness.mjs';
 
 const SHOTS = process.env.QIMO_E2E_SHOTS;
 const FINISH = 'إنهاء المرحلة ➔';
 
 async function shoot(page, name) {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, `workshop-${name}.png`), fullPage: true });
-}
-
-async function openSection(page, label) {
-  await page.getByRole('navigation', { name: 'القائمة الرئيسية' }).getByRole('button', { name: new RegExp(`^${label}`) }).click();
 }
 
 async function openBoard(page) {
@@ -53,11 +49,7 @@ describe('workshop screens against the reference backend', () => {
   };
 
   before(async () => {
-    backend = await Backend.start({ demoData: true });
-    browser = await launchBrowser({ viewport: { width: 1440, height: 900 } });
-    token = await backend.login();
-    await browser.page.goto(`${backend.url}/`);
-    await signIn(browser.page, ADMIN_USERNAME, backend.adminPassword);
+    ({ backend, browser, token } = await startSignedIn({ demoData: true }));
   });
 
   after(async () => {

@@ -50,6 +50,18 @@ using win32::narrow;
 using win32::widen;
 
 // This program's folder, where the stand-in programs are built too.
+// What a standard handle of this process is: "none", "char", "disk", "pipe" or "unknown".
+inline std::string std_handle_kind(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "none";
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_CHAR: return "char";
+    case FILE_TYPE_DISK: return "disk";
+    case FILE_TYPE_PIPE: return "pipe";
+    default: return "unknown";
+  }
+}
+
 inline std::string own_folder() {
   wchar_t path[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);

@@ -66,17 +66,6 @@ std::vector<std::string> env_entries(const Record& record, const std::string& na
   return out;
 }
 
-std::string std_kind(DWORD which) {
-  HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "none";
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_CHAR: return "char";
-    case FILE_TYPE_DISK: return "disk";
-    case FILE_TYPE_PIPE: return "pipe";
-    default: return "unknown";
-  }
-}
-
 void launch_and_close() {
   // A folder name with a blank and Arabic letters goes through UTF-16 and the quoted command line.
   ScratchFolder folder("qimo backend \xD9\x82\xD9\x8A\xD9\x85\xD9\x88");
@@ -122,7 +111,7 @@ void launch_and_close() {
   CHECK_EQ(value(record, "stderr"), "char");
   CHECK_EQ(value(record, "stdout_writes"), "yes");
   CHECK_EQ(value(record, "stderr_writes"), "yes");
-  CHECK_EQ(value(record, "stdin"), std_kind(STD_INPUT_HANDLE));
+  CHECK_EQ(value(record, "stdin"), std_handle_kind(STD_INPUT_HANDLE));
 
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   CHECK(process != nullptr);

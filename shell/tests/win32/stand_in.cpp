@@ -8,19 +8,9 @@
 #include "check.h"
 
 using qimo::win32_test::narrow;
+using qimo::win32_test::std_handle_kind;
 
 namespace {
-
-std::string handle_kind(DWORD which) {
-  HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "none";
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_CHAR: return "char";
-    case FILE_TYPE_DISK: return "disk";
-    case FILE_TYPE_PIPE: return "pipe";
-    default: return "unknown";
-  }
-}
 
 bool writes(DWORD which) {
   const char line[] = "stand-in\n";
@@ -49,9 +39,9 @@ int wmain(int argc, wchar_t** argv) {
     for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) add("env", narrow(entry));
     FreeEnvironmentStringsW(strings);
   }
-  add("stdin", handle_kind(STD_INPUT_HANDLE));
-  add("stdout", handle_kind(STD_OUTPUT_HANDLE));
-  add("stderr", handle_kind(STD_ERROR_HANDLE));
+  add("stdin", std_handle_kind(STD_INPUT_HANDLE));
+  add("stdout", std_handle_kind(STD_OUTPUT_HANDLE));
+  add("stderr", std_handle_kind(STD_ERROR_HANDLE));
   add("stdout_writes", writes(STD_OUTPUT_HANDLE) ? "yes" : "no");
   add("stderr_writes", writes(STD_ERROR_HANDLE) ? "yes" : "no");
 
