@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -75,14 +74,6 @@ inline const Access kAdmin{false, {"ADMIN"}};
 class Call {
  public:
   Call(const httplib::Request& request, Db& db) : request_(request), db_(db) {}
-
-  // Slow work that touches neither the database nor shared state (a password
-  // hash). Requests run side by side on their own connections, so this only
-  // marks the spot; the work runs as it is.
-  template <class Work>
-  auto unlocked(Work&& work) {
-    return work();
-  }
 
   const httplib::Request& request() const { return request_; }
   Db& db() { return db_; }

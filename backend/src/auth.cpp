@@ -233,8 +233,9 @@ void register_auth(Api& api) {
         active = stmt.i64(2) == 1;
       }
     }
-    // The slow hash runs while other requests are served.
-    if (!call.unlocked([&] { return check_password(hash, password); })) {
+    // The login is public, so no transaction is open here: the slow hash holds
+    // up no other request.
+    if (!check_password(hash, password)) {
       throttle.failed(username);
       refuse(401, wrong);
     }

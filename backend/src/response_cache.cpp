@@ -29,6 +29,9 @@ std::shared_ptr<const std::string> ResponseCache::find(const std::string& key,
 void ResponseCache::store(const std::string& key, std::uint64_t version,
                           std::shared_ptr<const std::string> body) {
   std::lock_guard lock(mutex_);
+  // Keys carry the query text, so they are not a closed set: past a bound the
+  // old answers go (they are rebuilt on demand).
+  if (entries_.size() >= kMaxEntries && !entries_.count(key)) entries_.clear();
   Entry& entry = entries_[key];
   // A slower build of an older version never replaces a newer answer.
   if (entry.body && entry.version > version) return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,7 @@ class ResponseCache {
     std::uint64_t version;
     std::shared_ptr<const std::string> body;
   };
+  static constexpr std::size_t kMaxEntries = 256;
   std::string run_tag_;
   std::atomic<std::uint64_t> version_{0};
   mutable std::mutex mutex_;
