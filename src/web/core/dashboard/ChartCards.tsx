@@ -1,8 +1,7 @@
 import { lazy, Suspense } from 'react';
 import { FactoryIcon, TrendingUpIcon } from '../ui/icons';
 import { CardHeading } from './CardHeading';
-import type { StagePoint } from './charts';
-import type { SalesPoint } from './summary';
+import { DEMO_TAG, type SalesPoint, type StagePoint } from './summary';
 
 let chartsModule: Promise<typeof import('./charts')> | null = null;
 
@@ -49,7 +48,10 @@ export const PRODUCTION_STAGES: readonly StagePoint[] = [
   { stage: 'جاهز للتسليم', count: 7, color: '#10b981' },
 ];
 
-export function ProductionStagesCard() {
+/** The workshop's open jobs by step: the shop's own when the summary carries them (`stages`), else the fixed figures, tagged. */
+export function ProductionStagesCard({ stages = null }: { stages?: readonly StagePoint[] | null }) {
+  const live = stages !== null;
+  const open = live ? stages.reduce((sum, stage) => sum + stage.count, 0) : 0;
   return (
     <section className="erp-card p-6" data-testid="production-stages">
       <CardHeading
@@ -57,12 +59,25 @@ export function ProductionStagesCard() {
         iconClass="text-indigo-600"
         title="توزيع مراحل الإنتاج الجارية بالورشة"
         caption="حالة تشغيل ماكينات الطباعة والقص والتجميع"
-        aside={<span className="badge badge-info">٣١ طلبية في الورشة</span>}
+        aside={
+          live ? (
+            <span className="badge badge-info">{`${open.toLocaleString('ar-EG')} مهمة جارية في الورشة`}</span>
+          ) : (
+            <span className="flex gap-2">
+              <span className="badge badge-warning">{DEMO_TAG}</span>
+              <span className="badge badge-info">٣١ طلبية في الورشة</span>
+            </span>
+          )
+        }
       />
       <div className="h-64">
-        <Suspense fallback={<ChartPlaceholder />}>
-          <ProductionStagesChart stages={PRODUCTION_STAGES} />
-        </Suspense>
+        {live && stages.length === 0 ? (
+          <p className="flex h-full items-center justify-center text-sm font-semibold text-slate-500">لا توجد أعمال جارية في الورشة الآن</p>
+        ) : (
+          <Suspense fallback={<ChartPlaceholder />}>
+            <ProductionStagesChart stages={live ? stages : PRODUCTION_STAGES} />
+          </Suspense>
+        )}
       </div>
     </section>
   );

@@ -9,8 +9,11 @@ import { OwnerWithdrawalsNotice } from './OwnerWithdrawalsNotice';
 import { RecentOrdersCard } from './RecentOrdersCard';
 import { StatCard } from './StatCard';
 import { StockAlertsCard } from './StockAlertsCard';
+import { materialUnitLabel } from '../../sales/inventory/labels';
 import {
   RECENT_ORDER_LIMIT,
+  liveStages,
+  liveStockAlerts,
   recentOrderRows,
   salesWeek,
   statCards,
@@ -30,6 +33,8 @@ export interface DashboardProps {
 interface DashboardState {
   summary: DashboardSummary | null;
   orders: DashboardOrder[];
+  /** The order list was read at least once (an empty shop is not a reason for sample rows). */
+  ordersRead: boolean;
   offline: boolean;
   message: string | null;
 }
@@ -40,7 +45,7 @@ function hasContent(value: unknown): value is DashboardSummary {
 
 /** The first screen after sign-in: greeting, shortcuts, key figures, charts and latest orders. */
 export function Dashboard({ token, user, onNavigate }: DashboardProps) {
-  const [state, setState] = useState<DashboardState>({ summary: null, orders: [], offline: false, message: null });
+  const [state, setState] = useState<DashboardState>({ summary: null, orders: [], ordersRead: false, offline: false, message: null });
   const [loading, setLoading] = useState(true);
 
   useEffect(() => {
@@ -58,6 +63,7 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
         setState((previous) => ({
           summary: hasContent(summaryRead.data) ? summaryRead.data : previous.summary,
           orders: Array.isArray(items) ? items.slice(0, RECENT_ORDER_LIMIT) : previous.orders,
+          ordersRead: previous.ordersRead || Array.isArray(items),
           offline: summaryRead._isOfflineCache || ordersRead._isOfflineCache,
           message: hasContent(summaryRead.data) ? null : 'تعذر تحميل ملخص لوحة التحكم',
         }));
@@ -77,8 +83,9 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
 
   if (loading) return <LoadingCard text="جاري تحميل مؤشرات الورشة والسيولة المالية..." />;
 
-  const { summary, orders, offline, message } = state;
+  const { summary, orders, ordersRead, offline, message } = state;
   const week = salesWeek(summary);
+  const recent = recentOrderRows(orders, ordersRead);
   const greetingName = displayName(user) || 'System Administrator';
   const go = (id: string) => onNavigate?.(id);
 
@@ -130,14 +137,14 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
 
       <div className="grid grid-cols-1 gap-6 xl:grid-cols-2">
         <SalesTrendCard points={week.points} live={week.live} />
-        <ProductionStagesCard />
+        <ProductionStagesCard stages={liveStages(summary)} />
       </div>
 
       {/* Side by side only when the content area itself is wide: the orders table needs the room. */}
       <div className="@container">
         <div className="grid grid-cols-1 gap-6 @6xl:grid-cols-12">
-          <RecentOrdersCard rows={recentOrderRows(orders)} onNavigate={onNavigate} />
-          <StockAlertsCard onNavigate={onNavigate} />
+          <RecentOrdersCard rows={recent.rows} sample={recent.sample} onNavigate={onNavigate} />
+          <StockAlertsCard alerts={liveStockAlerts(summary, materialUnitLabel)} onNavigate={onNavigate} />
         </div>
       </div>
 

@@ -1,14 +1,16 @@
 import { ShoppingBagIcon } from '../ui/icons';
 import { HUE_CLASSES, HUE_DOT_CLASSES } from '../ui/statusTable';
 import { CardHeading } from './CardHeading';
-import type { OrderRow } from './summary';
+import { DEMO_TAG, type OrderRow } from './summary';
 
 interface RecentOrdersCardProps {
   rows: OrderRow[];
+  /** The rows are the built-in sample (the list could not be read), not the shop's orders. */
+  sample?: boolean;
   onNavigate?: (id: string) => void;
 }
 
-export function RecentOrdersCard({ rows, onNavigate }: RecentOrdersCardProps) {
+export function RecentOrdersCard({ rows, sample = false, onNavigate }: RecentOrdersCardProps) {
   return (
     <section className="erp-card flex min-w-0 flex-col p-6 @6xl:col-span-7" data-testid="recent-orders">
       <CardHeading
@@ -17,44 +19,51 @@ export function RecentOrdersCard({ rows, onNavigate }: RecentOrdersCardProps) {
         title="أحدث طلبيات وتشغيل المطبعة"
         caption="تتبع الطلبات المسجلة، مبالغ الفواتير، وحالة التنفيذ"
         aside={
-          onNavigate && (
-            <button type="button" className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700" onClick={() => onNavigate('orders')}>
-              عرض الكل ➔
-            </button>
-          )
+          <span className="flex items-center gap-2">
+            {sample && <span className="badge badge-warning">{DEMO_TAG}</span>}
+            {onNavigate && (
+              <button type="button" className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700" onClick={() => onNavigate('orders')}>
+                عرض الكل ➔
+              </button>
+            )}
+          </span>
         }
       />
-      <div className="-mx-6 overflow-x-auto">
-        <table className="qimo-table">
-          <thead>
-            <tr>
-              <th>رقم الطلب</th>
-              <th>العميل</th>
-              <th>نوع الشغل والخامة</th>
-              <th>القيمة الإجمالية</th>
-              <th>الحالة</th>
-              <th>تاريخ التسجيل</th>
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((row) => (
-              <tr key={row.key}>
-                <td className="font-bold whitespace-nowrap text-blue-600">{row.number}</td>
-                <td className="min-w-36">{row.customer}</td>
-                <td className="min-w-36 text-slate-500">{row.workType}</td>
-                <td className="font-bold whitespace-nowrap">{row.total}</td>
-                <td>
-                  <span className={`inline-flex items-center gap-1.5 rounded-full border px-2.5 py-0.5 text-xs font-bold whitespace-nowrap ${HUE_CLASSES[row.hue]}`}>
-                    <span className={`h-1.5 w-1.5 rounded-full ${HUE_DOT_CLASSES[row.hue]}`} aria-hidden="true" />
-                    {row.statusText}
-                  </span>
-                </td>
-                <td className="whitespace-nowrap text-slate-500">{row.date}</td>
+      {rows.length === 0 ? (
+        <p className="py-6 text-center text-sm font-semibold text-slate-500">لا توجد طلبيات مسجلة حتى الآن</p>
+      ) : (
+        <div className="-mx-6 overflow-x-auto">
+          <table className="qimo-table">
+            <thead>
+              <tr>
+                <th>رقم الطلب</th>
+                <th>العميل</th>
+                <th>نوع الشغل والخامة</th>
+                <th>القيمة الإجمالية</th>
+                <th>الحالة</th>
+                <th>تاريخ التسجيل</th>
               </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
+            </thead>
+            <tbody>
+              {rows.map((row) => (
+                <tr key={row.key}>
+                  <td className="font-bold whitespace-nowrap text-blue-600">{row.number}</td>
+                  <td className="min-w-36">{row.customer}</td>
+                  <td className="min-w-36 text-slate-500">{row.workType}</td>
+                  <td className="font-bold whitespace-nowrap">{row.total}</td>
+                  <td>
+                    <span className={`inline-flex items-center gap-1.5 rounded-full border px-2.5 py-0.5 text-xs font-bold whitespace-nowrap ${HUE_CLASSES[row.hue]}`}>
+                      <span className={`h-1.5 w-1.5 rounded-full ${HUE_DOT_CLASSES[row.hue]}`} aria-hidden="true" />
+                      {row.statusText}
+                    </span>
+                  </td>
+                  <td className="whitespace-nowrap text-slate-500">{row.date}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
     </section>
   );
 }

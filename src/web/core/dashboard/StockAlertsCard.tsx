@@ -1,24 +1,19 @@
 import { WarningIcon } from '../ui/icons';
 import { CardHeading } from './CardHeading';
-
-interface StockAlert {
-  name: string;
-  current: number;
-  minimum: number;
-  unit: string;
-  percent: number;
-  tag: string;
-}
+import { DEMO_TAG, type StockAlert } from './summary';
 
 const STOCK_ALERTS: readonly StockAlert[] = [
-  { name: 'رول بانر كوري 440 جرام (3.20m)', current: 12, minimum: 50, unit: 'متر طولي', percent: 24, tag: 'حرج' },
-  { name: 'فينيل ملصق أبيض مط (1.27m)', current: 18, minimum: 60, unit: 'متر طولي', percent: 30, tag: 'منخفض' },
-  { name: 'ألواح خشب MDF سماكة 3mm (122×244)', current: 8, minimum: 25, unit: 'لوح', percent: 32, tag: 'منخفض' },
-  { name: 'حبر سالفنت أسود (Black Solvent Ink)', current: 2, minimum: 10, unit: 'لتر', percent: 20, tag: 'حرج' },
-  { name: 'ورق طباعة سبلميشن 100 جرام رول', current: 1, minimum: 5, unit: 'رول', percent: 20, tag: 'حرج' },
+  { name: 'رول بانر كوري 440 جرام (3.20m)', current: '12', minimum: '50', unit: 'متر طولي', percent: 24, tag: 'حرج' },
+  { name: 'فينيل ملصق أبيض مط (1.27m)', current: '18', minimum: '60', unit: 'متر طولي', percent: 30, tag: 'منخفض' },
+  { name: 'ألواح خشب MDF سماكة 3mm (122×244)', current: '8', minimum: '25', unit: 'لوح', percent: 32, tag: 'منخفض' },
+  { name: 'حبر سالفنت أسود (Black Solvent Ink)', current: '2', minimum: '10', unit: 'لتر', percent: 20, tag: 'حرج' },
+  { name: 'ورق طباعة سبلميشن 100 جرام رول', current: '1', minimum: '5', unit: 'رول', percent: 20, tag: 'حرج' },
 ];
 
-export function StockAlertsCard({ onNavigate }: { onNavigate?: (id: string) => void }) {
+/** Materials to buy again: the shop's own when the summary carries them (`alerts`), else the fixed five, tagged. */
+export function StockAlertsCard({ alerts = null, onNavigate }: { alerts?: readonly StockAlert[] | null; onNavigate?: (id: string) => void }) {
+  const live = alerts !== null;
+  const shown = live ? alerts : STOCK_ALERTS;
   return (
     <section className="erp-card flex min-w-0 flex-col p-6 @6xl:col-span-5" data-testid="stock-alerts">
       <CardHeading
@@ -27,15 +22,19 @@ export function StockAlertsCard({ onNavigate }: { onNavigate?: (id: string) => v
         title="تنبيهات المخزون والخامات الحرجة"
         caption="خامات ومواد قاربت على النفاد وتحتاج إعادة شراء"
         aside={
-          onNavigate && (
-            <button type="button" className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700" onClick={() => onNavigate('inventory')}>
-              المخزن ➔
-            </button>
-          )
+          <span className="flex items-center gap-2">
+            {!live && <span className="badge badge-warning">{DEMO_TAG}</span>}
+            {onNavigate && (
+              <button type="button" className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700" onClick={() => onNavigate('inventory')}>
+                المخزن ➔
+              </button>
+            )}
+          </span>
         }
       />
+      {live && shown.length === 0 && <p className="py-6 text-center text-sm font-semibold text-slate-500">لا توجد خامات تحت حد الطلب — المخزون بحالة جيدة</p>}
       <ul className="grid gap-3 @3xl:grid-cols-2 @6xl:grid-cols-1">
-        {STOCK_ALERTS.map((item) => {
+        {shown.map((item) => {
           const critical = item.percent <= 25;
           return (
             <li key={item.name} className="rounded-xl border border-slate-100 bg-slate-50/60 p-3">

@@ -1,7 +1,7 @@
 // The dashboard's two charts. This module carries the charting library and is
 // loaded only when the dashboard shows, so the entry bundle stays small.
 import { Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Text, Tooltip, XAxis, YAxis } from 'recharts';
-import type { SalesPoint } from './summary';
+import type { SalesPoint, StagePoint } from './summary';
 
 const AXIS_TICK = { fontSize: 11, fill: '#64748b', fontWeight: 600 };
 const CHART_HEIGHT = 256;
@@ -68,11 +68,7 @@ export function SalesTrendChart({ points }: { points: SalesPoint[] }) {
   );
 }
 
-export interface StagePoint {
-  stage: string;
-  count: number;
-  color: string;
-}
+export type { StagePoint } from './summary';
 
 function StageTooltip({ active, payload }: TooltipPayload<StagePoint>) {
   const point = active ? payload?.[0]?.payload : undefined;

@@ -91,6 +91,7 @@ describe('Dashboard', () => {
     expect(screen.getByText('أهلاً بك، System Administrator 👋')).toBeTruthy();
     expect(screen.getAllByTestId('stat-value').map((node) => node.textContent)).toEqual(Array(8).fill('—'));
     expect(tableRows()[0]?.textContent).toContain('ORD-2026-08-0101');
+    expect(within(screen.getByTestId('recent-orders')).getByText('بيانات توضيحية')).toBeTruthy();
     expect(screen.getByText('بيانات تجريبية')).toBeTruthy();
     expect(screen.queryByText('وضع العمل بدون اتصال')).toBeNull();
     expect(screen.getByText('لا يوجد اتصال بالسيرفر')).toBeTruthy();
@@ -104,10 +105,52 @@ describe('Dashboard', () => {
     await waitFor(() => expect(screen.queryByTestId('owner-withdrawals')).toBeNull());
   });
 
-  it('an empty summary keeps the cards empty and says so', async () => {
+  it('an empty summary keeps the cards empty and says so; an empty shop shows no sample orders', async () => {
     answer({}, { items: [] });
     render(<Dashboard token="t" user={null} />);
     await screen.findByText('تعذر تحميل ملخص لوحة التحكم');
-    expect(tableRows()).toHaveLength(5);
+    const recent = screen.getByTestId('recent-orders');
+    expect(within(recent).queryByRole('table')).toBeNull();
+    expect(within(recent).getByText('لا توجد طلبيات مسجلة حتى الآن')).toBeTruthy();
+    expect(within(recent).queryByText('بيانات توضيحية')).toBeNull();
+  });
+
+  it('shows the shop\'s own stages and low materials when the summary carries them, the tagged fixed ones when not', async () => {
+    answer(
+      {
+        productionStages: [
+          { stage: 'تصميم', count: 2 },
+          { stage: 'طباعة', count: 1 },
+        ],
+        stockAlerts: [{ name: 'حبر أسود', quantityScaled: 2500, thresholdScaled: 10000, unit: 'KG' }],
+      },
+      { items: [] },
+    );
+    render(<Dashboard token="t" user={null} />);
+    await screen.findByTestId('greeting');
+    const stages = screen.getByTestId('production-stages');
+    expect(within(stages).getByText('٣ مهمة جارية في الورشة')).toBeTruthy();
+    expect(within(stages).queryByText('بيانات توضيحية')).toBeNull();
+    const alerts = screen.getByTestId('stock-alerts');
+    expect(within(alerts).getAllByRole('listitem')).toHaveLength(1);
+    expect(alerts.textContent).toContain('المتبقي: 2.5 كيلو جرام');
+    expect(alerts.textContent).toContain('الحد الأدنى: 10 كيلو جرام');
+    expect(within(alerts).getByText('حرج')).toBeTruthy();
+    cleanup();
+
+    answer({ productionStages: [], stockAlerts: [] }, { items: [] });
+    render(<Dashboard token="t" user={null} />);
+    await screen.findByTestId('greeting');
+    expect(screen.getByText('لا توجد أعمال جارية في الورشة الآن')).toBeTruthy();
+    expect(screen.getByText('لا توجد خامات تحت حد الطلب — المخزون بحالة جيدة')).toBeTruthy();
+    cleanup();
+
+    answer({ activeOrdersCount: 1 }, { items: [] });
+    render(<Dashboard token="t" user={null} />);
+    await screen.findByTestId('greeting');
+    expect(within(screen.getByTestId('production-stages')).getByText('بيانات توضيحية')).toBeTruthy();
+    expect(within(screen.getByTestId('production-stages')).getByText('٣١ طلبية في الورشة')).toBeTruthy();
+    expect(within(screen.getByTestId('stock-alerts')).getAllByRole('listitem')).toHaveLength(5);
+    expect(within(screen.getByTestId('stock-alerts')).getByText('بيانات توضيحية')).toBeTruthy();
   });
 });

@@ -1,7 +1,7 @@
 // What the dashboard makes of the service's summary and order list: the eight
 // figure cards, the sales week and the latest order rows. Pure functions, so
 // that every "—" rule is decided in one place.
-import { formatDateNumeric, piastresToPounds } from '../ui/format';
+import { formatDateNumeric, formatThousandths, piastresToPounds } from '../ui/format';
 import { statusStyle, type BadgeHue } from '../ui/statusTable';
 
 type AmountText = string | number | null;
@@ -18,9 +18,16 @@ export interface DashboardSummary {
   pendingPaymentsCount?: number | null;
   last7DaysRevenue?: { day: string; revenuePiastres: number }[] | null;
   totalOwnerWithdrawalsEgp?: string | number | null;
+  /** Open production jobs by the step they stand at (newer services). */
+  productionStages?: { stage: string; count: number }[] | null;
+  /** Materials at or under their reorder threshold, quantities in thousandths (newer services). */
+  stockAlerts?: { name: string; quantityScaled: number; thresholdScaled: number; unit: string }[] | null;
 }
 
 export const MISSING = '—';
+
+/** The tag of figures built into the screen, so nobody takes them for the shop's. */
+export const DEMO_TAG = 'بيانات توضيحية';
 
 /** An amount counts unless it is missing, null, an empty text or the number 0 ("0.00" counts). */
 function amountFigure(value: AmountText | undefined, unit: string): string {
@@ -273,8 +280,63 @@ export function orderRow(order: DashboardOrder, index: number): OrderRow {
   };
 }
 
-/** Rows of the latest orders table: the live orders, or the sample rows when there are none. */
-export function recentOrderRows(orders: readonly DashboardOrder[]): OrderRow[] {
-  if (orders.length === 0) return [...SAMPLE_ORDER_ROWS];
-  return orders.map(orderRow);
+/**
+ * Rows of the latest orders table. The sample rows stand in only while the
+ * list could not be read at all; a shop without orders gets no rows.
+ */
+export function recentOrderRows(orders: readonly DashboardOrder[], read = false): { rows: OrderRow[]; sample: boolean } {
+  if (orders.length > 0) return { rows: orders.map(orderRow), sample: false };
+  return read ? { rows: [], sample: false } : { rows: [...SAMPLE_ORDER_ROWS], sample: true };
+}
+
+export interface StagePoint {
+  stage: string;
+  count: number;
+  color: string;
+}
+
+const STAGE_COLORS = ['#38bdf8', '#3b82f6', '#f59e0b', '#8b5cf6', '#10b981', '#f43f5e', '#14b8a6', '#64748b'];
+
+/** The shop's production stages when the summary carries them; null when it does not (another service). */
+export function liveStages(summary: DashboardSummary | null): StagePoint[] | null {
+  const stages = summary?.productionStages;
+  if (!Array.isArray(stages)) return null;
+  return stages.map((entry, at) => ({
+    stage: String(entry.stage),
+    count: Number(entry.count) || 0,
+    color: STAGE_COLORS[at % STAGE_COLORS.length] ?? '#3b82f6',
+  }));
+}
+
+export interface StockAlert {
+  name: string;
+  current: string;
+  minimum: string;
+  unit: string;
+  percent: number;
+  tag: string;
+}
+
+/** A quantity in thousandths without trailing zeros: 2500 → "2.5". */
+function quantityText(thousandths: number): string {
+  return formatThousandths(thousandths).replace(/\.?0+$/, '');
+}
+
+/** The shop's low materials when the summary carries them; null when it does not. */
+export function liveStockAlerts(summary: DashboardSummary | null, unitLabel: (code: string) => string): StockAlert[] | null {
+  const alerts = summary?.stockAlerts;
+  if (!Array.isArray(alerts)) return null;
+  return alerts.map((alert) => {
+    const quantity = Number(alert.quantityScaled) || 0;
+    const threshold = Number(alert.thresholdScaled) || 0;
+    const percent = threshold > 0 ? Math.max(0, Math.min(100, Math.round((quantity / threshold) * 100))) : 0;
+    return {
+      name: String(alert.name),
+      current: quantityText(quantity),
+      minimum: quantityText(threshold),
+      unit: unitLabel(String(alert.unit ?? '')),
+      percent,
+      tag: quantity <= 0 ? 'نفد' : percent <= 25 ? 'حرج' : 'منخفض',
+    };
+  });
 }

@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { Modal } from '../../core/ui';
+import { DepositField } from './DepositField';
 import type { Customer } from '../customers/customer';
 import {
   ENTRY_TEXT,
@@ -215,6 +216,8 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
             ))}
           </select>
         </section>
+
+        <DepositField id={`${ids}-deposit`} value={entry.paidAmount ?? ''} onChange={(paidAmount) => setEntry((current) => ({ ...current, paidAmount }))} />
 
         {error && (
           <div role="alert" className="rounded-lg border border-rose-200 bg-rose-50 px-4 py-3 text-sm font-semibold text-rose-700">

@@ -1,10 +1,16 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { apiClient, directRequest, type DirectResult } from '../../core/api';
 import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
 import type { Customer } from '../customers/customer';
+import { CollectPaymentDialog } from './CollectPaymentDialog';
+import { COUNTER_TEXT, deliverOrder } from './counterActions';
+import { CounterRowActions, type CounterAction } from './CounterRowActions';
 import { CancelOrderDialog, DELETE_WORD, DeleteOrderDialog } from './OrderDialogs';
 import { OrderEntryForm } from './OrderEntryForm';
+import { OrderSearch } from './OrderSearch';
 import type { CatalogueProduct, Order } from './orderRecords';
+import { filterOrders, indexOrders, type StatusFilter } from './orderSearch';
+import { OrderReceipt } from './receipt';
 
 const ORDERS_PATH = '/api/v1/orders';
 
@@ -28,7 +34,12 @@ const TEXT = {
   deletedDefault: 'تم حذف الطلب نهائيًا',
   loadFailed: 'تعذر تحميل الطلبات',
   noProducts: 'قائمة المنتجات غير متاحة دون اتصال — تظهر أنواع الخدمة الأساسية فقط',
+  noMatch: 'لا توجد طلبات مطابقة للبحث',
+  showMore: 'عرض المزيد',
 } as const;
+
+/** Rows drawn at once: a long match list grows on request, so a keystroke never redraws hundreds. */
+const ROWS_PER_PAGE = 100;
 
 const COLUMNS = [
   'رقم الطلب',
@@ -71,6 +82,17 @@ export function OrdersView({ token }: { token: string }) {
   const [loadFailure, setLoadFailure] = useState<unknown>(null);
   const [loaded, setLoaded] = useState(false);
   const [productsMissing, setProductsMissing] = useState(false);
+  const [query, setQuery] = useState('');
+  const [statusFilter, setStatusFilter] = useState<StatusFilter>('ALL');
+  const [rowLimit, setRowLimit] = useState(ROWS_PER_PAGE);
+  const [collectTarget, setCollectTarget] = useState<Order | null>(null);
+  const [receiptOrderId, setReceiptOrderId] = useState<string | null>(null);
+  const [deliveringId, setDeliveringId] = useState<string | null>(null);
+  const [unsupported, setUnsupported] = useState<ReadonlySet<CounterAction>>(new Set());
+  const [failureNotice, setFailureNotice] = useState('');
+
+  const index = useMemo(() => indexOrders(orders), [orders]);
+  const matching = useMemo(() => filterOrders(index, query, statusFilter), [index, query, statusFilter]);
 
   // Each list stands on its own: a list that cannot be had (no answer and no
   // cached copy) leaves the others, so the orders and customers show from
@@ -168,6 +190,40 @@ export function OrdersView({ token }: { token: string }) {
     await reloadAfterChange();
   }
 
+  function markUnsupported(action: CounterAction) {
+    setUnsupported((current) => new Set(current).add(action));
+    setFailureNotice(COUNTER_TEXT.unsupported);
+  }
+
+  async function handleCollected(order: Order, amount: string) {
+    setCollectTarget(null);
+    setNotice(`✓ تم تحصيل ${amount} جم على الطلب ${order.order_number}`);
+    await reloadAfterChange();
+  }
+
+  async function deliver(order: Order) {
+    if (deliveringId) return;
+    setDeliveringId(order.id);
+    setFailureNotice('');
+    const outcome = await deliverOrder(token, order.id);
+    setDeliveringId(null);
+    if (outcome.kind === 'unsupported') {
+      markUnsupported('deliver');
+      return;
+    }
+    if (outcome.kind === 'failed') {
+      setFailureNotice(outcome.message);
+      return;
+    }
+    setNotice(`✓ تم تسليم الطلب ${order.order_number}`);
+    await reloadAfterChange();
+  }
+
+  function search(change: () => void) {
+    change();
+    setRowLimit(ROWS_PER_PAGE);
+  }
+
   function handleSaved() {
     setEntryOpen(false);
     void loadAll();
@@ -180,6 +236,7 @@ export function OrdersView({ token }: { token: string }) {
       {offline && <OfflineBanner text={TEXT.offline} />}
 
       <Notice kind="success" message={notice} onDismiss={() => setNotice('')} />
+      <Notice kind="error" message={failureNotice} onDismiss={() => setFailureNotice('')} />
 
       {loadFailure !== null && <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={() => void loadAll()} compact={loaded} />}
 
@@ -190,10 +247,58 @@ export function OrdersView({ token }: { token: string }) {
           ) : orders.length === 0 ? (
             <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</p>
           ) : (
-            <OrdersTable orders={orders} onCancel={chooseForCancel} onDelete={chooseForDelete} />
+            <>
+              <OrderSearch
+                query={query}
+                status={statusFilter}
+                shown={matching.length}
+                total={orders.length}
+                onQueryChange={(text) => search(() => setQuery(text))}
+                onStatusChange={(status) => search(() => setStatusFilter(status))}
+              />
+              {matching.length === 0 ? (
+                <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.noMatch}</p>
+              ) : (
+                <OrdersTable
+                  orders={matching.slice(0, rowLimit)}
+                  onCancel={chooseForCancel}
+                  onDelete={chooseForDelete}
+                  counterActions={(order) => (
+                    <CounterRowActions
+                      order={order}
+                      unsupported={unsupported}
+                      delivering={deliveringId === order.id}
+                      onCollect={setCollectTarget}
+                      onDeliver={(target) => void deliver(target)}
+                      onReceipt={(target) => setReceiptOrderId(target.id)}
+                    />
+                  )}
+                />
+              )}
+              {matching.length > rowLimit && (
+                <div className="border-t border-slate-100 p-3 text-center">
+                  <button type="button" className="btn-secondary" onClick={() => setRowLimit((limit) => limit + ROWS_PER_PAGE)}>
+                    {`${TEXT.showMore} (${matching.length - rowLimit})`}
+                  </button>
+                </div>
+              )}
+            </>
           )}
         </div>
       )}
+
+      <CollectPaymentDialog
+        order={collectTarget}
+        token={token}
+        onClose={() => setCollectTarget(null)}
+        onCollected={(order, amount) => void handleCollected(order, amount)}
+        onUnsupported={() => {
+          setCollectTarget(null);
+          markUnsupported('collect');
+        }}
+      />
+
+      <OrderReceipt orderId={receiptOrderId} token={token} onClose={() => setReceiptOrderId(null)} />
 
       <OrderEntryForm
         open={entryOpen}
@@ -232,9 +337,11 @@ interface OrdersTableProps {
   orders: readonly Order[];
   onCancel: (order: Order) => void;
   onDelete: (order: Order) => void;
+  /** The counter's actions of a row (collect, deliver, receipt), before cancel and delete. */
+  counterActions?: (order: Order) => ReactNode;
 }
 
-function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
+function OrdersTable({ orders, onCancel, onDelete, counterActions }: OrdersTableProps) {
   // Nine columns share the content width: tighter cells and headers that may wrap keep the actions in view.
   return (
     <table className="qimo-table [&_td]:px-2 [&_th]:px-2 [&_th]:whitespace-normal">
@@ -266,6 +373,7 @@ function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
               <td>{formatDateLong(order.created_at)}</td>
               <td>
                 <div className="flex flex-wrap gap-2">
+                  {counterActions?.(order)}
                   {!cancelled && (
                     <button
                       type="button"

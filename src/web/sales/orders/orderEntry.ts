@@ -20,6 +20,8 @@ export interface OrderEntry {
   newCustomerPhone: string;
   paymentMethod: PaymentMethod;
   items: OrderItemRequest[];
+  /** "المبلغ المدفوع مقدماً": empty keeps the service's rule for the payment method. */
+  paidAmount?: string;
 }
 
 export const ENTRY_TEXT = {
@@ -62,7 +64,14 @@ export function newEntry(): OrderEntry {
     newCustomerPhone: '',
     paymentMethod: 'CASH',
     items: [firstLine()],
+    paidAmount: '',
   };
+}
+
+/** The order's payment fields: the method, and the deposit only when one was typed. */
+export function paymentTerms(entry: OrderEntry): Pick<OrderCreateRequest, 'paymentMethod' | 'paidAmount'> {
+  const deposit = entry.paidAmount?.trim() ?? '';
+  return deposit ? { paymentMethod: entry.paymentMethod, paidAmount: deposit } : { paymentMethod: entry.paymentMethod };
 }
 
 /** A size as the input shows it: 0 and no number both show as an empty field. */
@@ -129,7 +138,8 @@ export class EntryMemory {
 
 /** Sends the order (registering a typed-in customer first) or queues it when the service is out of reach. */
 export async function saveOrder(entry: OrderEntry, token: string, memory = new EntryMemory()): Promise<SaveOutcome> {
-  const { paymentMethod, items } = entry;
+  const { items } = entry;
+  const terms = paymentTerms(entry);
   let customerId = entry.customerId;
 
   if (!customerId && entry.newCustomerName && entry.newCustomerPhone) {
@@ -144,7 +154,7 @@ export async function saveOrder(entry: OrderEntry, token: string, memory = new E
       const created = await directRequest<{ id?: unknown } | null>('/api/v1/customers', { token, method: 'POST', body: keyed });
       if (wantsConnection(created)) {
         // The service registers the customer from the queued order, then the order itself.
-        const queued: OrderCreateRequest = { customerId: '', customer: keyed, paymentMethod, items };
+        const queued: OrderCreateRequest = { customerId: '', customer: keyed, ...terms, items };
         return queueOrder(queued, memory.orderKey.for(queued));
       }
       if (created.kind !== 'ok') {
@@ -161,7 +171,7 @@ export async function saveOrder(entry: OrderEntry, token: string, memory = new E
 
   if (!customerId) return { kind: 'error', message: ENTRY_TEXT.noCustomer };
 
-  const order: OrderCreateRequest = { customerId, paymentMethod, items };
+  const order: OrderCreateRequest = { customerId, ...terms, items };
   // One key for the order whichever way it travels: when the service took the
   // direct request but its answer was lost, the queued copy (or the same order
   // pressed again) is recognised as already processed.

@@ -46,6 +46,8 @@ export type OrderCreateRequest = {
   customer?: QueuedNewCustomer;
   paymentMethod: PaymentMethod;
   items: OrderItemRequest[];
+  /** The deposit taken at the counter, pounds as decimal text as typed; absent when the field was left empty. */
+  paidAmount?: string;
 };
 
 /** The fields of a catalogue product that the entry form offers. */

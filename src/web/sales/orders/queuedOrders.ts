@@ -6,7 +6,7 @@ import { makeIdempotencyKey } from '../../core/api';
 import { syncEngine, REFUSED_PUSH_STATES, type PendingOperation } from '../../core/sync';
 import { formatPiastres } from '../../core/ui/format';
 import type { Customer } from '../customers/customer';
-import { ENTRY_TEXT, type OrderEntry } from './orderEntry';
+import { ENTRY_TEXT, paymentTerms, type OrderEntry } from './orderEntry';
 import { PAYMENT_METHODS, type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './orderRecords';
 
 export const QUEUED_TEXT = {
@@ -114,12 +114,14 @@ export function rowOf({ operation, lastPush }: PendingOperation, customers: read
 export function entryFromPayload(payload: Record<string, unknown>): OrderEntry {
   const typed = queuedCustomer(payload);
   const method = text(payload['paymentMethod']);
+  const deposit = text(payload['paidAmount']);
   return {
     customerId: typed ? '' : text(payload['customerId']),
     newCustomerName: typed?.name ?? '',
     newCustomerPhone: typed?.phone ?? '',
     paymentMethod: PAYMENT_METHODS.some((m) => m.code === method) ? (method as PaymentMethod) : 'CASH',
     items: itemsOf(payload),
+    ...(deposit ? { paidAmount: deposit } : {}),
   };
 }
 
@@ -134,9 +136,10 @@ export async function saveQueuedOrder(
   entry: OrderEntry,
   original: Record<string, unknown> = {},
 ): Promise<QueuedSaveOutcome> {
-  const { paymentMethod, items } = entry;
+  const { items } = entry;
+  const terms = paymentTerms(entry);
   let payload: OrderCreateRequest;
-  if (entry.customerId) payload = { customerId: entry.customerId, paymentMethod, items };
+  if (entry.customerId) payload = { customerId: entry.customerId, ...terms, items };
   else if (entry.newCustomerName && entry.newCustomerPhone) {
     // The same typed customer keeps its registration key: the service may have
     // registered it already from an answer that was lost.
@@ -147,7 +150,7 @@ export async function saveQueuedOrder(
       phone: entry.newCustomerPhone,
       idempotencyKey: same ? before.idempotencyKey : makeIdempotencyKey('CUS'),
     };
-    payload = { customerId: '', customer, paymentMethod, items };
+    payload = { customerId: '', customer, ...terms, items };
   } else return { kind: 'error', message: ENTRY_TEXT.noCustomer };
   try {
     const replaced = await syncEngine.replaceMutation(operationId, makeIdempotencyKey('IDEM-ORD'), { ...payload });

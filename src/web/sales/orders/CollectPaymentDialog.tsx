@@ -1,0 +1,130 @@
+import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { SubmissionKey } from '../../core/api';
+import { Modal, formatPiastres, piastresToPounds } from '../../core/ui';
+import { COLLECT_METHODS, collectPayment } from './counterActions';
+import { PAYMENT_METHODS, type Order, type PaymentMethod } from './orderRecords';
+
+const TEXT = {
+  title: 'تحصيل دفعة',
+  amount: 'المبلغ المحصّل (جم) *',
+  method: 'طريقة الدفع *',
+  confirm: 'تأكيد التحصيل',
+  cancel: 'إلغاء',
+  saving: 'جاري التسجيل...',
+  amountMissing: 'يرجى إدخال المبلغ المحصّل',
+} as const;
+
+const METHOD_LABELS = new Map(PAYMENT_METHODS.map(({ code, label }) => [code, label]));
+
+interface CollectPaymentDialogProps {
+  /** The order to collect on; the dialog is open while one is given. */
+  order: Order | null;
+  token: string;
+  onClose: () => void;
+  /** The service recorded the collection. */
+  onCollected: (order: Order, amount: string) => void;
+  /** The service does not know the endpoint yet. */
+  onUnsupported: () => void;
+}
+
+/** Collects money on an order: the amount defaults to what remains, one key per submission. */
+export function CollectPaymentDialog({ order, token, onClose, onCollected, onUnsupported }: CollectPaymentDialogProps) {
+  const [amount, setAmount] = useState('');
+  const [method, setMethod] = useState<PaymentMethod>('CASH');
+  const [error, setError] = useState('');
+  const [saving, setSaving] = useState(false);
+  const key = useRef(new SubmissionKey('PAY'));
+  const ids = useId();
+
+  useEffect(() => {
+    if (!order) return;
+    setAmount(piastresToPounds(order.remaining_amount_piastres));
+    setMethod('CASH');
+    setError('');
+    key.current = new SubmissionKey('PAY');
+  }, [order]);
+
+  async function handleSubmit(event: FormEvent<HTMLFormElement>) {
+    event.preventDefault();
+    if (!order || saving) return;
+    if (!amount.trim()) {
+      setError(TEXT.amountMissing);
+      return;
+    }
+    setSaving(true);
+    setError('');
+    // The same values pressed again (after a lost answer) carry the same key, so they are taken once.
+    const values = { orderId: order.id, amount, paymentMethod: method };
+    const outcome = await collectPayment(token, order.id, { amount, paymentMethod: method, idempotencyKey: key.current.for(values) });
+    setSaving(false);
+    if (outcome.kind === 'done') {
+      key.current.done();
+      onCollected(order, amount);
+    } else if (outcome.kind === 'unsupported') {
+      onUnsupported();
+    } else {
+      setError(outcome.message);
+    }
+  }
+
+  return (
+    <Modal open={order !== null} title={TEXT.title} onClose={onClose} size="md">
+      {order && (
+        <form onSubmit={handleSubmit} className="space-y-4">
+          <dl className="grid grid-cols-2 gap-2 rounded-xl border border-slate-100 bg-slate-50 p-3 text-sm">
+            <dt className="text-slate-500">رقم الطلب</dt>
+            <dd className="font-mono font-bold text-blue-600" dir="ltr">
+              {order.order_number}
+            </dd>
+            <dt className="text-slate-500">العميل</dt>
+            <dd className="font-semibold">{order.customer_name}</dd>
+            <dt className="text-slate-500">الإجمالي</dt>
+            <dd className="font-semibold">{formatPiastres(order.total_amount_piastres)}</dd>
+            <dt className="text-slate-500">المتبقي</dt>
+            <dd className="font-bold text-red-600">{formatPiastres(order.remaining_amount_piastres)}</dd>
+          </dl>
+          <div>
+            <label className="form-label" htmlFor={`${ids}-amount`}>
+              {TEXT.amount}
+            </label>
+            <input
+              id={`${ids}-amount`}
+              type="text"
+              inputMode="decimal"
+              dir="ltr"
+              className="form-input"
+              required
+              value={amount}
+              onChange={(event) => setAmount(event.target.value)}
+            />
+          </div>
+          <div>
+            <label className="form-label" htmlFor={`${ids}-method`}>
+              {TEXT.method}
+            </label>
+            <select id={`${ids}-method`} className="form-input" value={method} onChange={(event) => setMethod(event.target.value as PaymentMethod)}>
+              {COLLECT_METHODS.map((code) => (
+                <option key={code} value={code}>
+                  {METHOD_LABELS.get(code) ?? code}
+                </option>
+              ))}
+            </select>
+          </div>
+          {error && (
+            <p role="alert" className="text-sm font-bold text-rose-600">
+              ⚠ {error}
+            </p>
+          )}
+          <div className="flex justify-end gap-3 pt-2">
+            <button type="button" className="btn-secondary" onClick={onClose} disabled={saving}>
+              {TEXT.cancel}
+            </button>
+            <button type="submit" className="btn-primary" disabled={saving}>
+              {saving ? TEXT.saving : TEXT.confirm}
+            </button>
+          </div>
+        </form>
+      )}
+    </Modal>
+  );
+}

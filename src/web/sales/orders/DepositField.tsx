@@ -1,0 +1,29 @@
+export const DEPOSIT_LABEL = 'المبلغ المدفوع مقدماً (جم)';
+
+interface DepositFieldProps {
+  id: string;
+  value: string;
+  onChange: (value: string) => void;
+}
+
+/** The deposit taken now; left empty, the payment method decides what is paid. */
+export function DepositField({ id, value, onChange }: DepositFieldProps) {
+  return (
+    <div>
+      <label className="form-label" htmlFor={id}>
+        {DEPOSIT_LABEL}
+      </label>
+      <input
+        id={id}
+        type="text"
+        inputMode="decimal"
+        dir="ltr"
+        className="form-input"
+        placeholder="اتركه فارغاً إن لم يُدفع مقدم"
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+      <p className="mt-1 text-xs text-slate-500">فارغ: نقدي وما شابهه مدفوع بالكامل، والآجل غير مدفوع.</p>
+    </div>
+  );
+}

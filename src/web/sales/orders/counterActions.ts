@@ -1,0 +1,51 @@
+// The counter's writes on an existing order: collecting money and handing the
+// order over. A service that does not know these endpoints yet (it answers 404
+// to the path itself) is told apart from one that refuses the write.
+import { directRequest, type DirectResult } from '../../core/api';
+import type { PaymentMethod } from './orderRecords';
+
+export const COUNTER_TEXT = {
+  unsupported: 'هذه الخدمة لا تدعم هذه العملية بعد',
+  connection: 'حدث خطأ بالاتصال',
+  collectRefused: 'فشل تسجيل التحصيل',
+  deliverRefused: 'فشل تسليم الطلب',
+} as const;
+
+/** The methods money is collected by: a deferred payment brings none in. */
+export const COLLECT_METHODS: ReadonlyArray<PaymentMethod> = ['CASH', 'VODAFONE_CASH', 'INSTAPAY', 'BANK_TRANSFER'];
+
+// What our service answers for an order that is gone; any other 404 is a path it does not know.
+const ORDER_MISSING = 'الطلب غير موجود';
+
+export type CounterOutcome = { kind: 'done' } | { kind: 'unsupported' } | { kind: 'failed'; message: string };
+
+function outcomeOf(answer: DirectResult, refusedText: string): CounterOutcome {
+  if (answer.kind === 'ok') return { kind: 'done' };
+  if (answer.kind === 'refused') {
+    if (answer.status === 404 && answer.message !== ORDER_MISSING) return { kind: 'unsupported' };
+    return { kind: 'failed', message: answer.message || refusedText };
+  }
+  if (answer.kind === 'not-json' && answer.status === 404) return { kind: 'unsupported' };
+  return { kind: 'failed', message: COUNTER_TEXT.connection };
+}
+
+function orderPath(orderId: string, action: string): string {
+  return `/api/v1/orders/${encodeURIComponent(orderId)}/${action}`;
+}
+
+export interface Collection {
+  /** Pounds as decimal text, as typed. */
+  amount: string;
+  paymentMethod: PaymentMethod;
+  idempotencyKey: string;
+}
+
+export async function collectPayment(token: string, orderId: string, collection: Collection): Promise<CounterOutcome> {
+  const answer = await directRequest(orderPath(orderId, 'payments'), { token, method: 'POST', body: collection });
+  return outcomeOf(answer, COUNTER_TEXT.collectRefused);
+}
+
+export async function deliverOrder(token: string, orderId: string): Promise<CounterOutcome> {
+  const answer = await directRequest(orderPath(orderId, 'deliver'), { token, method: 'POST' });
+  return outcomeOf(answer, COUNTER_TEXT.deliverRefused);
+}

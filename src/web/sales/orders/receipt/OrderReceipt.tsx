@@ -1,0 +1,217 @@
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { apiClient, failureMessage } from '../../../core/api';
+import logoUrl from '../../../core/frame/qimo-logo.png';
+import { RECEIPT_LAYOUTS, SHOP_NAME, pixelsToMillimetres, receiptOf, type OrderDetail, type Receipt, type ReceiptLayout } from './receiptModel';
+import './receipt.css';
+
+const TEXT = {
+  title: 'إيصال الطلب',
+  loading: 'جاري تحميل بيانات الإيصال...',
+  loadFailed: 'تعذر تحميل بيانات الطلب للإيصال',
+  print: 'طباعة',
+  close: 'إغلاق',
+  layout: 'مقاس الإيصال',
+  thanks: 'شكراً لتعاملكم معنا',
+  cancelled: 'طلب ملغي',
+} as const;
+
+// The page each layout prints on. A roll has no fixed length: the thermal
+// page is as long as the receipt itself.
+const A5_PAGE = '@page { size: A5 portrait; margin: 10mm; }';
+const THERMAL_MARGIN_MM = 4;
+
+function thermalPage(sheetHeightMm: number): string {
+  const length = Math.ceil(sheetHeightMm + 2 * THERMAL_MARGIN_MM + 2);
+  return `@page { size: 80mm ${length}mm; margin: ${THERMAL_MARGIN_MM}mm; }`;
+}
+
+export interface OrderReceiptProps {
+  /** The order whose receipt shows; nothing shows without one. */
+  orderId: string | null;
+  token: string;
+  onClose: () => void;
+  /** The first layout offered; the user may switch. */
+  initialLayout?: ReceiptLayout;
+}
+
+/**
+ * An order's printable receipt over the screen, in A5 or on an 80 mm roll.
+ * "طباعة" hands the page to the platform's print (the shell answers it with
+ * the print dialog); only the receipt's sheet is printed.
+ */
+export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: OrderReceiptProps) {
+  const [receipt, setReceipt] = useState<Receipt | null>(null);
+  const [failure, setFailure] = useState('');
+  const [layout, setLayout] = useState<ReceiptLayout>(initialLayout);
+  const [pageRule, setPageRule] = useState(A5_PAGE);
+  const sheetRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!orderId) return undefined;
+    let current = true;
+    setReceipt(null);
+    setFailure('');
+    apiClient
+      .get<OrderDetail | null>(`/api/v1/orders/${encodeURIComponent(orderId)}`, token)
+      .then((read) => {
+        if (!current) return;
+        if (read.data) setReceipt(receiptOf(read.data));
+        else setFailure(TEXT.loadFailed);
+      })
+      .catch((error: unknown) => {
+        if (!current) return;
+        console.error('[OrdersView] Receipt load error:', error);
+        setFailure(failureMessage(error, { fallback: TEXT.loadFailed }));
+      });
+    return () => {
+      current = false;
+    };
+  }, [orderId, token]);
+
+  useLayoutEffect(() => {
+    if (layout === 'a5' || !sheetRef.current) {
+      setPageRule(A5_PAGE);
+      return;
+    }
+    setPageRule(thermalPage(pixelsToMillimetres(sheetRef.current.getBoundingClientRect().height)));
+  }, [layout, receipt]);
+
+  if (!orderId) return null;
+
+  return createPortal(
+    <div className="qimo-receipt-root fixed inset-0 z-50 overflow-auto bg-slate-900/60 p-4" role="dialog" aria-modal="true" aria-label={TEXT.title}>
+      <style>{pageRule}</style>
+      <div className="qimo-receipt-toolbar mx-auto mb-4 flex max-w-3xl flex-wrap items-center justify-between gap-3 rounded-xl bg-white p-3 shadow-lg">
+        <div className="flex items-center gap-2" role="radiogroup" aria-label={TEXT.layout}>
+          <span className="text-sm font-bold text-slate-600">{TEXT.layout}:</span>
+          {RECEIPT_LAYOUTS.map((choice) => (
+            <button
+              key={choice.value}
+              type="button"
+              role="radio"
+              aria-checked={layout === choice.value}
+              className={layout === choice.value ? 'btn-primary' : 'btn-secondary'}
+              onClick={() => setLayout(choice.value)}
+            >
+              {choice.label}
+            </button>
+          ))}
+        </div>
+        <div className="flex gap-2">
+          <button type="button" className="btn-primary" disabled={!receipt} onClick={() => window.print()}>
+            🖨️ {TEXT.print}
+          </button>
+          <button type="button" className="btn-secondary" onClick={onClose}>
+            {TEXT.close}
+          </button>
+        </div>
+      </div>
+      {failure ? (
+        <p role="alert" className="mx-auto max-w-md rounded-xl bg-white p-6 text-center text-sm font-bold text-rose-700">
+          ⚠ {failure}
+        </p>
+      ) : !receipt ? (
+        <p className="mx-auto max-w-md rounded-xl bg-white p-6 text-center text-sm font-semibold text-slate-500">{TEXT.loading}</p>
+      ) : (
+        <div ref={sheetRef} className="qimo-receipt-sheet mx-auto shadow-xl" data-layout={layout} data-testid="receipt-sheet">
+          <ReceiptBody receipt={receipt} layout={layout} />
+        </div>
+      )}
+    </div>,
+    document.body,
+  );
+}
+
+function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLayout }) {
+  const thermal = layout === 'thermal';
+  return (
+    <>
+      <header className="text-center">
+        <img src={logoUrl} alt="QIMO" className={`mx-auto ${thermal ? 'h-8' : 'h-12'}`} />
+        <p className="mt-1 text-base font-black">{SHOP_NAME}</p>
+        <p className="font-bold text-slate-600">{TEXT.title}</p>
+        {receipt.cancelled && <p className="mt-1 font-black text-rose-700">{TEXT.cancelled}</p>}
+      </header>
+      <div className="qimo-receipt-rule" />
+      <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1">
+        <dt className="font-bold">رقم الطلب:</dt>
+        <dd dir="ltr" className="text-right font-mono">
+          {receipt.number}
+        </dd>
+        <dt className="font-bold">التاريخ:</dt>
+        <dd>{receipt.date}</dd>
+        <dt className="font-bold">العميل:</dt>
+        <dd>{receipt.customer}</dd>
+        <dt className="font-bold">الهاتف:</dt>
+        <dd dir="ltr" className="text-right font-mono">
+          {receipt.phone}
+        </dd>
+      </dl>
+      <div className="qimo-receipt-rule" />
+      {thermal ? <ThermalLines receipt={receipt} /> : <A5Lines receipt={receipt} />}
+      <div className="qimo-receipt-rule" />
+      <dl className="grid grid-cols-[1fr_auto] gap-y-1">
+        <dt className="font-black">الإجمالي</dt>
+        <dd className="font-black">{receipt.total}</dd>
+        <dt>المدفوع</dt>
+        <dd>{receipt.paid}</dd>
+        <dt>المتبقي</dt>
+        <dd className="font-bold">{receipt.remaining}</dd>
+        <dt>حالة الدفع</dt>
+        <dd>{receipt.paymentStatus}</dd>
+        <dt>طريقة الدفع</dt>
+        <dd>{receipt.paymentMethod}</dd>
+      </dl>
+      <div className="qimo-receipt-rule" />
+      <p className="text-center font-bold">{TEXT.thanks}</p>
+    </>
+  );
+}
+
+function A5Lines({ receipt }: { receipt: Receipt }) {
+  return (
+    <table>
+      <thead>
+        <tr>
+          <th>الوصف</th>
+          <th>المقاس</th>
+          <th>الكمية</th>
+          <th>سعر الوحدة</th>
+          <th>الإجمالي</th>
+        </tr>
+      </thead>
+      <tbody>
+        {receipt.lines.map((line) => (
+          <tr key={line.key}>
+            <td>{line.description}</td>
+            <td className="whitespace-nowrap">{line.size}</td>
+            <td className="whitespace-nowrap">{line.quantity}</td>
+            <td className="whitespace-nowrap">{line.unitPrice}</td>
+            <td className="font-bold whitespace-nowrap">{line.total}</td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+// A roll is too narrow for five columns: each line takes three short rows.
+function ThermalLines({ receipt }: { receipt: Receipt }) {
+  return (
+    <ul className="space-y-2">
+      {receipt.lines.map((line) => (
+        <li key={line.key}>
+          <p className="font-bold">{line.description}</p>
+          <p>المقاس: {line.size}</p>
+          <p className="flex justify-between gap-2">
+            <span>
+              {line.quantity} × {line.unitPrice}
+            </span>
+            <span className="font-bold">{line.total}</span>
+          </p>
+        </li>
+      ))}
+    </ul>
+  );
+}

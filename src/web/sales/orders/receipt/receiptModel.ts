@@ -1,0 +1,95 @@
+// What a receipt shows of an order, as texts: every figure is the service's,
+// only formatted here.
+import { formatDateTime, formatPiastres, formatThousandths, statusStyle } from '../../../core/ui';
+import { PAYMENT_METHODS } from '../orderRecords';
+
+/** The detail read of one order (GET /api/v1/orders/{id}), the fields a receipt prints. */
+export interface OrderDetail {
+  id: string;
+  order_number: string;
+  customer_name: string;
+  customer_phone: string;
+  total_amount_piastres: number;
+  paid_amount_piastres: number;
+  remaining_amount_piastres: number;
+  status?: string;
+  payment_status?: string | null;
+  payment_method?: string | null;
+  created_at?: string | null;
+  items?: ReadonlyArray<{
+    id: string;
+    item_description: string;
+    width_cm?: number | null;
+    height_cm?: number | null;
+    unit_price_piastres?: number;
+    quantity_scaled?: number;
+    line_total_piastres?: number;
+  }>;
+}
+
+export type ReceiptLayout = 'a5' | 'thermal';
+
+export const RECEIPT_LAYOUTS: ReadonlyArray<{ value: ReceiptLayout; label: string }> = [
+  { value: 'a5', label: 'A5' },
+  { value: 'thermal', label: 'حراري 80 مم' },
+];
+
+export const SHOP_NAME = 'مطبعة وورشة QIMO';
+
+export interface ReceiptLine {
+  key: string;
+  description: string;
+  size: string;
+  quantity: string;
+  unitPrice: string;
+  total: string;
+}
+
+export interface Receipt {
+  number: string;
+  date: string;
+  customer: string;
+  phone: string;
+  lines: ReceiptLine[];
+  total: string;
+  paid: string;
+  remaining: string;
+  paymentStatus: string;
+  paymentMethod: string;
+  cancelled: boolean;
+}
+
+const METHOD_LABELS = new Map<string, string>(PAYMENT_METHODS.map(({ code, label }) => [code, label]));
+
+function sizeText(width: number | null | undefined, height: number | null | undefined): string {
+  if (!width && !height) return '—';
+  return `${width || 0}×${height || 0} سم`;
+}
+
+export function receiptOf(order: OrderDetail): Receipt {
+  return {
+    number: order.order_number,
+    date: formatDateTime(order.created_at),
+    customer: order.customer_name,
+    phone: order.customer_phone,
+    lines: (order.items ?? []).map((item) => ({
+      key: item.id,
+      description: item.item_description,
+      size: sizeText(item.width_cm, item.height_cm),
+      quantity: formatThousandths(item.quantity_scaled),
+      unitPrice: formatPiastres(item.unit_price_piastres),
+      total: formatPiastres(item.line_total_piastres),
+    })),
+    total: formatPiastres(order.total_amount_piastres),
+    paid: formatPiastres(order.paid_amount_piastres),
+    remaining: formatPiastres(order.remaining_amount_piastres),
+    paymentStatus: statusStyle(order.payment_status).label,
+    paymentMethod: METHOD_LABELS.get(order.payment_method ?? '') ?? (order.payment_method || '—'),
+    cancelled: order.status === 'CANCELLED',
+  };
+}
+
+/** Millimetres of a length measured in CSS pixels (96 to the inch). */
+export function pixelsToMillimetres(pixels: number): number {
+  return (pixels * 25.4) / 96;
+}
