@@ -25,6 +25,8 @@ const FIGURES = [
   { id: 'list-wrk-p99-ms', label: 'backend order list p99 under wrk, 1 client', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
   { id: 'list-vs-nginx-median-ratio', label: 'backend order list median / nginx, same bytes', unit: '×', goal: 'reported' },
   { id: 'list-8-client-scaling', label: 'backend order list req/s, 8 clients / 1', unit: '×', goal: '> 1×', met: (v) => v > 1 },
+  { id: 'orders-filter-keystroke-ms', label: 'orders search, one keystroke over 1,000 orders (median)', unit: 'ms', goal: '< 16 ms', met: (v) => v < 16 },
+  { id: 'orders-filter-keystroke-p95-ms', label: 'orders search, one keystroke over 1,000 orders (p95)', unit: 'ms', goal: 'reported' },
   { id: 'nginx-8-client-scaling', label: 'nginx same bytes req/s, 8 clients / 1', unit: '×', goal: 'reported' },
 ];
 

@@ -58,6 +58,8 @@ inline const Access kSignedIn{false, {}};
 inline const Access kCustomers{false, {"ADMIN", "CASHIER", "MANAGER", "ACCOUNTANT"}};
 inline const Access kOrders{false, {"ADMIN", "CASHIER", "MANAGER"}};
 inline const Access kOrderDelete{false, {"ADMIN", "MANAGER"}};
+// Collecting money on an order and handing it over at the counter.
+inline const Access kCounter{false, {"ADMIN", "CASHIER", "MANAGER"}};
 inline const Access kProduction{false, {"ADMIN", "MANAGER", "WORKER", "DESIGNER"}};
 // Cancelling a whole job (and sending its materials to scrap); also finishing
 // a step whatever role it names.

@@ -92,13 +92,15 @@ std::string egp_bare(std::int64_t piastres) {
   return format_piastres(piastres);
 }
 
-void record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
-                          const std::string& method, const std::string& at) {
+std::string record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
+                                 const std::string& method, const std::string& at) {
+  std::string id = new_id();
   db.run(
       "INSERT INTO payments (id, order_id, amount_piastres, method, created_at) "
       "VALUES (?, ?, ?, ?, ?)",
-      new_id(), order_id, amount, method, at);
+      id, order_id, amount, method, at);
   adjust_treasury(db, amount);
+  return id;
 }
 
 void refund_order(Db& db, const std::string& order_id, const std::string& at) {

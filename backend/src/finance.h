@@ -12,8 +12,9 @@ namespace qimo {
 std::string egp(std::int64_t piastres);
 std::string egp_bare(std::int64_t piastres);
 
-void record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
-                          const std::string& method, const std::string& at);
+// Records money in (or, negative, back out) for an order; answers the payment's id.
+std::string record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
+                                 const std::string& method, const std::string& at);
 // Pays back what was collected for a cancelled order.
 void refund_order(Db& db, const std::string& order_id, const std::string& at);
 // Takes a deleted order's collections out of the treasury.

@@ -15,6 +15,7 @@
 #include "api.h"
 #include "auth.h"
 #include "catalog.h"
+#include "counter.h"
 #include "customers.h"
 #include "finance.h"
 #include "http_server.h"
@@ -58,6 +59,7 @@ void register_endpoints(Api& api) {
   register_sync(api);
   register_customers(api);
   register_orders(api);
+  register_counter(api);
   register_production(api);
   register_catalog(api);
   register_workflows(api);

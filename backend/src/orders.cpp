@@ -16,6 +16,7 @@ namespace qimo {
 namespace {
 
 const char* kPaymentLabel = "طريقة الدفع";
+const char* kDepositLabel = "المبلغ المدفوع مقدماً";
 
 std::optional<double> dimension(const json& item, const char* key, const char* label) {
   auto it = item.find(key);
@@ -160,7 +161,18 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
   if (items.empty()) refuse(400, "يجب أن يحتوي الطلب على عنصر واحد على الأقل");
   if (items.size() > 500) refuse(400, "عدد عناصر الطلب أكبر من المسموح");
   for (size_t i = 0; i < items.size(); ++i) request.items.push_back(parse_line(items[i], i));
+  auto paid = body.find("paidAmount");
+  bool blank = paid != body.end() && paid->is_string() &&
+               paid->get<std::string>().find_first_not_of(" \t") == std::string::npos;
+  if (paid != body.end() && !paid->is_null() && !blank) {
+    request.paid_amount = field::money(body, "paidAmount", kDepositLabel, true);
+  }
   return request;
+}
+
+std::string payment_status_of(std::int64_t total, std::int64_t paid) {
+  if (paid >= total) return "FULLY_PAID";
+  return paid > 0 ? "PARTIALLY_PAID" : "UNPAID";
 }
 
 json order_content(const OrderRequest& request) {
@@ -174,6 +186,8 @@ json order_content(const OrderRequest& request) {
                      {"quantity", line.quantity_scaled}});
   }
   json content = {{"paymentMethod", request.payment_method}, {"items", std::move(lines)}};
+  // Only when given, so the keys of orders sent without a deposit keep their content.
+  if (request.paid_amount) content["paidAmount"] = *request.paid_amount;
   if (request.new_customer) {
     content["customer"] = {{"name", request.new_customer->name},
                            {"phone", request.new_customer->phone}};
@@ -228,7 +242,18 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   auto total = static_cast<std::int64_t>(sum);
   bool deferred = request.payment_method == "DEFERRED";
   std::int64_t paid = deferred ? 0 : total;
-  std::string payment_status = (deferred && total > 0) ? "UNPAID" : "FULLY_PAID";
+  if (request.paid_amount) {
+    paid = *request.paid_amount;
+    if (paid > total) {
+      refuse(400, std::string(kDepositLabel) + " (" + egp(paid) + ") أكبر من إجمالي الطلب (" +
+                      egp(total) + ")");
+    }
+    // The deposit enters the treasury under the order's method; "deferred" names none.
+    if (deferred && paid > 0) {
+      refuse(400, "اختر طريقة الدفع التي دُفع بها المبلغ المقدم؛ الآجل لا يقبل مبلغاً مدفوعاً");
+    }
+  }
+  std::string payment_status = payment_status_of(total, paid);
 
   std::string id = new_id();
   db.run(

@@ -30,7 +30,13 @@ struct OrderRequest {
   std::optional<NewCustomer> new_customer;  // a queued order's typed-in customer
   std::string payment_method;
   std::vector<OrderLine> items;
+  // The deposit taken at the counter (`paidAmount`); absent, the payment
+  // method decides: nothing for a deferred order, else the whole total.
+  std::optional<std::int64_t> paid_amount;
 };
+
+// FULLY_PAID, PARTIALLY_PAID or UNPAID for what was paid of a total.
+std::string payment_status_of(std::int64_t total, std::int64_t paid);
 
 // Reads and checks an order create request. A queued order may name its
 // customer by a `customer` object instead of `customerId`.

@@ -1,6 +1,8 @@
 #include "reports.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "clock.h"
 #include "decimal.h"
@@ -110,6 +112,46 @@ std::int64_t outstanding(Db& db) {
           "SELECT COALESCE(SUM(total_amount_piastres - paid_amount_piastres), 0) FROM orders "
           "WHERE status <> 'CANCELLED' AND total_amount_piastres > paid_amount_piastres")
       .value_or(0);
+}
+
+// Open jobs by the step they stand at, in workflow order.
+json production_stages(Db& db) {
+  json stages = json::array();
+  auto stmt = db.query(
+      "SELECT s.step_name, COUNT(*), MIN(s.step_order) AS first_order FROM production_jobs j "
+      "JOIN production_job_steps s ON s.job_id = j.id AND s.step_definition_id = "
+      "j.current_step_id WHERE j.status = 'IN_PROGRESS' GROUP BY s.step_name "
+      "ORDER BY first_order, s.step_name");
+  while (stmt.step()) stages.push_back({{"stage", stmt.text(0)}, {"count", stmt.i64(1)}});
+  return stages;
+}
+
+// Materials at or under their reorder threshold, the emptiest first.
+json stock_alerts(Db& db) {
+  struct Alert {
+    std::string name, unit;
+    std::int64_t quantity, threshold;
+  };
+  std::vector<Alert> alerts;
+  auto stmt = db.query(
+      "SELECT name, unit_of_measure, current_quantity_scaled, minimum_stock_threshold_scaled "
+      "FROM materials WHERE current_quantity_scaled <= minimum_stock_threshold_scaled "
+      "ORDER BY name");
+  while (stmt.step()) alerts.push_back({stmt.text(0), stmt.text(1), stmt.i64(2), stmt.i64(3)});
+  // quantity / threshold compared without dividing: a / b < c / d  <=>  a * d < c * b.
+  std::stable_sort(alerts.begin(), alerts.end(), [](const Alert& a, const Alert& b) {
+    auto share = [](const Alert& x) { return x.threshold > 0 ? x.threshold : 1; };
+    return static_cast<__int128>(a.quantity) * share(b) <
+           static_cast<__int128>(b.quantity) * share(a);
+  });
+  json list = json::array();
+  for (const auto& alert : alerts) {
+    list.push_back({{"name", alert.name},
+                    {"quantityScaled", alert.quantity},
+                    {"thresholdScaled", alert.threshold},
+                    {"unit", alert.unit}});
+  }
+  return list;
 }
 
 }  // namespace
@@ -236,6 +278,8 @@ void register_reports(Api& api) {
         {"pendingPaymentsCount",
          count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND "
                "total_amount_piastres > paid_amount_piastres")},
+        {"productionStages", production_stages(db)},
+        {"stockAlerts", stock_alerts(db)},
     };
     // Revenue and treasury figures go only to those who see the treasury or
     // the reports; the dashboard shows "—" for the figures left out.

@@ -891,6 +891,275 @@ TEST_F(Http, UsersAreManagedAndInactiveAccountsCannotSignIn) {
   EXPECT_EQ(as_admin("PATCH", "/api/v1/users/" + admin_id, {{"is_active", false}}).status, 409);
 }
 
+// The treasury balance and the cash flow's collected total, in piastres.
+struct Money {
+  std::int64_t treasury, collected;
+};
+
+TEST_F(Http, DepositsSetPaidRemainingAndStatusAndEnterTheTreasuryOnce) {
+  auto money = [&] {
+    return Money{
+        piastres_of(as_admin("GET", "/api/v1/treasury/actual-balance").data()["actualBalanceEgp"]),
+        piastres_of(as_admin("GET", "/api/v1/reports/cash-flow").data()["totalCollectedEgp"])};
+  };
+  struct Case {
+    const char* method;
+    json deposit;  // null: no paidAmount sent
+    int status;
+    std::int64_t paid;
+    const char* payment_status;
+  };
+  // Every order totals 200.00.
+  const std::vector<Case> cases = {
+      {"CASH", "50", 201, 5000, "PARTIALLY_PAID"},
+      {"INSTAPAY", "٢٠٠٫٠٠", 201, 20000, "FULLY_PAID"},
+      {"CASH", "0", 201, 0, "UNPAID"},
+      {"CASH", "", 201, 20000, "FULLY_PAID"},  // an empty field keeps the present rule
+      {"CASH", nullptr, 201, 20000, "FULLY_PAID"},
+      {"DEFERRED", nullptr, 201, 0, "UNPAID"},
+      {"DEFERRED", "0", 201, 0, "UNPAID"},
+      {"CASH", "200.01", 400, 0, ""},
+      {"DEFERRED", "10", 400, 0, ""},
+      {"CASH", "-5", 400, 0, ""},
+      {"CASH", "1,5", 400, 0, ""},
+  };
+  for (const auto& c : cases) {
+    Money before = money();
+    json body = {{"customerId", new_customer()},
+                 {"paymentMethod", c.method},
+                 {"items", json::array({line("BANNER", "100", "2")})}};
+    if (!c.deposit.is_null()) body["paidAmount"] = c.deposit;
+    Answer made = as_admin("POST", "/api/v1/orders", body);
+    ASSERT_EQ(made.status, c.status) << c.method << " " << c.deposit << " " << made.body;
+    Money after = money();
+    if (c.status != 201) {
+      EXPECT_FALSE(made.message().empty());
+      EXPECT_EQ(after.treasury, before.treasury);
+      continue;
+    }
+    EXPECT_EQ(made.data()["paid_amount_piastres"], c.paid) << c.deposit;
+    EXPECT_EQ(made.data()["remaining_amount_piastres"], 20000 - c.paid) << c.deposit;
+    EXPECT_EQ(made.data()["payment_status"], c.payment_status) << c.deposit;
+    EXPECT_EQ(after.treasury - before.treasury, c.paid) << c.deposit;
+    EXPECT_EQ(after.collected - before.collected, c.paid) << c.deposit;
+  }
+  Answer over = as_admin("POST", "/api/v1/orders",
+                         {{"customerId", new_customer()},
+                          {"paymentMethod", "CASH"},
+                          {"paidAmount", "300"},
+                          {"items", json::array({line("BANNER", "100", "2")})}});
+  EXPECT_NE(over.message().find("أكبر من إجمالي الطلب"), std::string::npos) << over.body;
+
+  // A queued order carries its deposit; pushed twice, it is paid once.
+  Money before = money();
+  json operation = {{"operationId", "op-deposit-1"},
+                    {"entityType", "orders"},
+                    {"entityId", nullptr},
+                    {"action", "INSERT"},
+                    {"idempotencyKey", "IDEM-ORD-1765000000777"},
+                    {"payload",
+                     {{"customerId", new_customer()},
+                      {"paymentMethod", "VODAFONE_CASH"},
+                      {"paidAmount", "30.50"},
+                      {"items", json::array({line("BANNER", "100", "1")})}}}};
+  json push = {{"clientId", "CLIENT-WEB-APP"}, {"operations", json::array({operation})}};
+  for (int round = 0; round < 2; ++round) {
+    Answer pushed = as_admin("POST", "/api/v1/sync/push", push);
+    ASSERT_EQ(pushed.data()["results"][0]["status"], "SYNCED") << pushed.body;
+  }
+  std::string id = as_admin("POST", "/api/v1/sync/push", push).data()["results"][0]["entityId"];
+  json order = as_admin("GET", "/api/v1/orders/" + id).data();
+  EXPECT_EQ(order["paid_amount_piastres"], 3050);
+  EXPECT_EQ(order["payment_status"], "PARTIALLY_PAID");
+  EXPECT_EQ(money().treasury - before.treasury, 3050);
+  EXPECT_EQ(money().collected - before.collected, 3050);
+}
+
+TEST_F(Http, CollectionsAreTakenOnceAndNeverBeyondWhatRemains) {
+  auto balance = [&] {
+    return piastres_of(
+        as_admin("GET", "/api/v1/treasury/actual-balance").data()["actualBalanceEgp"]);
+  };
+  auto instapay = [&] {
+    return piastres_of(
+        as_admin("GET", "/api/v1/reports/cash-flow").data()["byMethod"]["instaPayEgp"]);
+  };
+  std::string id = new_order({line("BANNER", "100", "1")}, "DEFERRED").data()["id"];
+  std::string path = "/api/v1/orders/" + id + "/payments";
+  std::int64_t treasury = balance(), insta = instapay();
+  // Another test tampers with the shared database on purpose: compare with what it left.
+  auto discrepancy = [&] {
+    return as_admin("GET", "/api/v1/treasury/actual-balance")
+        .data()["reconciliation"]["discrepancyEgp"];
+  };
+  json discrepancy_before = discrepancy();
+
+  json payment = {{"amount", "40"}, {"paymentMethod", "INSTAPAY"}, {"idempotencyKey", "PAY-1-a"}};
+  Answer first = service().call("POST", path, payment, tokens_["CASHIER"]);
+  ASSERT_EQ(first.status, 201) << first.body;
+  Answer again = service().call("POST", path, payment, tokens_["CASHIER"]);
+  ASSERT_TRUE(again.ok()) << again.body;
+  EXPECT_EQ(again.data()["alreadyProcessed"], true);
+  for (const json& order : {first.data(), again.data()}) {
+    EXPECT_EQ(order["paid_amount_piastres"], 4000);
+    EXPECT_EQ(order["remaining_amount_piastres"], 6000);
+    EXPECT_EQ(order["payment_status"], "PARTIALLY_PAID");
+  }
+  EXPECT_EQ(balance() - treasury, 4000);
+  EXPECT_EQ(instapay() - insta, 4000);
+
+  struct Refusal {
+    json body;
+    int status;
+    const char* says;
+  };
+  const std::vector<Refusal> refusals = {
+      {{{"amount", "60.01"}, {"paymentMethod", "CASH"}, {"idempotencyKey", "PAY-1-b"}},
+       400,
+       "أكبر من المتبقي"},
+      {{{"amount", "41"}, {"paymentMethod", "INSTAPAY"}, {"idempotencyKey", "PAY-1-a"}},
+       409,
+       "مفتاح منع التكرار"},
+      {{{"amount", "10"}, {"paymentMethod", "CASH"}}, 400, "مفتاح منع التكرار مطلوب"},
+      {{{"amount", "0"}, {"paymentMethod", "CASH"}, {"idempotencyKey", "PAY-1-c"}}, 400, ""},
+      {{{"amount", "10"}, {"paymentMethod", "DEFERRED"}, {"idempotencyKey", "PAY-1-d"}}, 400, ""},
+  };
+  for (const auto& r : refusals) {
+    Answer refused = as_admin("POST", path, r.body);
+    EXPECT_EQ(refused.status, r.status) << r.body << refused.body;
+    EXPECT_NE(refused.message().find(r.says), std::string::npos) << refused.body;
+  }
+  EXPECT_EQ(balance() - treasury, 4000);
+
+  Answer rest = as_admin("POST", path,
+                         {{"amount", "60"}, {"paymentMethod", "CASH"}, {"idempotencyKey", "PAY-1-e"}});
+  ASSERT_EQ(rest.status, 201) << rest.body;
+  EXPECT_EQ(rest.data()["remaining_amount_piastres"], 0);
+  EXPECT_EQ(rest.data()["payment_status"], "FULLY_PAID");
+  EXPECT_EQ(as_admin("POST", path,
+                     {{"amount", "1"}, {"paymentMethod", "CASH"}, {"idempotencyKey", "PAY-1-f"}})
+                .status,
+            409);
+  EXPECT_EQ(balance() - treasury, 10000);
+  EXPECT_EQ(discrepancy(), discrepancy_before);  // the kept balance moved with every collection
+
+  // Cancelling pays everything collected back; nothing more is taken on it.
+  ASSERT_TRUE(as_admin("POST", "/api/v1/orders/" + id + "/cancel", {{"reason", "x"}}).ok());
+  EXPECT_EQ(balance(), treasury);
+  Answer cancelled = as_admin(
+      "POST", path, {{"amount", "1"}, {"paymentMethod", "CASH"}, {"idempotencyKey", "PAY-1-g"}});
+  EXPECT_EQ(cancelled.status, 409);
+  EXPECT_EQ(cancelled.message(), "لا يمكن التحصيل على طلب ملغي");
+
+  json any = {{"amount", "1"}, {"paymentMethod", "CASH"}, {"idempotencyKey", "PAY-1-h"}};
+  EXPECT_EQ(as_admin("POST", "/api/v1/orders/no-such-order/payments", any).status, 404);
+  for (const char* role : {"WORKER", "ACCOUNTANT", "DESIGNER"}) {
+    EXPECT_EQ(service().call("POST", path, any, tokens_[role]).status, 403) << role;
+  }
+}
+
+TEST_F(Http, OnlyAReadyOrderIsDelivered) {
+  Answer made = new_order({line("MUG", "50", "1")});
+  std::string id = made.data()["id"];
+  std::string path = "/api/v1/orders/" + id + "/deliver";
+  EXPECT_EQ(made.data()["status"], "IN_PRODUCTION");
+  Answer early = service().call("POST", path, nullptr, tokens_["CASHIER"]);
+  EXPECT_EQ(early.status, 409);
+  EXPECT_EQ(early.message(), "لا يمكن تسليم الطلب قبل أن يصبح جاهزاً للتسليم");
+
+  std::string item = as_admin("GET", "/api/v1/orders/" + id).data()["items"][0]["id"];
+  json job = as_admin("GET", "/api/v1/production/jobs/" + item).data();
+  for (const auto& step : job["steps"]) {
+    ASSERT_TRUE(as_admin("PATCH", "/api/v1/production/steps/transition",
+                         {{"productionJobId", job["id"]},
+                          {"stepDefinitionId", step["step_definition_id"]},
+                          {"newStatus", "COMPLETED"},
+                          {"notes", ""}})
+                    .ok());
+  }
+  ASSERT_EQ(as_admin("GET", "/api/v1/orders/" + id).data()["status"], "READY");
+  EXPECT_EQ(service().call("POST", path, nullptr, tokens_["WORKER"]).status, 403);
+  Answer delivered = service().call("POST", path, nullptr, tokens_["CASHIER"]);
+  ASSERT_TRUE(delivered.ok()) << delivered.body;
+  EXPECT_EQ(delivered.data()["status"], "DELIVERED");
+  Answer twice = as_admin("POST", path);
+  EXPECT_EQ(twice.status, 409);
+  EXPECT_EQ(twice.message(), "تم تسليم هذا الطلب من قبل");
+  EXPECT_EQ(as_admin("POST", "/api/v1/orders/" + id + "/cancel", {{"reason", "x"}}).status, 409);
+
+  std::string other = new_order({line("MUG", "50", "1")}).data()["id"];
+  ASSERT_TRUE(as_admin("POST", "/api/v1/orders/" + other + "/cancel", {{"reason", "x"}}).ok());
+  Answer cancelled = as_admin("POST", "/api/v1/orders/" + other + "/deliver");
+  EXPECT_EQ(cancelled.status, 409);
+  EXPECT_EQ(cancelled.message(), "لا يمكن تسليم طلب ملغي");
+  EXPECT_EQ(as_admin("POST", "/api/v1/orders/no-such-order/deliver").status, 404);
+}
+
+// A workshop of its own: the summary's stages and stock alerts are exactly its jobs and materials.
+TEST_F(Http, DashboardSummaryCountsOpenJobsByStepAndLowMaterials) {
+  TempDir dir;
+  Service fresh(dir.path());
+  std::string token = fresh.login("admin", kAdminPassword);
+  auto call = [&](const std::string& method, const std::string& path, const json& body = nullptr) {
+    Answer answer = fresh.call(method, path, body, token);
+    EXPECT_TRUE(answer.ok()) << path << " " << answer.body;
+    return answer;
+  };
+  json empty = call("GET", "/api/v1/reports/dashboard-summary").data();
+  EXPECT_EQ(empty["productionStages"], json::array());
+  EXPECT_EQ(empty["stockAlerts"], json::array());
+
+  auto material = [&](const char* name, const char* unit, double quantity, double threshold) {
+    call("POST", "/api/v1/inventory/materials",
+         {{"name", name},
+          {"unitOfMeasure", unit},
+          {"latestPurchasePrice", "10"},
+          {"initialQuantity", quantity},
+          {"minimumStockThreshold", threshold}});
+  };
+  material("ورق كوشيه", "PIECE", 40, 10);   // plenty
+  material("حبر أسود", "KILOGRAM", 2.5, 10);  // a quarter of its threshold
+  material("فينيل أبيض", "METER", 5, 5);     // at its threshold
+  material("بانر فليكس", "SQUARE_METER", 1, 20);
+
+  std::string customer =
+      call("POST", "/api/v1/customers", {{"name", "ورشة"}, {"phone", "0100"}}).data()["id"];
+  auto order = [&](const char* type) {
+    json made = call("POST", "/api/v1/orders",
+                     {{"customerId", customer},
+                      {"paymentMethod", "CASH"},
+                      {"items", json::array({line(type, "10", "1")})}})
+                    .data();
+    std::string item = call("GET", "/api/v1/orders/" + made["id"].get<std::string>())
+                           .data()["items"][0]["id"];
+    return call("GET", "/api/v1/production/jobs/" + item).data();
+  };
+  json first = order("BANNER"), second = order("BANNER"), third = order("BANNER");
+  // The second job moves one step on; the third is finished.
+  call("PATCH", "/api/v1/production/steps/transition",
+       {{"productionJobId", second["id"]},
+        {"stepDefinitionId", second["steps"][0]["step_definition_id"]},
+        {"newStatus", "COMPLETED"},
+        {"notes", ""}});
+  for (const auto& step : third["steps"]) {
+    call("PATCH", "/api/v1/production/steps/transition",
+         {{"productionJobId", third["id"]},
+          {"stepDefinitionId", step["step_definition_id"]},
+          {"newStatus", "COMPLETED"},
+          {"notes", ""}});
+  }
+  json summary = call("GET", "/api/v1/reports/dashboard-summary").data();
+  EXPECT_EQ(summary["productionStages"],
+            json::parse(R"([{"stage":)" + first["steps"][0]["step_name"].dump() +
+                        R"(,"count":1},{"stage":)" + first["steps"][1]["step_name"].dump() +
+                        R"(,"count":1}])"));
+  EXPECT_EQ(summary["stockAlerts"], json::parse(R"([
+    {"name":"بانر فليكس","quantityScaled":1000,"thresholdScaled":20000,"unit":"SQM"},
+    {"name":"حبر أسود","quantityScaled":2500,"thresholdScaled":10000,"unit":"KG"},
+    {"name":"فينيل أبيض","quantityScaled":5000,"thresholdScaled":5000,"unit":"METER"}])"));
+  EXPECT_EQ(summary["lowStockCount"], 3);
+}
+
 TEST_F(Http, ServesTheWebClientAndAnswersCorsOnlyToAppOrigins) {
   Answer page = service().raw("GET", "/orders/some/client/path", "");
   EXPECT_EQ(page.status, 200);

@@ -209,7 +209,20 @@ grep -qF 'exited during start-up' "$out" && fail 'the second backend could not s
 alive "$old_backend" && fail 'the first backend outlived the restart'
 alive "$new_backend" || fail 'exit ended the backend'
 
-# 3. No display: the one fatal error.
+# 3. Printing: the page's window.print() reaches the shell's print handler, which opens the
+# platform's print dialog. The dialog is modal and not driven here: the shell is ended while it shows.
+probe printing "
+  setTimeout(() => { say('printing'); window.print(); }, 300);
+"
+start printing
+wait_for "$work/printing.out" '[QIMO Desktop] The page asked to print; opening the print dialog.'
+grep -qF '[probe] printing' "$work/printing.out" || fail 'the page did not print'
+print_backend=$(backend_pid "$work/printing.out" || true)
+[ -n "$print_backend" ] && pids_to_end+=("$print_backend")
+kill -9 "$shell_pid"
+wait "$shell_pid" 2>/dev/null || true
+
+# 4. No display: the one fatal error.
 set +e; env -u DISPLAY -u WAYLAND_DISPLAY "$shell_bin" > "$work/fatal.out" 2>&1; status=$?; set -e
 [ "$status" != 0 ] && grep -q '^error while running QIMO ERP' "$work/fatal.out" || fail 'fatal error'
 

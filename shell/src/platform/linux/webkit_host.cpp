@@ -166,6 +166,7 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   gtk_widget_set_size_request(GTK_WIDGET(view_), settings.min_width, settings.min_height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitHost::decide_policy_cb), this);
+  g_signal_connect(view_, "print", G_CALLBACK(&WebKitHost::print_cb), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&WebKitHost::delete_event_cb), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebKitHost::destroy_cb), this);
 
@@ -316,6 +317,27 @@ gboolean WebKitHost::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* deci
     }
   }
   return TRUE;
+}
+
+gboolean WebKitHost::print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {
+  auto* host = static_cast<WebKitHost*>(self);
+  // Only the shell's own page prints (a receipt, say); nothing else is shown here anyway.
+  if (!host->showing_own_content() || !host->window_) return TRUE;
+  std::cout << "[QIMO Desktop] The page asked to print; opening the print dialog." << std::endl;
+  g_signal_connect(operation, "failed", G_CALLBACK(&WebKitHost::print_failed_cb), nullptr);
+  // Modal: the page waits, as it does for a browser's print dialog. The job
+  // itself runs after the dialog closes and reports through "failed".
+  const WebKitPrintOperationResponse response =
+      webkit_print_operation_run_dialog(operation, GTK_WINDOW(host->window_));
+  std::cout << "[QIMO Desktop] Print dialog closed: "
+            << (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT ? "printing" : "cancelled")
+            << std::endl;
+  return TRUE;
+}
+
+void WebKitHost::print_failed_cb(WebKitPrintOperation*, GError* error, gpointer) {
+  std::cerr << "[QIMO Desktop] Printing failed: " << (error ? error->message : "unknown error")
+            << std::endl;
 }
 
 gboolean WebKitHost::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {

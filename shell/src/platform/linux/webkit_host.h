@@ -44,6 +44,10 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
                                gpointer self);
   static gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  // The page's print request (window.print()): the platform's print dialog
+  // for the page, as the page's print styles lay it out.
+  static gboolean print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
+  static void print_failed_cb(WebKitPrintOperation*, GError* error, gpointer);
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
   static void destroy_cb(GtkWidget*, gpointer self);
   static gboolean drain_cb(gpointer self);

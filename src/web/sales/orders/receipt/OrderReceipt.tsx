@@ -69,6 +69,15 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
     };
   }, [orderId, token]);
 
+  useEffect(() => {
+    if (!orderId) return undefined;
+    const closeOnEscape = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onClose();
+    };
+    document.addEventListener('keydown', closeOnEscape);
+    return () => document.removeEventListener('keydown', closeOnEscape);
+  }, [orderId, onClose]);
+
   useLayoutEffect(() => {
     if (layout === 'a5' || !sheetRef.current) {
       setPageRule(A5_PAGE);
@@ -169,6 +178,11 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
   );
 }
 
+// Width × height reads left to right whatever the text around it.
+function SizeText({ size }: { size: string }) {
+  return <bdi dir="ltr">{size}</bdi>;
+}
+
 function A5Lines({ receipt }: { receipt: Receipt }) {
   return (
     <table>
@@ -185,7 +199,9 @@ function A5Lines({ receipt }: { receipt: Receipt }) {
         {receipt.lines.map((line) => (
           <tr key={line.key}>
             <td>{line.description}</td>
-            <td className="whitespace-nowrap">{line.size}</td>
+            <td className="whitespace-nowrap">
+              <SizeText size={line.size} />
+            </td>
             <td className="whitespace-nowrap">{line.quantity}</td>
             <td className="whitespace-nowrap">{line.unitPrice}</td>
             <td className="font-bold whitespace-nowrap">{line.total}</td>
@@ -203,7 +219,9 @@ function ThermalLines({ receipt }: { receipt: Receipt }) {
       {receipt.lines.map((line) => (
         <li key={line.key}>
           <p className="font-bold">{line.description}</p>
-          <p>المقاس: {line.size}</p>
+          <p>
+            المقاس: <SizeText size={line.size} />
+          </p>
           <p className="flex justify-between gap-2">
             <span>
               {line.quantity} × {line.unitPrice}
