@@ -1,7 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { apiClient, failureMessage } from '../../../core/api';
-import logoUrl from '../../../core/frame/qimo-logo.png';
 import { RECEIPT_LAYOUTS, SHOP_NAME, pixelsToMillimetres, receiptOf, type OrderDetail, type Receipt, type ReceiptLayout } from './receiptModel';
 import './receipt.css';
 
@@ -137,7 +136,7 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
   return (
     <>
       <header className="text-center">
-        <img src={logoUrl} alt="QIMO" className={`mx-auto ${thermal ? 'h-8' : 'h-12'}`} />
+        <ReceiptLogo height={thermal ? 28 : 40} />
         <p className="mt-1 text-base font-black">{SHOP_NAME}</p>
         <p className="font-bold text-slate-600">{TEXT.title}</p>
         {receipt.cancelled && <p className="mt-1 font-black text-rose-700">{TEXT.cancelled}</p>}
@@ -178,9 +177,21 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
   );
 }
 
-// Width × height reads left to right whatever the text around it.
-function SizeText({ size }: { size: string }) {
-  return <bdi dir="ltr">{size}</bdi>;
+// The mark of the sidebar drawn for paper: the frame's picture has white
+// lettering for the dark sidebar and would vanish on a white page.
+function ReceiptLogo({ height }: { height: number }) {
+  return (
+    <svg role="img" aria-label="QIMO" viewBox="0 0 150 40" height={height} className="mx-auto" direction="ltr">
+      <rect x="0" y="0" width="40" height="40" rx="9" fill="#2563eb" />
+      <text x="20" y="29" textAnchor="middle" fontSize="26" fontWeight="900" fill="#fff" fontFamily="Cairo, 'Noto Sans', sans-serif">
+        Q
+      </text>
+      <text x="48" y="30" fontSize="26" fontWeight="900" fill="#0f172a" fontFamily="Cairo, 'Noto Sans', sans-serif">
+        QIMO
+      </text>
+      <circle cx="131" cy="29" r="3.5" fill="#2563eb" />
+    </svg>
+  );
 }
 
 function A5Lines({ receipt }: { receipt: Receipt }) {
@@ -199,9 +210,7 @@ function A5Lines({ receipt }: { receipt: Receipt }) {
         {receipt.lines.map((line) => (
           <tr key={line.key}>
             <td>{line.description}</td>
-            <td className="whitespace-nowrap">
-              <SizeText size={line.size} />
-            </td>
+            <td className="whitespace-nowrap">{line.size}</td>
             <td className="whitespace-nowrap">{line.quantity}</td>
             <td className="whitespace-nowrap">{line.unitPrice}</td>
             <td className="font-bold whitespace-nowrap">{line.total}</td>
@@ -219,9 +228,7 @@ function ThermalLines({ receipt }: { receipt: Receipt }) {
       {receipt.lines.map((line) => (
         <li key={line.key}>
           <p className="font-bold">{line.description}</p>
-          <p>
-            المقاس: <SizeText size={line.size} />
-          </p>
+          <p>المقاس: {line.size}</p>
           <p className="flex justify-between gap-2">
             <span>
               {line.quantity} × {line.unitPrice}
