@@ -2,7 +2,7 @@ import { cleanup, render, screen, waitFor, within } from '@testing-library/react
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient, ApiError } from '../api';
 import { Dashboard, ORDERS_PATH, SUMMARY_PATH } from './Dashboard';
-import { salesWeek, statCards, type DashboardSummary } from './summary';
+import { liveStages, salesWeek, statCards, type DashboardSummary } from './summary';
 
 vi.mock('./charts', () => ({ SalesTrendChart: () => null, ProductionStagesChart: () => null }));
 
@@ -24,6 +24,16 @@ describe('figure cards', () => {
 
   it('without a summary every value is "—"', () => {
     expect(new Set(statCards(null).map((card) => card.value))).toEqual(new Set(['—']));
+  });
+});
+
+describe('production stages', () => {
+  it('keep the five largest in the service order and sum the rest under one bar', () => {
+    const counts = [1, 5, 1, 2, 3, 1, 2, 4];
+    const stages = liveStages({ productionStages: counts.map((count, at) => ({ stage: `s${at}`, count })) });
+    expect(stages?.map(({ stage, count }) => `${stage}:${count}`)).toEqual(['s1:5', 's3:2', 's4:3', 's6:2', 's7:4', 'مراحل أخرى:3']);
+    expect(liveStages({ productionStages: [{ stage: 'a', count: 2 }] })?.map((point) => point.count)).toEqual([2]);
+    expect(liveStages({})).toBeNull();
   });
 });
 

@@ -297,15 +297,26 @@ export interface StagePoint {
 
 const STAGE_COLORS = ['#38bdf8', '#3b82f6', '#f59e0b', '#8b5cf6', '#10b981', '#f43f5e', '#14b8a6', '#64748b'];
 
-/** The shop's production stages when the summary carries them; null when it does not (another service). */
+/** Bars the chart has room for; the smaller stages beyond them share one bar. */
+export const STAGE_BARS = 6;
+export const OTHER_STAGES = 'مراحل أخرى';
+
+/**
+ * The shop's production stages when the summary carries them; null when it
+ * does not (another service). Every workflow names its own steps, so a busy
+ * shop has more stages than bars: the largest keep their place in the
+ * service's order and the rest are summed under one bar.
+ */
 export function liveStages(summary: DashboardSummary | null): StagePoint[] | null {
   const stages = summary?.productionStages;
   if (!Array.isArray(stages)) return null;
-  return stages.map((entry, at) => ({
-    stage: String(entry.stage),
-    count: Number(entry.count) || 0,
-    color: STAGE_COLORS[at % STAGE_COLORS.length] ?? '#3b82f6',
-  }));
+  let points = stages.map((entry) => ({ stage: String(entry.stage), count: Number(entry.count) || 0 }));
+  if (points.length > STAGE_BARS) {
+    const largest = new Set([...points].sort((a, b) => b.count - a.count).slice(0, STAGE_BARS - 1));
+    const rest = points.filter((point) => !largest.has(point)).reduce((sum, point) => sum + point.count, 0);
+    points = [...points.filter((point) => largest.has(point)), { stage: OTHER_STAGES, count: rest }];
+  }
+  return points.map((point, at) => ({ ...point, color: STAGE_COLORS[at % STAGE_COLORS.length] ?? '#3b82f6' }));
 }
 
 export interface StockAlert {
