@@ -65,7 +65,12 @@ try {
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
   console.log(`orders on screen: ${ORDERS}; keystrokes timed: ${sorted.length} (${times.filter((s) => s.changed).length} changed the count)`);
   console.log(`keystroke to laid-out list: median ${median.toFixed(2)} ms, p95 ${p95.toFixed(2)} ms, max ${sorted.at(-1).toFixed(2)} ms`);
+  // The keystrokes that changed which orders show: the list itself redrawn.
+  const changed = times.filter((sample) => sample.changed).map((sample) => sample.ms).sort((a, b) => a - b);
+  const changedMedian = changed[Math.floor(changed.length / 2)] ?? 0;
+  console.log(`keystrokes that changed the shown orders: median ${changedMedian.toFixed(2)} ms`);
   console.log(`bench-figure|orders-filter-keystroke-ms|${median.toFixed(3)}`);
+  console.log(`bench-figure|orders-filter-changed-ms|${changedMedian.toFixed(3)}`);
   console.log(`bench-figure|orders-filter-keystroke-p95-ms|${p95.toFixed(3)}`);
 } finally {
   await browser.close();

@@ -26,6 +26,7 @@ const FIGURES = [
   { id: 'list-vs-nginx-median-ratio', label: 'backend order list median / nginx, same bytes', unit: '×', goal: 'reported' },
   { id: 'list-8-client-scaling', label: 'backend order list req/s, 8 clients / 1', unit: '×', goal: '> 1×', met: (v) => v > 1 },
   { id: 'orders-filter-keystroke-ms', label: 'orders search, one keystroke over 1,000 orders (median)', unit: 'ms', goal: '< 16 ms', met: (v) => v < 16 },
+  { id: 'orders-filter-changed-ms', label: 'orders search, keystrokes that change the shown orders (median)', unit: 'ms', goal: 'reported' },
   { id: 'orders-filter-keystroke-p95-ms', label: 'orders search, one keystroke over 1,000 orders (p95)', unit: 'ms', goal: 'reported' },
   { id: 'nginx-8-client-scaling', label: 'nginx same bytes req/s, 8 clients / 1', unit: '×', goal: 'reported' },
 ];

@@ -23,7 +23,7 @@ export function DepositField({ id, value, onChange }: DepositFieldProps) {
         value={value}
         onChange={(event) => onChange(event.target.value)}
       />
-      <p className="mt-1 text-xs text-slate-500">فارغ: نقدي وما شابهه مدفوع بالكامل، والآجل غير مدفوع.</p>
+      <p className="mt-1 text-xs text-slate-500">إن تُرك فارغاً يُسجَّل الطلب مدفوعاً بالكامل، أو غير مدفوع مع الدفع الآجل.</p>
     </div>
   );
 }

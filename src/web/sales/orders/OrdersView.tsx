@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { apiClient, directRequest, type DirectResult } from '../../core/api';
 import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
 import type { Customer } from '../customers/customer';
@@ -39,7 +39,7 @@ const TEXT = {
 } as const;
 
 /** Rows drawn at once: a long match list grows on request, so a keystroke never redraws hundreds. */
-const ROWS_PER_PAGE = 100;
+const ROWS_PER_PAGE = 50;
 
 const COLUMNS = [
   'رقم الطلب',
@@ -133,17 +133,17 @@ export function OrdersView({ token }: { token: string }) {
     await loadAll();
   }
 
-  function chooseForCancel(order: Order) {
+  const chooseForCancel = useCallback((order: Order) => {
     setCancelTarget(order);
     setReason('');
     setCancelOpen(true);
-  }
+  }, []);
 
-  function chooseForDelete(order: Order) {
+  const chooseForDelete = useCallback((order: Order) => {
     setDeleteTarget(order);
     setWord('');
     setDeleteOpen(true);
-  }
+  }, []);
 
   async function submitCancel() {
     if (!cancelTarget) return;
@@ -219,6 +219,23 @@ export function OrdersView({ token }: { token: string }) {
     await reloadAfterChange();
   }
 
+  // Stable for the memoised rows: they redraw when the offered actions change, not on every keystroke.
+  const deliverLatest = useRef(deliver);
+  deliverLatest.current = deliver;
+  const counterActions = useCallback(
+    (order: Order) => (
+      <CounterRowActions
+        order={order}
+        unsupported={unsupported}
+        delivering={deliveringId === order.id}
+        onCollect={setCollectTarget}
+        onDeliver={(target) => void deliverLatest.current(target)}
+        onReceipt={(target) => setReceiptOrderId(target.id)}
+      />
+    ),
+    [unsupported, deliveringId],
+  );
+
   function search(change: () => void) {
     change();
     setRowLimit(ROWS_PER_PAGE);
@@ -263,16 +280,7 @@ export function OrdersView({ token }: { token: string }) {
                   orders={matching.slice(0, rowLimit)}
                   onCancel={chooseForCancel}
                   onDelete={chooseForDelete}
-                  counterActions={(order) => (
-                    <CounterRowActions
-                      order={order}
-                      unsupported={unsupported}
-                      delivering={deliveringId === order.id}
-                      onCollect={setCollectTarget}
-                      onDeliver={(target) => void deliver(target)}
-                      onReceipt={(target) => setReceiptOrderId(target.id)}
-                    />
-                  )}
+                  counterActions={counterActions}
                 />
               )}
               {matching.length > rowLimit && (
@@ -353,51 +361,64 @@ function OrdersTable({ orders, onCancel, onDelete, counterActions }: OrdersTable
         </tr>
       </thead>
       <tbody>
-        {orders.map((order) => {
-          const cancelled = order.status === 'CANCELLED';
-          return (
-            <tr key={order.id} className={cancelled ? 'bg-red-50/60 opacity-75' : undefined} data-status={order.status}>
-              <td className="font-mono text-[0.8125rem] font-bold whitespace-nowrap text-blue-600">
-                <span dir="ltr">{order.order_number}</span>
-              </td>
-              <td className="font-semibold">{order.customer_name}</td>
-              <td>
-                <span dir="ltr" className="font-mono text-[0.8125rem] whitespace-nowrap">
-                  {order.customer_phone}
-                </span>
-              </td>
-              <td className="font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
-              <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
-              <td className="font-bold whitespace-nowrap text-red-600">{formatPiastres(order.remaining_amount_piastres)}</td>
-              <td>{cancelled ? <span className="badge badge-danger">{TEXT.cancelled}</span> : <StatusBadge status={order.payment_status} />}</td>
-              <td>{formatDateLong(order.created_at)}</td>
-              <td>
-                <div className="flex flex-wrap gap-2">
-                  {counterActions?.(order)}
-                  {!cancelled && (
-                    <button
-                      type="button"
-                      title={TEXT.cancelTip}
-                      className="cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-amber-700 hover:bg-amber-100"
-                      onClick={() => onCancel(order)}
-                    >
-                      {TEXT.cancelAction}
-                    </button>
-                  )}
-                  <button
-                    type="button"
-                    title={TEXT.deleteTip}
-                    className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
-                    onClick={() => onDelete(order)}
-                  >
-                    {TEXT.deleteAction}
-                  </button>
-                </div>
-              </td>
-            </tr>
-          );
-        })}
+        {orders.map((order) => (
+          <OrderTableRow key={order.id} order={order} onCancel={onCancel} onDelete={onDelete} counterActions={counterActions} />
+        ))}
       </tbody>
     </table>
   );
 }
+
+interface OrderTableRowProps {
+  order: Order;
+  onCancel: (order: Order) => void;
+  onDelete: (order: Order) => void;
+  counterActions?: ((order: Order) => ReactNode) | undefined;
+}
+
+// A row draws again only when its order or the actions change, so a keystroke
+// in the search box redraws the rows it adds, not every row still shown.
+const OrderTableRow = memo(function OrderTableRow({ order, onCancel, onDelete, counterActions }: OrderTableRowProps) {
+    const cancelled = order.status === 'CANCELLED';
+    return (
+      <tr key={order.id} className={cancelled ? 'bg-red-50/60 opacity-75' : undefined} data-status={order.status}>
+        <td className="font-mono text-[0.8125rem] font-bold whitespace-nowrap text-blue-600">
+          <span dir="ltr">{order.order_number}</span>
+        </td>
+        <td className="font-semibold">{order.customer_name}</td>
+        <td>
+          <span dir="ltr" className="font-mono text-[0.8125rem] whitespace-nowrap">
+            {order.customer_phone}
+          </span>
+        </td>
+        <td className="font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
+        <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
+        <td className="font-bold whitespace-nowrap text-red-600">{formatPiastres(order.remaining_amount_piastres)}</td>
+        <td>{cancelled ? <span className="badge badge-danger">{TEXT.cancelled}</span> : <StatusBadge status={order.payment_status} />}</td>
+        <td>{formatDateLong(order.created_at)}</td>
+        <td>
+          <div className="flex flex-wrap gap-2">
+            {counterActions?.(order)}
+            {!cancelled && (
+              <button
+                type="button"
+                title={TEXT.cancelTip}
+                className="cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-amber-700 hover:bg-amber-100"
+                onClick={() => onCancel(order)}
+              >
+                {TEXT.cancelAction}
+              </button>
+            )}
+            <button
+              type="button"
+              title={TEXT.deleteTip}
+              className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
+              onClick={() => onDelete(order)}
+            >
+              {TEXT.deleteAction}
+            </button>
+          </div>
+        </td>
+      </tr>
+    );
+});
