@@ -1,0 +1,32 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { syncEngine } from '../../core/sync';
+import { fakeService, ok } from './fakeService';
+import { newEntry, paymentTerms, saveOrder } from './orderEntry';
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe('the deposit taken with an order', () => {
+  it.each([
+    ['', { paymentMethod: 'CASH' }],
+    ['   ', { paymentMethod: 'CASH' }],
+    [' 50.5 ', { paymentMethod: 'CASH', paidAmount: '50.5' }],
+    ['٥٠', { paymentMethod: 'CASH', paidAmount: '٥٠' }],
+  ])('typed as "%s" goes out as %j', (typed, terms) => {
+    expect(paymentTerms({ ...newEntry(), paidAmount: typed })).toEqual(terms);
+  });
+
+  it('is sent with the order, and kept in the queued copy when the service is out of reach', async () => {
+    const service = fakeService({ 'POST /api/v1/orders': ok({ id: 'o1' }, 201) });
+    const entry = { ...newEntry(), customerId: 'c1', paymentMethod: 'INSTAPAY' as const, paidAmount: '100' };
+    expect(await saveOrder(entry, 'tok')).toEqual({ kind: 'saved' });
+    expect(service.to('POST /api/v1/orders')[0]?.body).toMatchObject({ customerId: 'c1', paymentMethod: 'INSTAPAY', paidAmount: '100' });
+
+    service.route('POST /api/v1/orders', 'unreachable');
+    const enqueue = vi.spyOn(syncEngine, 'enqueueMutation').mockResolvedValue(undefined as never);
+    expect(await saveOrder(entry, 'tok')).toEqual({ kind: 'queued' });
+    expect(enqueue.mock.calls[0]?.[4]).toMatchObject({ customerId: 'c1', paidAmount: '100' });
+  });
+});
