@@ -36,7 +36,8 @@ Reply collect(Call& call) {
   if (!key) refuse(400, "مفتاح منع التكرار مطلوب لتسجيل التحصيل");
   std::int64_t amount = field::money(body, "amount", "المبلغ المحصّل", false);
   std::string method = field::code(body, "paymentMethod", "طريقة الدفع", kCollectMethods);
-  KeyedWrite write(key, "payments", {{"orderId", id}, {"amount", amount}, {"paymentMethod", method}});
+  KeyedWrite write(key, "payments",
+                   {{"orderId", id}, {"amount", amount}, {"paymentMethod", method}});
 
   Transaction tx(db);
   if (write.earlier(db)) {
@@ -50,8 +51,8 @@ Reply collect(Call& call) {
   std::int64_t remaining = order.total - order.paid;
   if (remaining <= 0) refuse(409, "هذا الطلب مدفوع بالكامل، لا يوجد مبلغ متبقٍ للتحصيل");
   if (amount > remaining) {
-    refuse(400, "المبلغ المحصّل (" + egp(amount) + ") أكبر من المتبقي على الطلب (" +
-                    egp(remaining) + ")");
+    refuse(400, "المبلغ المحصّل (" + egp(amount) + ") أكبر من المتبقي على الطلب (" + egp(remaining) +
+                    ")");
   }
 
   std::string now = now_iso();
