@@ -115,7 +115,7 @@ describe('the counter against the reference backend', () => {
     await showOrders(page);
     await page.getByPlaceholder(SEARCH).fill(wanted.order_number);
     const row = page.locator('tbody tr').filter({ hasText: wanted.order_number });
-    await row.getByRole('button', { name: '🧾 طباعة الإيصال' }).click();
+    await row.getByRole('button', { name: 'طباعة الإيصال' }).click();
     const sheet = page.getByTestId('receipt-sheet');
     await sheet.waitFor();
     assert.match(await sheet.innerText(), /مج مطبوع 157/);
@@ -157,14 +157,14 @@ describe('the counter against the reference backend', () => {
     await showOrders(page);
     await page.getByPlaceholder(SEARCH).fill(wanted.order_number);
     const row = page.locator('tbody tr').filter({ hasText: wanted.order_number });
-    await row.getByRole('button', { name: '💵 تحصيل' }).click();
+    await row.getByRole('button', { name: 'تحصيل' }).click();
     const dialog = page.getByRole('dialog', { name: 'تحصيل دفعة' });
     assert.equal(await dialog.getByLabel('المبلغ المحصّل (جم) *').inputValue(), '300.00');
     await dialog.getByLabel('طريقة الدفع *').selectOption('VODAFONE_CASH');
     await shoot(page, 'collect');
     await dialog.getByRole('button', { name: 'تأكيد التحصيل' }).click();
     await page.getByText(`✓ تم تحصيل 300.00 جم على الطلب ${wanted.order_number}`).waitFor();
-    await row.getByRole('button', { name: '💵 تحصيل' }).waitFor({ state: 'detached' });
+    await row.getByRole('button', { name: 'تحصيل' }).waitFor({ state: 'detached' });
     assert.match(await row.innerText(), /مدفوع بالكامل/);
 
     const after = await call('/api/v1/treasury/actual-balance');
@@ -192,7 +192,7 @@ describe('the counter against the reference backend', () => {
     await showOrders(page);
     await page.getByLabel('تصفية حسب الحالة').selectOption('READY');
     const row = page.locator('tbody tr').filter({ hasText: wanted.order_number });
-    await row.getByRole('button', { name: '📦 تسليم' }).click();
+    await row.getByRole('button', { name: 'تسليم' }).click();
     await page.getByText(`✓ تم تسليم الطلب ${wanted.order_number}`).waitFor();
     assert.equal((await call(`/api/v1/orders/${wanted.id}`)).status, 'DELIVERED');
     await page.getByLabel('تصفية حسب الحالة').selectOption('DELIVERED');

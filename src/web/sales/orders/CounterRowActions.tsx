@@ -30,7 +30,7 @@ export function CounterRowActions({ order, unsupported, delivering, onCollect, o
           title={unsupported.has('collect') ? COUNTER_TEXT.unsupported : 'تحصيل المبلغ المتبقي أو جزء منه'}
           onClick={() => onCollect(order)}
         >
-          {unsupported.has('collect') ? COUNTER_TEXT.unsupported : '💵 تحصيل'}
+          {unsupported.has('collect') ? COUNTER_TEXT.unsupported : 'تحصيل'}
         </button>
       )}
       {ready && (
@@ -41,7 +41,7 @@ export function CounterRowActions({ order, unsupported, delivering, onCollect, o
           title={unsupported.has('deliver') ? COUNTER_TEXT.unsupported : 'تسليم الطلب للعميل'}
           onClick={() => onDeliver(order)}
         >
-          {unsupported.has('deliver') ? COUNTER_TEXT.unsupported : '📦 تسليم'}
+          {unsupported.has('deliver') ? COUNTER_TEXT.unsupported : 'تسليم'}
         </button>
       )}
       <button
@@ -50,7 +50,7 @@ export function CounterRowActions({ order, unsupported, delivering, onCollect, o
         title="عرض إيصال الطلب وطباعته"
         onClick={() => onReceipt(order)}
       >
-        🧾 طباعة الإيصال
+        طباعة الإيصال
       </button>
     </>
   );

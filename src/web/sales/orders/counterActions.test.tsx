@@ -66,13 +66,13 @@ describe('the counter on the orders screen', () => {
     serve();
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
-    expect(rowOf('ORD-2026-12-0001').getByRole('button', { name: '💵 تحصيل' })).toBeTruthy();
-    expect(rowOf('ORD-2026-12-0001').queryByRole('button', { name: '📦 تسليم' })).toBeNull();
-    expect(rowOf('ORD-2026-12-0002').queryByRole('button', { name: '💵 تحصيل' })).toBeNull();
-    expect(rowOf('ORD-2026-12-0002').getByRole('button', { name: '📦 تسليم' })).toBeTruthy();
-    expect(rowOf('ORD-2026-12-0003').queryByRole('button', { name: '💵 تحصيل' })).toBeNull();
+    expect(rowOf('ORD-2026-12-0001').getByRole('button', { name: 'تحصيل' })).toBeTruthy();
+    expect(rowOf('ORD-2026-12-0001').queryByRole('button', { name: 'تسليم' })).toBeNull();
+    expect(rowOf('ORD-2026-12-0002').queryByRole('button', { name: 'تحصيل' })).toBeNull();
+    expect(rowOf('ORD-2026-12-0002').getByRole('button', { name: 'تسليم' })).toBeTruthy();
+    expect(rowOf('ORD-2026-12-0003').queryByRole('button', { name: 'تحصيل' })).toBeNull();
     for (const number of ['ORD-2026-12-0001', 'ORD-2026-12-0002', 'ORD-2026-12-0003']) {
-      expect(rowOf(number).getByRole('button', { name: '🧾 طباعة الإيصال' })).toBeTruthy();
+      expect(rowOf(number).getByRole('button', { name: 'طباعة الإيصال' })).toBeTruthy();
     }
   });
 
@@ -83,7 +83,7 @@ describe('the counter on the orders screen', () => {
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
     const user = userEvent.setup({ delay: null });
-    await user.click(rowOf('ORD-2026-12-0001').getByRole('button', { name: '💵 تحصيل' }));
+    await user.click(rowOf('ORD-2026-12-0001').getByRole('button', { name: 'تحصيل' }));
     const dialog = screen.getByRole('dialog', { name: 'تحصيل دفعة' });
     const amount = within(dialog).getByLabelText('المبلغ المحصّل (جم) *') as HTMLInputElement;
     expect(amount.value).toBe('60.00');
@@ -108,7 +108,7 @@ describe('the counter on the orders screen', () => {
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
     const user = userEvent.setup({ delay: null });
-    await user.click(rowOf('ORD-2026-12-0001').getByRole('button', { name: '💵 تحصيل' }));
+    await user.click(rowOf('ORD-2026-12-0001').getByRole('button', { name: 'تحصيل' }));
     const dialog = screen.getByRole('dialog');
     await user.clear(within(dialog).getByLabelText('المبلغ المحصّل (جم) *'));
     await user.type(within(dialog).getByLabelText('المبلغ المحصّل (جم) *'), '70');
@@ -116,7 +116,7 @@ describe('the counter on the orders screen', () => {
     expect(await within(dialog).findByText(/أكبر من المتبقي على الطلب/)).toBeTruthy();
     await user.click(within(dialog).getByRole('button', { name: 'إلغاء' }));
 
-    await user.click(rowOf('ORD-2026-12-0002').getByRole('button', { name: '📦 تسليم' }));
+    await user.click(rowOf('ORD-2026-12-0002').getByRole('button', { name: 'تسليم' }));
     await screen.findByText('✓ تم تسليم الطلب ORD-2026-12-0002');
     expect(service.to('POST /api/v1/orders/0002/deliver')).toHaveLength(1);
   });
@@ -128,9 +128,9 @@ describe('the counter on the orders screen', () => {
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
     const user = userEvent.setup({ delay: null });
-    await user.click(rowOf('ORD-2026-12-0002').getByRole('button', { name: '📦 تسليم' }));
+    await user.click(rowOf('ORD-2026-12-0002').getByRole('button', { name: 'تسليم' }));
     await waitFor(() => expect(rowOf('ORD-2026-12-0002').getByRole('button', { name: 'هذه الخدمة لا تدعم هذه العملية بعد' })).toHaveProperty('disabled', true));
-    await user.click(rowOf('ORD-2026-12-0001').getByRole('button', { name: '💵 تحصيل' }));
+    await user.click(rowOf('ORD-2026-12-0001').getByRole('button', { name: 'تحصيل' }));
     await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'تأكيد التحصيل' }));
     await waitFor(() => expect(rowOf('ORD-2026-12-0001').getByRole('button', { name: 'هذه الخدمة لا تدعم هذه العملية بعد' })).toHaveProperty('disabled', true));
   });

@@ -108,7 +108,7 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
         </div>
         <div className="flex gap-2">
           <button type="button" className="btn-primary" disabled={!receipt} onClick={() => window.print()}>
-            🖨️ {TEXT.print}
+            {TEXT.print}
           </button>
           <button type="button" className="btn-secondary" onClick={onClose}>
             {TEXT.close}
