@@ -21,6 +21,8 @@ PACKAGES=(
   nginx wrk
   # test peers and tools
   minisign openssl chromium xvfb xauth brotli
+  # receipts printed to PDF are read back as text (pdftotext, pdfinfo)
+  poppler-utils
   fonts-noto-core fonts-noto-ui-core fonts-dejavu-core fonts-noto-color-emoji
   clang libclang-rt-14-dev
   nodejs npm
