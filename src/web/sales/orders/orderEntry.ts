@@ -107,7 +107,8 @@ export function typeChoices(products: readonly CatalogueProduct[], current: stri
   return [{ value: current, label: BUILT_IN_LABELS.get(current) ?? current }, ...choices];
 }
 
-export type SaveOutcome = { kind: 'saved' } | { kind: 'queued' } | { kind: 'error'; message: string };
+/** `orderId`: the order the service made, for its receipt (absent when the answer named none). */
+export type SaveOutcome = { kind: 'saved'; orderId?: string } | { kind: 'queued' } | { kind: 'error'; message: string };
 
 function wantsConnection(answer: DirectResult): boolean {
   return answer.kind === 'unreachable' || answer.kind === 'not-json';
@@ -176,10 +177,11 @@ export async function saveOrder(entry: OrderEntry, token: string, memory = new E
   // direct request but its answer was lost, the queued copy (or the same order
   // pressed again) is recognised as already processed.
   const idempotencyKey = memory.orderKey.for(order);
-  const sent = await directRequest('/api/v1/orders', { token, method: 'POST', body: { ...order, idempotencyKey } });
+  const sent = await directRequest<{ id?: unknown } | null>('/api/v1/orders', { token, method: 'POST', body: { ...order, idempotencyKey } });
   if (sent.kind === 'ok') {
     memory.orderKey.done();
-    return { kind: 'saved' };
+    const id = sent.data?.id;
+    return typeof id === 'string' ? { kind: 'saved', orderId: id } : { kind: 'saved' };
   }
   if (wantsConnection(sent)) return queueOrder(order, idempotencyKey);
   return { kind: 'error', message: (sent.kind === 'refused' && sent.message) || ENTRY_TEXT.orderRefused };
