@@ -21,8 +21,8 @@ interface CollectPaymentDialogProps {
   order: Order | null;
   token: string;
   onClose: () => void;
-  /** The service recorded the collection. */
-  onCollected: (order: Order, amount: string) => void;
+  /** The service recorded the collection: the amount as the service counted it (piastres), else as typed. */
+  onCollected: (order: Order, collected: string) => void;
   /** The service does not know the endpoint yet. */
   onUnsupported: () => void;
 }
@@ -59,7 +59,8 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
     setSaving(false);
     if (outcome.kind === 'done') {
       key.current.done();
-      onCollected(order, amount);
+      const paidNow = outcome.order?.paid_amount_piastres;
+      onCollected(order, typeof paidNow === 'number' ? formatPiastres(paidNow - order.paid_amount_piastres) : `${amount} جم`);
     } else if (outcome.kind === 'unsupported') {
       onUnsupported();
     } else {

@@ -195,9 +195,9 @@ export function OrdersView({ token }: { token: string }) {
     setFailureNotice(COUNTER_TEXT.unsupported);
   }
 
-  async function handleCollected(order: Order, amount: string) {
+  async function handleCollected(order: Order, collected: string) {
     setCollectTarget(null);
-    setNotice(`✓ تم تحصيل ${amount} جم على الطلب ${order.order_number}`);
+    setNotice(`✓ تم تحصيل ${collected} على الطلب ${order.order_number}`);
     await reloadAfterChange();
   }
 

@@ -2,7 +2,7 @@
 // order over. A service that does not know these endpoints yet (it answers 404
 // to the path itself) is told apart from one that refuses the write.
 import { directRequest, type DirectResult } from '../../core/api';
-import type { PaymentMethod } from './orderRecords';
+import type { Order, PaymentMethod } from './orderRecords';
 
 export const COUNTER_TEXT = {
   unsupported: 'هذه الخدمة لا تدعم هذه العملية بعد',
@@ -17,10 +17,11 @@ export const COLLECT_METHODS: ReadonlyArray<PaymentMethod> = ['CASH', 'VODAFONE_
 // What our service answers for an order that is gone; any other 404 is a path it does not know.
 const ORDER_MISSING = 'الطلب غير موجود';
 
-export type CounterOutcome = { kind: 'done' } | { kind: 'unsupported' } | { kind: 'failed'; message: string };
+/** `order`: the order as the service answered it after the write. */
+export type CounterOutcome = { kind: 'done'; order: Order | null } | { kind: 'unsupported' } | { kind: 'failed'; message: string };
 
-function outcomeOf(answer: DirectResult, refusedText: string): CounterOutcome {
-  if (answer.kind === 'ok') return { kind: 'done' };
+function outcomeOf(answer: DirectResult<Order | null>, refusedText: string): CounterOutcome {
+  if (answer.kind === 'ok') return { kind: 'done', order: answer.data && typeof answer.data === 'object' ? answer.data : null };
   if (answer.kind === 'refused') {
     if (answer.status === 404 && answer.message !== ORDER_MISSING) return { kind: 'unsupported' };
     return { kind: 'failed', message: answer.message || refusedText };
@@ -41,11 +42,11 @@ export interface Collection {
 }
 
 export async function collectPayment(token: string, orderId: string, collection: Collection): Promise<CounterOutcome> {
-  const answer = await directRequest(orderPath(orderId, 'payments'), { token, method: 'POST', body: collection });
+  const answer = await directRequest<Order | null>(orderPath(orderId, 'payments'), { token, method: 'POST', body: collection });
   return outcomeOf(answer, COUNTER_TEXT.collectRefused);
 }
 
 export async function deliverOrder(token: string, orderId: string): Promise<CounterOutcome> {
-  const answer = await directRequest(orderPath(orderId, 'deliver'), { token, method: 'POST' });
+  const answer = await directRequest<Order | null>(orderPath(orderId, 'deliver'), { token, method: 'POST' });
   return outcomeOf(answer, COUNTER_TEXT.deliverRefused);
 }
