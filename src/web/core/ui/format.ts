@@ -40,11 +40,15 @@ function parseDate(iso: string | null | undefined): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
+// Made once: a formatter per call costs more than the rest of a table row.
+let longDates: Intl.DateTimeFormat | null = null;
+
 /** A date as "٣٠ أغسطس ٢٠٢٦"; an empty value "—", an unreadable one unchanged. */
 export function formatDateLong(iso: string | null | undefined): string {
   const date = parseDate(iso);
   if (!date) return iso ? iso : '—';
-  return date.toLocaleDateString('ar-EG', { year: 'numeric', month: 'long', day: 'numeric' });
+  longDates ??= new Intl.DateTimeFormat('ar-EG', { year: 'numeric', month: 'long', day: 'numeric' });
+  return longDates.format(date);
 }
 
 /** A date in the numeric ar-EG form ("٣٠‏/٨‏/٢٠٢٦"); empty "—", unreadable unchanged. */

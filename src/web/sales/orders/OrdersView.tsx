@@ -39,7 +39,7 @@ const TEXT = {
 } as const;
 
 /** Rows drawn at once: a long match list grows on request, so a keystroke never redraws hundreds. */
-const ROWS_PER_PAGE = 50;
+const ROWS_PER_PAGE = 25;
 
 const COLUMNS = [
   'رقم الطلب',
