@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD_DIR ?= build
 WEB_DIR := src/web
 
-.PHONY: all deps web native build run test test-native test-web test-e2e test-faults faults bench clean
+.PHONY: all deps lint web native build run test test-native test-web test-e2e test-faults faults bench clean
 
 all: build
 
@@ -13,8 +13,9 @@ deps:
 web: deps
 	cd $(WEB_DIR) && npx vite build --logLevel warn
 
+# In CI (CI=true) a warning in our own native code fails the build.
 native: deps web
-	cmake -S . -B $(BUILD_DIR) -G Ninja >/dev/null
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DQIMO_WERROR=$(if $(filter true 1,$(CI)),ON,OFF) >/dev/null
 	cmake --build $(BUILD_DIR)
 
 build: native
@@ -39,6 +40,10 @@ test-faults: build
 	status=$$?; cat $$figures; rm -f $$figures; exit $$status
 
 faults: test-faults
+
+# ESLint, Prettier and clang-format (scripts/lint.sh; `bash scripts/lint.sh --fix` formats).
+lint: deps
+	@bash scripts/lint.sh
 
 test: test-native test-web test-e2e test-faults
 

@@ -24,7 +24,7 @@ PACKAGES=(
   # receipts printed to PDF are read back as text (pdftotext, pdfinfo)
   poppler-utils
   fonts-noto-core fonts-noto-ui-core fonts-dejavu-core fonts-noto-color-emoji
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   nodejs npm
 )
 
@@ -54,10 +54,12 @@ if ((${#filtered[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${filtered[@]}"
 fi
 
-# npm ci only when node_modules is missing or older than the lock file.
-web=src/web
-stamp="$web/node_modules/.package-lock.json"
-if [ ! -f "$stamp" ] || [ "$web/package-lock.json" -nt "$stamp" ]; then
-  echo "deps: npm ci in $web"
-  (cd "$web" && npm ci --no-audit --no-fund)
-fi
+# npm ci only when node_modules is missing or older than the lock file: the web
+# client, and the lint tools (their own package, see tools/lint/package.json).
+for package in src/web tools/lint; do
+  stamp="$package/node_modules/.package-lock.json"
+  if [ ! -f "$stamp" ] || [ "$package/package-lock.json" -nt "$stamp" ]; then
+    echo "deps: npm ci in $package"
+    (cd "$package" && npm ci --no-audit --no-fund)
+  fi
+done

@@ -9,7 +9,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['./test/setup.ts'],
-    include: ['core/**/*.test.{ts,tsx}', 'sales/**/*.test.{ts,tsx}', 'finance/**/*.test.{ts,tsx}'],
+    include: ['build-settings.test.ts', 'core/**/*.test.{ts,tsx}', 'sales/**/*.test.{ts,tsx}', 'finance/**/*.test.{ts,tsx}'],
     reporters: ['default', './test/count-reporter.ts'],
     restoreMocks: true,
   },

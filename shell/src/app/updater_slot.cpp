@@ -10,7 +10,8 @@ namespace qimo::app {
 void add_updater([[maybe_unused]] ipc::Registry& registry,
                  [[maybe_unused]] ProcessControl& process) {
 #ifdef QIMO_WITH_UPDATER
-  updater::register_commands(registry, process);
+  // The installer replaces the backend's executable and the new version starts its own service.
+  updater::register_commands(registry, updater::make_shell_updater([&process] { process.end_backend(); }));
 #endif
 }
 

@@ -17,12 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-class CollectingSink final : public ipc::PageSink {
- public:
-  void deliver(const std::string& message) override { messages.push_back(json::parse(message)); }
-  std::vector<json> messages;
-};
-
 class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest()
@@ -34,7 +28,7 @@ class BridgeTest : public ::testing::Test {
     config.endpoints = {server_.url("/latest.json")};
     config.publicKey = keys_.publicKeyBase64();
     config.currentVersion = "1.0.1";
-    registerCommands(registry_, std::make_shared<Updater>(config, http_, launcher_, exit_));
+    register_commands(registry_, std::make_shared<Updater>(config, http_, launcher_, exit_));
   }
 
   void publish(const std::string& package, const MinisignKeys& signer) {
@@ -49,16 +43,9 @@ class BridgeTest : public ::testing::Test {
   }
 
   // Calls a command and returns every message the page receives up to the call's reply.
-  std::vector<json> call(std::int64_t id, const std::string& command, const json& args,
+  std::vector<json> call(const std::string& command, const json& args,
                          ipc::Caller caller = {ipc::kMainWindow, true}) {
-    registry_.invoke(caller, json{{"id", id}, {"command", command}, {"args", args}}.dump());
-    CollectingSink sink;
-    for (int i = 0; i < 400; ++i) {
-      registry_.drain(sink);
-      if (!sink.messages.empty() && sink.messages.back()["kind"] == "reply") break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return sink.messages;
+    return page_.call(command, args, caller);
   }
 
   TempDir dir_;
@@ -69,6 +56,7 @@ class BridgeTest : public ::testing::Test {
   RecordingLauncher launcher_;
   RecordingExit exit_;
   ipc::Registry registry_;
+  BridgeClient page_{registry_};
 };
 
 }  // namespace
@@ -77,14 +65,14 @@ TEST_F(BridgeTest, CheckThenDownloadAndInstallThroughTheRegistry) {
   const std::string installer = "#!/bin/sh\n" + std::string(40000, '#') + "\n";
   publish(installer, keys_);
 
-  auto checked = call(1, "updater_check", json::object());
+  auto checked = call("updater_check", json::object());
   ASSERT_EQ(checked.size(), 1u);
   ASSERT_EQ(checked[0]["ok"], true) << checked[0].dump();
   const json offer = checked[0]["value"];
   EXPECT_EQ(offer["version"], "1.0.2");
   EXPECT_EQ(offer["currentVersion"], "1.0.1");
 
-  auto installed = call(2, "updater_download_and_install", {{"rid", offer["rid"]}, {"onEvent", 7}});
+  auto installed = call("updater_download_and_install", {{"rid", offer["rid"]}, {"onEvent", 7}});
   ASSERT_GE(installed.size(), 4u);
   EXPECT_EQ(installed.front()["channel"], 7);
   EXPECT_EQ(installed.front()["message"]["event"], "Started");
@@ -96,8 +84,8 @@ TEST_F(BridgeTest, CheckThenDownloadAndInstallThroughTheRegistry) {
   EXPECT_EQ(exit_.codes(), std::vector<int>{0});
 
   // The bridge's own close_resource drops the offered update.
-  EXPECT_EQ(call(3, "close_resource", {{"rid", offer["rid"]}}).back()["ok"], true);
-  auto afterClose = call(4, "updater_install", {{"rid", offer["rid"]}});
+  EXPECT_EQ(call("close_resource", {{"rid", offer["rid"]}}).back()["ok"], true);
+  auto afterClose = call("updater_install", {{"rid", offer["rid"]}});
   EXPECT_EQ(afterClose.back()["ok"], false);
   EXPECT_NE(afterClose.back()["error"].get<std::string>().find("invalid"), std::string::npos);
 }
@@ -106,13 +94,13 @@ TEST_F(BridgeTest, RefusedOutsideTheMainWindowAndBadSignaturesRejected) {
   MinisignKeys otherKeys(dir_.path() / "other-keys");
   publish("#!/bin/sh\n", otherKeys);
 
-  auto refused = call(1, "updater_check", json::object(), {"other", true});
+  auto refused = call("updater_check", json::object(), {"other", true});
   EXPECT_EQ(refused.back()["ok"], false);
-  EXPECT_EQ(call(2, "updater_check", json::object(), {ipc::kMainWindow, false}).back()["ok"],
+  EXPECT_EQ(call("updater_check", json::object(), {ipc::kMainWindow, false}).back()["ok"],
             false);
 
-  const json offer = call(3, "updater_check", json::object()).back()["value"];
-  auto failed = call(4, "updater_download_and_install", {{"rid", offer["rid"]}, {"onEvent", 1}});
+  const json offer = call("updater_check", json::object()).back()["value"];
+  auto failed = call("updater_download_and_install", {{"rid", offer["rid"]}, {"onEvent", 1}});
   EXPECT_EQ(failed.back()["ok"], false);
   EXPECT_NE(failed.back()["error"].get<std::string>().find("signature"), std::string::npos);
   EXPECT_TRUE(launcher_.launched().empty());

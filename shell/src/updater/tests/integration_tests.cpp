@@ -13,11 +13,12 @@
 #include "curl_http_client.hpp"
 #include "errors.hpp"
 #include "test_support.hpp"
-#include "updater_commands.hpp"
+#include "updater/commands.h"
 
 using namespace qimo::updater;
 using namespace qimo::updater::testing;
 using nlohmann::json;
+namespace ipc = qimo::ipc;
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,7 +26,7 @@ namespace {
 std::string errorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const UpdaterError& error) {
+  } catch (const std::exception& error) {
     return error.what();
   }
   return "";
@@ -254,7 +255,7 @@ TEST_F(UpdaterIntegration, DownloadWithoutContentLengthAndLegacySignatures) {
   ASSERT_TRUE(update);
   std::vector<json> events;
   VerifiedPackage package = updater.download(
-      *update, [&](const DownloadEvent& e) { events.push_back(progressMessage(e)); });
+      *update, [&](const DownloadEvent& e) { events.push_back(progress_message(e)); });
   expectOrderedProgress(events, std::nullopt, content.size());
   EXPECT_EQ(package.installer().bytes, std::vector<std::uint8_t>(content.begin(), content.end()));
 
@@ -320,43 +321,39 @@ TEST_F(UpdaterIntegration, InsecureTransportIsRefused) {
 TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
   const std::string signature = publishPackage("p", "#!/bin/sh\n", *otherKeys_);
   publishManifest("/latest.json", "1.0.2", "p", signature);
-  Updater updater = makeUpdater({server_->url("/latest.json")});
-  OfferedUpdateTable offered;
-  UpdaterCommands commands(updater, offered);
-  auto handlers = commands.handlers();
-  std::vector<std::pair<std::int64_t, json>> sent;
-  const ChannelSender send = [&](std::int64_t channel, const json& message) {
-    sent.emplace_back(channel, message);
-  };
+  ipc::Registry registry;
+  register_commands(registry, std::make_shared<Updater>(makeUpdater({server_->url("/latest.json")})));
+  BridgeClient page(registry);
+  std::vector<json>& sent = page.events;
 
-  const json update = handlers.at("updater_check")(json::object(), send);
+  const json update = page.value("updater_check", json::object());
   const json rid = update["rid"];
   EXPECT_NE(errorOf([&] {
-              handlers.at("updater_install")({{"rid", rid}}, send);
+              page.value("updater_install", {{"rid", rid}});
             }).find("not been downloaded"),
             std::string::npos);
   EXPECT_NE(errorOf([&] {
-              handlers.at("updater_download_and_install")({{"rid", rid}, {"onEvent", 4}}, send);
+              page.value("updater_download_and_install", {{"rid", rid}, {"onEvent", 4}});
             }).find("signature"),
             std::string::npos);
   EXPECT_TRUE(launcher_.launched().empty());
   EXPECT_TRUE(exit_.codes().empty());
   ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.front().first, 4);
+  EXPECT_EQ(sent.front()["channel"], 4);
   // A refused package never reaches "Finished", which the page shows as installed.
-  for (const auto& message : sent) EXPECT_NE(message.second["event"], "Finished");
+  for (const auto& message : sent) EXPECT_NE(message["message"]["event"], "Finished");
 
   server_->route("/packages/p", {404, ""});
   sent.clear();
   EXPECT_EQ(errorOf([&] {
-              handlers.at("updater_download")({{"rid", rid}, {"onEvent", 4}}, send);
+              page.value("updater_download", {{"rid", rid}, {"onEvent", 4}});
             }),
             "Download request failed with status: 404");
   EXPECT_TRUE(sent.empty());
 
-  EXPECT_TRUE(commands.closeResource({{"rid", rid}}).is_null());
+  EXPECT_TRUE(page.value("close_resource", {{"rid", rid}}).is_null());
   EXPECT_NE(errorOf([&] {
-              handlers.at("updater_install")({{"rid", rid}}, send);
+              page.value("updater_install", {{"rid", rid}});
             }).find("invalid"),
             std::string::npos);
 }
@@ -438,7 +435,7 @@ TEST_F(UpdaterIntegration, OversizedStalledAndEndlessDownloadsFailWithTheTranspo
     std::vector<json> events;
     const std::string error = errorOf([&] {
       updater.downloadAndInstall(
-          *update, [&](const DownloadEvent& e) { events.push_back(progressMessage(e)); });
+          *update, [&](const DownloadEvent& e) { events.push_back(progress_message(e)); });
     });
     EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     EXPECT_EQ(withoutNumbers(error),
@@ -518,14 +515,13 @@ TEST_F(UpdaterIntegration, TrustedCommentNamingAFileMustNameThePackage) {
 }
 
 TEST_F(UpdaterIntegration, FinishedOnlyForAVerifiedInstallerReadyToStart) {
-  Updater updater = makeUpdater({server_->url("/latest.json")});
-  updater.setBeforeInstallerStarts([this] { timeline_->add("backend ended"); });
-  OfferedUpdateTable offered;
-  UpdaterCommands commands(updater, offered);
-  auto handlers = commands.handlers();
-  const ChannelSender send = [this](std::int64_t, const json& message) {
-    timeline_->add(message["event"].get<std::string>());
-  };
+  auto updater = std::make_shared<Updater>(makeUpdater({server_->url("/latest.json")}));
+  updater->setBeforeInstallerStarts([this] { timeline_->add("backend ended"); });
+  ipc::Registry registry;
+  register_commands(registry, updater);
+  BridgeClient page(registry, [this](const json& message) {
+    if (message["kind"] == "channel") timeline_->add(message["message"]["event"].get<std::string>());
+  });
   const auto lastSteps = [this](size_t count) {
     const std::vector<std::string> all = timeline_->entries();
     return std::vector<std::string>(
@@ -537,9 +533,9 @@ TEST_F(UpdaterIntegration, FinishedOnlyForAVerifiedInstallerReadyToStart) {
                   publishPackage("notes", "release notes, not a program\n", *keys_));
   for (const char* command : {"updater_download_and_install", "updater_download"}) {
     SCOPED_TRACE(command);
-    const json rid = handlers.at("updater_check")(json::object(), send)["rid"];
+    const json rid = page.value("updater_check", json::object())["rid"];
     EXPECT_EQ(errorOf([&] {
-                handlers.at(command)({{"rid", rid}, {"onEvent", 1}}, send);
+                page.value(command, {{"rid", rid}, {"onEvent", 1}});
               }),
               "the update package is neither an installer nor an archive holding one");
     const std::vector<std::string> steps = timeline_->entries();
@@ -551,8 +547,8 @@ TEST_F(UpdaterIntegration, FinishedOnlyForAVerifiedInstallerReadyToStart) {
   // An installer: written, then Finished, then the backend ends, then the installer starts.
   publishManifest("/latest.json", "1.0.2", "setup",
                   publishPackage("setup", "#!/bin/sh\n" + std::string(40'000, '#'), *keys_));
-  const json rid = handlers.at("updater_check")(json::object(), send)["rid"];
-  handlers.at("updater_download_and_install")({{"rid", rid}, {"onEvent", 1}}, send);
+  const json rid = page.value("updater_check", json::object())["rid"];
+  page.value("updater_download_and_install", {{"rid", rid}, {"onEvent", 1}});
   EXPECT_EQ(lastSteps(5), (std::vector<std::string>{"prepared", "Finished", "backend ended",
                                                     "started", "exit 0"}));
 }

@@ -177,4 +177,62 @@ std::vector<std::string> UpdateServer::acceptHeaders(const std::string& path) {
   return accepts_[path];
 }
 
+class BridgeClient::Sink final : public ipc::PageSink {
+ public:
+  explicit Sink(BridgeClient& client) : client_(client) {}
+  void deliver(const std::string& text) override {
+    nlohmann::json message = nlohmann::json::parse(text);
+    if (client_.on_message_) client_.on_message_(message);
+    client_.received_.push_back(std::move(message));
+  }
+
+ private:
+  BridgeClient& client_;
+};
+
+BridgeClient::BridgeClient(ipc::Registry& registry,
+                           std::function<void(const nlohmann::json&)> on_message)
+    : registry_(registry), on_message_(std::move(on_message)) {
+  registry_.set_waker([this] { take_queued(); });
+}
+
+BridgeClient::~BridgeClient() {
+  registry_.set_waker({});
+}
+
+void BridgeClient::take_queued() {
+  std::lock_guard lock(mutex_);
+  Sink sink(*this);
+  registry_.drain(sink);
+  arrived_.notify_all();
+}
+
+std::vector<nlohmann::json> BridgeClient::call(const std::string& command,
+                                               const nlohmann::json& args, ipc::Caller caller) {
+  const std::int64_t id = next_id_++;
+  registry_.invoke(caller, nlohmann::json{{"id", id}, {"command", command}, {"args", args}});
+  std::vector<nlohmann::json> messages;
+  std::unique_lock lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    while (!received_.empty()) {
+      messages.push_back(std::move(received_.front()));
+      received_.pop_front();
+      const nlohmann::json& last = messages.back();
+      if (last["kind"] == "reply" && last["id"] == id) return messages;
+    }
+    if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout)
+      throw std::runtime_error("no reply to " + command + " within 30 s");
+  }
+}
+
+nlohmann::json BridgeClient::value(const std::string& command, const nlohmann::json& args) {
+  std::vector<nlohmann::json> messages = call(command, args);
+  const nlohmann::json reply = messages.back();
+  messages.pop_back();
+  for (auto& message : messages) events.push_back(std::move(message));
+  if (reply["ok"] != true) throw std::runtime_error(reply["error"].get<std::string>());
+  return reply["value"];
+}
+
 }  // namespace qimo::updater::testing

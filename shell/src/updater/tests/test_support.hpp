@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "installer_launcher.hpp"
+#include "ipc/registry.h"
 
 namespace qimo::updater::testing {
 
@@ -92,6 +96,37 @@ class RecordingExit final : public ProcessExit {
   std::shared_ptr<Timeline> timeline_;
   std::mutex mutex_;
   std::vector<int> codes_;
+};
+
+// The page's side of the bridge: calls commands through a real registry, as the page does. What
+// the shell sends is taken the moment it is queued, so `on_message` sees it in order with
+// whatever else the test records (e.g. a Timeline).
+class BridgeClient {
+ public:
+  explicit BridgeClient(ipc::Registry& registry,
+                        std::function<void(const nlohmann::json&)> on_message = {});
+  ~BridgeClient();
+  BridgeClient(const BridgeClient&) = delete;
+  BridgeClient& operator=(const BridgeClient&) = delete;
+
+  // Every message the page receives up to the call's reply (the reply last).
+  std::vector<nlohmann::json> call(const std::string& command, const nlohmann::json& args,
+                                   ipc::Caller caller = {ipc::kMainWindow, true});
+  // The call's value; a rejection is thrown as std::runtime_error with its text. Channel
+  // messages on the way are kept in `events` as {"kind", "channel", "message"} records.
+  nlohmann::json value(const std::string& command, const nlohmann::json& args);
+  std::vector<nlohmann::json> events;
+
+ private:
+  class Sink;
+  void take_queued();
+
+  ipc::Registry& registry_;
+  std::function<void(const nlohmann::json&)> on_message_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<nlohmann::json> received_;
+  std::int64_t next_id_ = 1;
 };
 
 // A fresh folder under the system's temp folder, removed with everything in it.

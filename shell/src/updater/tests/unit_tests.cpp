@@ -9,7 +9,7 @@
 #include "manifest.hpp"
 #include "minisign.hpp"
 #include "package.hpp"
-#include "updater_commands.hpp"
+#include "updater/commands.h"
 #include "version.hpp"
 
 using namespace qimo::updater;
@@ -273,16 +273,16 @@ TEST(InstallerCommand, ArgumentLists) {
 }
 
 TEST(Commands, ProgressMessagesAndArguments) {
-  EXPECT_EQ(progressMessage({DownloadEvent::Kind::Started, 42, 0}).dump(),
+  EXPECT_EQ(progress_message({DownloadEvent::Kind::Started, 42, 0}).dump(),
             R"({"data":{"contentLength":42},"event":"Started"})");
-  EXPECT_EQ(progressMessage({DownloadEvent::Kind::Started, std::nullopt, 0}).dump(),
+  EXPECT_EQ(progress_message({DownloadEvent::Kind::Started, std::nullopt, 0}).dump(),
             R"({"data":{},"event":"Started"})");
-  EXPECT_EQ(progressMessage({DownloadEvent::Kind::Progress, std::nullopt, 7}).dump(),
+  EXPECT_EQ(progress_message({DownloadEvent::Kind::Progress, std::nullopt, 7}).dump(),
             R"({"data":{"chunkLength":7},"event":"Progress"})");
-  EXPECT_EQ(progressMessage({DownloadEvent::Kind::Finished, std::nullopt, 0}).dump(),
+  EXPECT_EQ(progress_message({DownloadEvent::Kind::Finished, std::nullopt, 0}).dump(),
             R"({"event":"Finished"})");
 
-  auto options = checkOptionsFrom({{"headers", {{"X-Channel", "beta"}}},
+  auto options = check_options_from({{"headers", {{"X-Channel", "beta"}}},
                                    {"timeout", 5000},
                                    {"proxy", "http://127.0.0.1:1"},
                                    {"target", "k"},
@@ -292,6 +292,6 @@ TEST(Commands, ProgressMessagesAndArguments) {
   EXPECT_EQ(options.timeout, std::chrono::milliseconds(5000));
   EXPECT_EQ(options.proxy, "http://127.0.0.1:1");
   EXPECT_EQ(options.target, "k");
-  EXPECT_FALSE(checkOptionsFrom(nullptr).timeout);
-  EXPECT_NE(errorOf([] { checkOptionsFrom({{"headers", {{"X", 1}}}}); }), "");
+  EXPECT_FALSE(check_options_from(nullptr).timeout);
+  EXPECT_NE(errorOf([] { check_options_from({{"headers", {{"X", 1}}}}); }), "");
 }

@@ -13,15 +13,39 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "curl_http_client.hpp"
 #include "platform_installer_launcher.hpp"
-#include "updater_commands.hpp"
+#include "ipc/registry.h"
+#include "updater/commands.h"
 #include "updater_settings.hpp"
 
 extern char** environ;
 
 using namespace qimo::updater;
+
+namespace {
+
+// Prints what the page would receive: channel messages as "event CHANNEL MESSAGE", a rejected
+// call as "error TEXT".
+class PrintingPage final : public qimo::ipc::PageSink {
+ public:
+  void deliver(const std::string& text) override {
+    const nlohmann::json message = nlohmann::json::parse(text);
+    if (message["kind"] == "channel") {
+      std::cout << "event " << message["channel"] << " " << message["message"].dump() << std::endl;
+      return;
+    }
+    reply = message;
+    if (reply["ok"] != true) std::cout << "error " << reply["error"].get<std::string>() << std::endl;
+  }
+  bool replied(std::int64_t id) const { return reply.is_object() && reply["id"] == id; }
+  nlohmann::json reply;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 6) {
@@ -41,27 +65,40 @@ int main(int argc, char** argv) {
   CurlHttpClient http({.caFile = argv[2]});
   PlatformInstallerLauncher launcher(argv[4]);
   ImmediateProcessExit exit;
-  Updater updater(config, http, launcher, exit);
-  updater.setBeforeInstallerStarts([backend] {
+  auto updater = std::make_shared<Updater>(config, http, launcher, exit);
+  updater->setBeforeInstallerStarts([backend] {
     ::kill(backend, SIGTERM);
     ::waitpid(backend, nullptr, 0);
     std::cout << "backend ended" << std::endl;
   });
-  OfferedUpdateTable offered;
-  UpdaterCommands commands(updater, offered);
-  auto handlers = commands.handlers();
-  const ChannelSender print = [](std::int64_t channel, const nlohmann::json& message) {
-    std::cout << "event " << channel << " " << message.dump() << std::endl;
+  qimo::ipc::Registry registry;
+  register_commands(registry, updater);
+  // Each message is printed the moment the shell queues it, so the lines keep the order of the
+  // install steps even when the install ends this process.
+  PrintingPage page;
+  std::mutex printing;
+  registry.set_waker([&] {
+    std::lock_guard lock(printing);
+    registry.drain(page);
+  });
+  const auto call = [&](std::int64_t id, const char* command, const nlohmann::json& args) {
+    registry.invoke({qimo::ipc::kMainWindow, true},
+                    nlohmann::json{{"id", id}, {"command", command}, {"args", args}});
+    for (;;) {
+      {
+        std::lock_guard lock(printing);
+        if (page.replied(id)) return page.reply;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   };
-  try {
-    nlohmann::json update = handlers.at("updater_check")(nlohmann::json::object(), print);
-    std::cout << "check " << update.dump() << std::endl;
-    if (update.is_null()) return 2;
-    handlers.at("updater_download_and_install")({{"rid", update["rid"]}, {"onEvent", 9}}, print);
-  } catch (const std::exception& error) {
-    std::cout << "error " << error.what() << std::endl;
-    return 1;
-  }
+  const nlohmann::json checked = call(1, "updater_check", nlohmann::json::object());
+  if (checked["ok"] != true) return 1;
+  std::cout << "check " << checked["value"].dump() << std::endl;
+  if (checked["value"].is_null()) return 2;
+  const nlohmann::json installed =
+      call(2, "updater_download_and_install", {{"rid", checked["value"]["rid"]}, {"onEvent", 9}});
+  if (installed["ok"] != true) return 1;
   std::cout << "returned" << std::endl;
   return 3;
 }
