@@ -29,15 +29,17 @@ function stubService(answers: { push?: Answer; pull?: Answer }) {
   return sent;
 }
 
+/** A queued order whose key, payload and time all differ from every other id's. */
 function op(operationId: string): OutboxOperation {
+  const minute = String(operationId.charCodeAt(0) % 60).padStart(2, '0');
   return {
     operationId,
     entityType: 'orders',
     entityId: null,
     action: 'INSERT',
-    idempotencyKey: `IDEM-ORD-${operationId}`,
-    payload: { customerId: 1 },
-    clientTimestamp: '2026-08-30T09:15:00.000Z',
+    idempotencyKey: `IDEM-ORD-17566${operationId}`,
+    payload: { customerId: `c-${operationId}`, paymentMethod: 'CASH', items: [{ productType: 'BANNER', unitPrice: '12.50', quantity: operationId.length }] },
+    clientTimestamp: `2026-08-30T09:${minute}:00.000Z`,
   };
 }
 
@@ -98,7 +100,8 @@ describe('a sync pass', () => {
     expect(push.headers).toEqual({ 'Content-Type': 'application/json', Authorization: 'Bearer T1' });
     expect(push.body.clientId).toBe('CLIENT-WEB-APP');
     expect(push.body.deviceName).toBe(navigator.userAgent);
-    expect((push.body.operations as OutboxOperation[]).map((o) => o.operationId)).toEqual(['A', 'B', 'C']);
+    // Each record goes out whole, exactly as queued: key, payload and time.
+    expect(push.body.operations).toEqual([op('A'), op('B'), op('C')]);
     expect(sent[1]!.body).toEqual({ clientId: 'CLIENT-WEB-APP', lastSyncCursor: null, limit: 100 });
 
     expect((await store.getOutboxQueue()).map((o) => o.operationId)).toEqual(['C']);
@@ -252,6 +255,11 @@ describe('queuing and connectivity', () => {
     expect(states).toContainEqual({ status: 'ONLINE', pendingCount: 1 });
     await settle();
     expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push', '/api/v1/sync/pull']);
+    expect(sent[0]!.body.operations).toEqual([queued]);
+
+    // Still queued, it goes out again the same: a retry never makes a new key or time.
+    await engine.triggerSync();
+    expect(sent[2]!.body.operations).toEqual([queued]);
   });
 
   it('keeps trying the local service while the network signal is off, showing OFFLINE until a pass reaches it', async () => {
