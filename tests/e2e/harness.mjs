@@ -6,6 +6,7 @@
 //   QIMO_BACKEND_BIN  the backend executable (default build/backend/qimo-backend)
 //   QIMO_WEB_DIST     the built web client it serves (default src/web/dist)
 //   QIMO_CHROMIUM     the browser (default /usr/bin/chromium)
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -332,6 +333,25 @@ export async function openProbe(page, backend) {
   await page.goto(url);
   await page.unroute(url);
   await page.waitForFunction(() => typeof window.qimoProbe === 'object');
+}
+
+/**
+ * Drives sync passes until the outbox is empty, instead of waiting for the
+ * engine's 15-second timer: each round sends the page the connection signal,
+ * on which the engine starts a pass at once (a round that meets a pass still
+ * running is dropped by the engine, so the next round tries again).
+ */
+export async function syncUntilDelivered(page, what) {
+  for (let round = 0; (await readOutbox(page)).length > 0; round += 1) {
+    assert.ok(round < 40, `${what}: still in the outbox after ${round} sync passes`);
+    await page.evaluate(() => window.dispatchEvent(new Event('online')));
+    await page.waitForTimeout(250);
+  }
+}
+
+/** Starts one sync pass now, as the connection signal coming back does. */
+export function startSyncPass(page) {
+  return page.evaluate(() => window.dispatchEvent(new Event('online')));
 }
 
 /** The outbox as the client stored it in its local database. */

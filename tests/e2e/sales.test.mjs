@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { openSection, readOutbox, startSignedIn } from './harness.mjs';
+import { openSection, readOutbox, startSignedIn, syncUntilDelivered } from './harness.mjs';
 
 const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
@@ -162,12 +162,7 @@ describe('sales screens against the reference backend', () => {
       await backend.restart();
     }
 
-    // The sync engine's 15-second timer brings the next pass.
-    const deadline = Date.now() + 20_000;
-    while ((await readOutbox(page)).length > 0) {
-      assert.ok(Date.now() < deadline, 'the queued order is still in the outbox 20 s after the service came back');
-      await new Promise((resolve) => setTimeout(resolve, 250));
-    }
+    await syncUntilDelivered(page, 'the queued order after the service came back');
     assert.equal((await listOf('/api/v1/customers')).filter((c) => c.name === 'ورشة النخيل').length, 1);
     assert.equal((await listOf('/api/v1/orders')).filter((o) => o.customer_name === 'ورشة النخيل').length, 1);
 
