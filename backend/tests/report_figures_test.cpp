@@ -45,14 +45,14 @@ class ReportFigures : public ::testing::Test {
     made("/api/v1/orders/" + o4 + "/cancel", {{"reason", "إلغاء"}});
     // February: 360.00 by InstaPay.
     std::string o5 = order(a, "INSTAPAY", {item("TSHIRT", "120.00", "3")});
-    json paper = made("/api/v1/inventory/materials",
-                      {{"name", "ورق كوشيه"},
-                       {"categoryId", "018f3a5b-7c1d-7200-8001-000000000001"},
-                       {"unitOfMeasure", "PIECE"},
-                       {"latestPurchasePrice", "40"},
-                       {"initialQuantity", 100},
-                       {"supplierName", nullptr},
-                       {"minimumStockThreshold", 0}})["id"];
+    json paper =
+        made("/api/v1/inventory/materials", {{"name", "ورق كوشيه"},
+                                             {"categoryId", "018f3a5b-7c1d-7200-8001-000000000001"},
+                                             {"unitOfMeasure", "PIECE"},
+                                             {"latestPurchasePrice", "40"},
+                                             {"initialQuantity", 100},
+                                             {"supplierName", nullptr},
+                                             {"minimumStockThreshold", 0}})["id"];
     auto expense = [&](const char* amount) {
       return made("/api/v1/expenses", {{"expenseType", "FIXED"},
                                        {"category", "RENT"},
@@ -145,11 +145,10 @@ TEST_F(ReportFigures, CashFlow) {
   // Everything collected: cash 402.00 (the cancelled 1000.00 came in and went back),
   // wallet 150.00, InstaPay 360.00; owed: the deferred 120.00.
   json all = read("/api/v1/reports/cash-flow");
-  EXPECT_EQ(all["byMethod"],
-            json({{"cashEgp", "402.00 جم"},
-                  {"vodafoneCashEgp", "150.00 جم"},
-                  {"instaPayEgp", "360.00 جم"},
-                  {"bankTransferEgp", "0.00 جم"}}));
+  EXPECT_EQ(all["byMethod"], json({{"cashEgp", "402.00 جم"},
+                                   {"vodafoneCashEgp", "150.00 جم"},
+                                   {"instaPayEgp", "360.00 جم"},
+                                   {"bankTransferEgp", "0.00 جم"}}));
   EXPECT_EQ(all["totalCollectedEgp"], "912.00 جم");
   EXPECT_EQ(all["outstandingEgp"], "120.00 جم");
   // March alone: no InstaPay.

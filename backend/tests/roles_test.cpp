@@ -105,7 +105,9 @@ const std::vector<Row> kRoutes = {
     {"PATCH", R"(/api/v1/users/([^/]+)/password)", "/api/v1/users/unknown/password", "admin"},
 };
 
-std::string describe(const Row& row) { return row.method + " " + row.pattern; }
+std::string describe(const Row& row) {
+  return row.method + " " + row.pattern;
+}
 
 // The service declares for every route exactly the access its row names, and
 // the table names every route the service registers.
@@ -181,10 +183,11 @@ TEST_F(RoleMatrix, EveryRouteRefusesTheRolesOutsideItsGroupAndAdmitsThoseInside)
     for (const auto& role : kEveryRole) {
       const bool allowed = group.roles.empty() || group.roles.count(role);
       // Signing out ends the session it is sent with: use one made for it.
-      const std::string token = row.path == "/api/v1/auth/logout"
-                                    ? service_->login(role == "ADMIN" ? "admin" : "matrix_" + role,
-                                                      role == "ADMIN" ? kAdminPassword : "pass-1234")
-                                    : tokens_.at(role);
+      const std::string token =
+          row.path == "/api/v1/auth/logout"
+              ? service_->login(role == "ADMIN" ? "admin" : "matrix_" + role,
+                                role == "ADMIN" ? kAdminPassword : "pass-1234")
+              : tokens_.at(role);
       Answer answer = service_->call(row.method, row.path, json::object(), token);
       if (allowed) {
         admitted_one = true;
