@@ -8,12 +8,15 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "curl_http_client.hpp"
 #include "errors.hpp"
+#include "minisign.hpp"
 #include "test_support.hpp"
 #include "updater_commands.hpp"
+#include "updater_settings.hpp"
 
 using namespace qimo::updater;
 using namespace qimo::updater::testing;
@@ -22,14 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const UpdaterError& error) {
-    return error.what();
-  }
-  return "";
-}
+// The updater's own failures; anything else fails the test.
+const auto errorOf = &qimo::test_helpers::errorOf<UpdaterError>;
 
 // A fake installer: records its arguments, one per line, then ends.
 std::string fakeInstaller(const fs::path& record) {
@@ -315,6 +312,46 @@ TEST_F(UpdaterIntegration, InsecureTransportIsRefused) {
               makeUpdater({server_->url("/latest.json")}, false).check();
             }).find("certificate"),
             std::string::npos);
+}
+
+// Host names are always checked: a certificate from a trusted authority, served
+// from this very address, is refused when it was made out to another name.
+TEST_F(UpdaterIntegration, ACertificateForAnotherNameIsRefused) {
+  UpdateServer otherName(certificates_->otherNameCertFile, certificates_->otherNameKeyFile);
+  otherName.route("/latest.json", {204, ""});
+  server_->route("/latest.json", {204, ""});
+  EXPECT_EQ(errorOf([&] { makeUpdater({server_->url("/latest.json")}).check(); }), "");
+  const std::string error = errorOf([&] { makeUpdater({otherName.url("/latest.json")}).check(); });
+  EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+  EXPECT_NE(error.find("127.0.0.1"), std::string::npos) << error;
+}
+
+// The configuration every shell executable carries: the installation's endpoint, and its key,
+// which reads as a minisign public key (a package signed with another key is refused for its key,
+// not for a key that cannot be read).
+TEST_F(UpdaterIntegration, TheBuiltInEndpointAndKeyLoad) {
+  std::map<std::string, std::string> settings;
+  std::istringstream lines(readFile(QIMO_BUILD_ENV));
+  for (std::string line; std::getline(lines, line);) {
+    if (const auto equals = line.find('=');
+        line.starts_with("QIMO_") && equals != std::string::npos)
+      settings[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  const UpdaterConfig config = builtInUpdaterConfig({"--from-shell"});
+  EXPECT_EQ(config.endpoints, std::vector<std::string>{settings.at("QIMO_UPDATE_ENDPOINT")});
+  EXPECT_TRUE(config.endpoints.at(0).starts_with("https://"));
+  EXPECT_EQ(config.publicKey, settings.at("QIMO_UPDATE_PUBKEY"));
+  EXPECT_EQ(config.currentVersion, settings.at("QIMO_VERSION"));
+
+  const fs::path package = dir_->path() / "built-in-key.bin";
+  writeFile(package, "package bytes");
+  const std::string bytes = readFile(package);
+  EXPECT_EQ(errorOf([&] {
+              verifyMinisign(
+                  config.publicKey, keys_->sign(package),
+                  std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            }),
+            "The signature was made with another key than the configured pubkey");
 }
 
 TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "installer_launcher.hpp"
+#include "test_helpers.h"
 
 namespace qimo::updater::testing {
 
@@ -94,18 +95,7 @@ class RecordingExit final : public ProcessExit {
   std::vector<int> codes_;
 };
 
-// A fresh folder under the system's temp folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = qimo::test_helpers::TempDir;
 
 // Runs a shell command line; fails the calling test (by exception) when it does not exit 0.
 void runOrThrow(const std::string& command);
@@ -118,6 +108,8 @@ std::string base64(const std::string& bytes);
 struct TestCertificates {
   explicit TestCertificates(const std::filesystem::path& dir);
   std::filesystem::path caFile, certFile, keyFile;
+  // From the same authority, for a name that is not this machine's.
+  std::filesystem::path otherNameCertFile, otherNameKeyFile;
 };
 
 // A minisign key pair made with the minisign tool; signs files with it.
@@ -150,6 +142,7 @@ struct Route {
 class UpdateServer {
  public:
   UpdateServer(const TestCertificates& certificates);
+  UpdateServer(const std::filesystem::path& certFile, const std::filesystem::path& keyFile);
   ~UpdateServer();
   void route(const std::string& path, Route route);
   std::string url(const std::string& path) const;
