@@ -195,7 +195,9 @@ TEST_F(RoleMatrix, EveryRouteRefusesTheRolesOutsideItsGroupAndAdmitsThoseInside)
         EXPECT_NE(answer.status, 403) << describe(row) << " as " << role << ": " << answer.body;
       } else {
         EXPECT_EQ(answer.status, 403) << describe(row) << " as " << role << ": " << answer.body;
-        EXPECT_EQ(answer.message(), "ليس لديك صلاحية لتنفيذ هذا الإجراء.") << describe(row);
+        if (answer.status == 403) {
+          EXPECT_EQ(answer.message(), "ليس لديك صلاحية لتنفيذ هذا الإجراء.") << describe(row);
+        }
       }
     }
     EXPECT_TRUE(admitted_one) << describe(row);
