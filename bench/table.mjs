@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 const FIGURES = [
   { id: 'shell-start-ratio', label: 'shell start to DOMContentLoaded, no backend / bare web view', unit: '×', goal: '≤ 1.20×', met: (v) => v <= 1.2 },
   { id: 'shell-start-ms', label: 'shell start to DOMContentLoaded, no backend', unit: 'ms', goal: 'reported' },
-  { id: 'shell-start-backend-ms', label: 'shell start to DOMContentLoaded, backend launched (its 1.5 s pause included)', unit: 'ms', goal: 'reported' },
+  { id: 'shell-start-backend-ms', label: 'shell start to DOMContentLoaded, backend launched (spawn and 1.5 s pause of the start-up hook)', unit: 'ms', goal: 'reported' },
   { id: 'shell-start-backend-ratio', label: 'shell start to DOMContentLoaded, backend launched / bare web view', unit: '×', goal: 'reported' },
   { id: 'shell-memory-ratio', label: 'shell process tree memory / bare (RSS)', unit: '×', goal: '≤ 1.10×', met: (v) => v <= 1.1 },
   { id: 'shell-memory-mb', label: 'shell process tree peak RSS', unit: 'MB', goal: 'reported' },
@@ -56,10 +56,13 @@ export function collect(text) {
   return values;
 }
 
+// Two decimals (one from 10 up); tiny figures keep two significant digits.
+const rounded = (v) => (v !== 0 && Math.abs(v) < 0.01 ? Number(v.toPrecision(2)) : Number(v.toFixed(v < 10 ? 2 : 1)));
+
 export function table(values) {
   const rows = FIGURES.map((figure) => {
     const value = values.get(figure.id);
-    const shown = value === undefined ? '—' : `${Number(value.toFixed(value < 10 ? 2 : 1))} ${figure.unit}`;
+    const shown = value === undefined ? '—' : `${rounded(value)} ${figure.unit}`;
     const verdict = value === undefined ? 'not measured' : figure.met ? (figure.met(value) ? 'met' : 'MISSED') : '';
     return [figure.label, shown, figure.goal, verdict];
   });
