@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -276,6 +276,18 @@ export async function signIn(page, username, password) {
 /** Opens a section from the main navigation by the start of its label. */
 export async function openSection(page, label) {
   await page.getByRole('navigation', { name: 'القائمة الرئيسية' }).getByRole('button', { name: new RegExp(`^${label}`) }).click();
+}
+
+/**
+ * The suite's screenshot taker: shoot(page, name) keeps "<suite>-<name>.png"
+ * in the folder QIMO_E2E_SHOTS names, and does nothing when it is not set.
+ */
+export function screenshots(suite, { fullPage = false } = {}) {
+  const folder = process.env.QIMO_E2E_SHOTS;
+  if (folder) mkdirSync(folder, { recursive: true });
+  return async (page, name) => {
+    if (folder) await page.screenshot({ path: join(folder, `${suite}-${name}.png`), fullPage });
+  };
 }
 
 /**

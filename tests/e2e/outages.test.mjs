@@ -4,18 +4,14 @@
 // could not reach the service.
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots of the screens involved.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, openSection, readOutbox, signIn, startSignedIn, startSyncPass, syncUntilDelivered } from './harness.mjs';
+import { ADMIN_USERNAME, openSection, readOutbox, screenshots, signIn, startSignedIn, startSyncPass, syncUntilDelivered } from './harness.mjs';
 
-const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
 const PANEL = 'العمليات المعلقة بانتظار المزامنة';
 const OFFLINE_BADGE = 'غير متصل (الذاكرة المحلية)';
 
-async function shoot(page, name) {
-  if (SHOTS) await page.screenshot({ path: join(SHOTS, `outages-${name}.png`) });
-}
+const shoot = screenshots('outages');
 
 /** Takes an order for a new typed customer at the counter; the service is out of reach, so it is queued. */
 async function queueOrder(page, customer, phone, unitPrice) {

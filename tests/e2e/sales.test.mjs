@@ -3,16 +3,12 @@
 // taken while the service is down and delivered once it is back.
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots of the orders screen and the entry form.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { openSection, readOutbox, startSignedIn, syncUntilDelivered } from './harness.mjs';
+import { openSection, readOutbox, screenshots, startSignedIn, syncUntilDelivered } from './harness.mjs';
 
-const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
 
-async function shoot(page, name) {
-  if (SHOTS) await page.screenshot({ path: join(SHOTS, `sales-${name}.png`) });
-}
+const shoot = screenshots('sales');
 
 describe('sales screens against the reference backend', () => {
   let backend;
