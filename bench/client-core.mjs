@@ -1,7 +1,10 @@
 // Client core figures, in Debian's chromium against the reference backend:
-//  - apiClient.get on a warm path against a bare fetch of the same URL (median of 50);
+//  - apiClient.get answered by the service (it stores the answer in the cache)
+//    against a bare fetch of the same URL (median of 50);
 //  - getOutboxQueue with 1,000 queued operations;
-//  - one sync pass pushing those 1,000 operations.
+//  - one sync pass pushing those 1,000 operations;
+//  - apiClient.get served from the cache once the service is stopped, against
+//    the same bare fetch (median of 50).
 // Usage: node bench/client-core.mjs   (QIMO_BACKEND_BIN as for the end-to-end tests)
 import { Backend, launchBrowser, openProbe } from '../tests/e2e/harness.mjs';
 
@@ -82,11 +85,29 @@ try {
     { size: OUTBOX_SIZE, customerId: customer.body.data.id },
   );
 
-  const ratio = read.cached / read.bare;
+  // The service goes away: every read now fails to connect and is answered from the cache.
+  await backend.stop();
+  const fromCache = await page.evaluate(async (rounds) => {
+    const { apiClient } = window.qimoProbe;
+    const path = '/api/v1/orders';
+    const times = [];
+    for (let i = 0; i < rounds + 5; i += 1) {
+      const t = performance.now();
+      const answer = await apiClient.get(path);
+      if (i >= 5) times.push(performance.now() - t);
+      if (answer?._isOfflineCache !== true) throw new Error('the read was not served from the cache');
+    }
+    return times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
+  }, ROUNDS);
+
+  const live = read.cached / read.bare;
+  const cached = fromCache / read.bare;
   console.log(`client-core: GET /api/v1/orders (${read.bytes} bytes of data), median of ${ROUNDS}`);
-  console.log(`  bare fetch        ${read.bare.toFixed(2)} ms`);
-  console.log(`  apiClient.get     ${read.cached.toFixed(2)} ms  (${ratio.toFixed(2)}x, goal < 1.30x)`);
-  console.log(`bench-figure|cached-read-ratio|${ratio.toFixed(3)}`);
+  console.log(`  bare fetch                          ${read.bare.toFixed(2)} ms`);
+  console.log(`  apiClient.get, answered and stored  ${read.cached.toFixed(2)} ms  (${live.toFixed(2)}x, goal < 1.30x)`);
+  console.log(`  apiClient.get, served from the cache ${fromCache.toFixed(2)} ms  (${cached.toFixed(2)}x, goal < 1.30x)`);
+  console.log(`bench-figure|live-read-ratio|${live.toFixed(3)}`);
+  console.log(`bench-figure|cached-read-ratio|${cached.toFixed(3)}`);
   console.log(`client-core: outbox of ${OUTBOX_SIZE} operations`);
   console.log(`  getOutboxQueue    ${outbox.read.toFixed(2)} ms (median of 10)`);
   console.log(`  one pass (push + pull) ${outbox.pass.toFixed(0)} ms, ${outbox.left} left queued, status ${outbox.status}`);

@@ -2,8 +2,10 @@
 # Desktop shell figures, under Xvfb:
 #  - start to the entry document's DOMContentLoaded without a backend, median of 5,
 #    beside a bare WebKitGTK window loading the same page from files;
+#  - the same start when the launcher finds and starts the reference backend
+#    (its spawn and the 1.5 s pause that follows it included);
 #  - peak RSS and PSS of each one's whole process tree (children included);
-#  - serving the largest script and the main bundle from the asset table as the
+#  - serving the largest asset and the main bundle from the asset table as the
 #    window does (first request decodes, later ones are served from the cache).
 # Usage: bench/shell-start.sh   (after `make build`)
 set -euo pipefail
@@ -12,6 +14,7 @@ root=$PWD
 build=${BUILD_DIR:-build}
 shell_bin=$root/$build/shell/qimo-erp-desktop-testhooks
 bare_bin=$root/$build/shell/qimo_bare_webview
+backend_bin=$root/$build/backend/qimo-backend
 close_bin=$root/$build/shell/tests/qimo_x11_close
 title='QIMO ERP — نظام إدارة المطبعة والورشة'
 runs=5
@@ -19,7 +22,7 @@ runs=5
 if [ -z "${QIMO_BENCH_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" env QIMO_BENCH_DISPLAY=1 bash "$0" "$@"
 fi
-for tool in "$shell_bin" "$bare_bin" "$close_bin"; do
+for tool in "$shell_bin" "$bare_bin" "$close_bin" "$backend_bin"; do
   [ -x "$tool" ] || { echo "missing $tool: run make build" >&2; exit 1; }
 done
 
@@ -28,6 +31,9 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 mkdir -p "$work/cwd"  # no backend below this working directory
+# The launcher's last candidate: binaries/ below the working directory, under the build-time name.
+mkdir -p "$work/cwd-backend/binaries"
+cp "$backend_bin" "$work/cwd-backend/binaries/qimo-backend-x86_64-pc-windows-msvc.exe"
 
 # The same page for the bare window: the web client's files with relative paths.
 cp -r src/web/dist "$work/page"
@@ -88,6 +94,8 @@ one_run() {
   start=$(now_ms)
   if [ "$kind" = shell ]; then
     (cd "$work/cwd" && QIMO_SHELL_PROBE=$work/probe.js exec "$shell_bin" > "$out" 2>&1) &
+  elif [ "$kind" = shell-backend ]; then
+    (cd "$work/cwd-backend" && QIMO_SHELL_PROBE=$work/probe.js exec "$shell_bin" > "$out" 2>&1) &
   else
     "$bare_bin" "file://$work/page/index.html" > "$out" 2>&1 &
   fi
@@ -98,7 +106,7 @@ one_run() {
   else
     result=$((dcl - start))
   fi
-  "$close_bin" "$([ "$kind" = shell ] && echo "$title" || echo 'bare web view')" >/dev/null 2>&1 ||
+  "$close_bin" "$([ "$kind" = bare ] && echo 'bare web view' || echo "$title")" >/dev/null 2>&1 ||
     kill "$pid"
   wait "$pid" 2>/dev/null || true
   echo "$result"
@@ -106,19 +114,23 @@ one_run() {
 
 one_run shell >/dev/null  # warm the profile and the page cache once
 one_run bare >/dev/null
-shell_times=() bare_times=()
+shell_times=() bare_times=() backend_times=()
 for _ in $(seq $runs); do
   shell_times+=("$(one_run shell)")
   bare_times+=("$(one_run bare)")
+  backend_times+=("$(one_run shell-backend)")
 done
 shell_median=$(printf '%s\n' "${shell_times[@]}" | median)
 bare_median=$(printf '%s\n' "${bare_times[@]}" | median)
+backend_median=$(printf '%s\n' "${backend_times[@]}" | median)
 read -r shell_rss shell_pss < <(one_run shell sample)
 read -r bare_rss bare_pss < <(one_run bare sample)
 
 echo "shell start to DOMContentLoaded (no backend), median of $runs: ${shell_median} ms  [${shell_times[*]}]"
 echo "bare WebKitGTK window, same page from files, median of $runs: ${bare_median} ms  [${bare_times[*]}]"
+echo "shell start to DOMContentLoaded (backend launched), median of $runs: ${backend_median} ms  [${backend_times[*]}]"
 awk -v s="$shell_median" -v b="$bare_median" 'BEGIN {printf "start ratio shell/bare: %.2f (goal <= 1.20)\n", s / b}'
+awk -v s="$backend_median" -v b="$bare_median" 'BEGIN {printf "start ratio shell with backend/bare: %.2f (reported)\n", s / b}'
 echo "peak memory of the process tree: shell RSS $((shell_rss / 1024)) MB, PSS $((shell_pss / 1024)) MB; bare RSS $((bare_rss / 1024)) MB, PSS $((bare_pss / 1024)) MB"
 awk -v s="$shell_rss" -v b="$bare_rss" 'BEGIN {printf "RSS ratio shell/bare: %.2f (goal <= 1.10)\n", s / b}'
 "$root/$build/shell/qimo_asset_bench"

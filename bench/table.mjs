@@ -6,18 +6,23 @@
 import { readFileSync } from 'node:fs';
 
 const FIGURES = [
-  { id: 'shell-start-ratio', label: 'shell start / bare web view', unit: '×', goal: '≤ 1.20×', met: (v) => v <= 1.2 },
+  { id: 'shell-start-ratio', label: 'shell start to DOMContentLoaded, no backend / bare web view', unit: '×', goal: '≤ 1.20×', met: (v) => v <= 1.2 },
+  { id: 'shell-start-ms', label: 'shell start to DOMContentLoaded, no backend', unit: 'ms', goal: 'reported' },
+  { id: 'shell-start-backend-ms', label: 'shell start to DOMContentLoaded, backend launched (spawn and 1.5 s pause of the start-up hook)', unit: 'ms', goal: 'reported' },
+  { id: 'shell-start-backend-ratio', label: 'shell start to DOMContentLoaded, backend launched / bare web view', unit: '×', goal: 'reported' },
   { id: 'shell-memory-ratio', label: 'shell process tree memory / bare (RSS)', unit: '×', goal: '≤ 1.10×', met: (v) => v <= 1.1 },
   { id: 'shell-memory-mb', label: 'shell process tree peak RSS', unit: 'MB', goal: 'reported' },
-  { id: 'asset-largest-ms', label: 'asset serving, largest script (repeat request)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
-  { id: 'asset-largest-ms-first', label: 'asset serving, largest script (first request, decodes)', unit: 'ms', goal: 'reported' },
+  { id: 'asset-largest-ms', label: 'asset serving, largest asset besides the main bundle (repeat request)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'asset-largest-ms-first', label: 'asset serving, largest asset besides the main bundle (first request, decodes)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
   { id: 'asset-bundle-ms', label: 'asset serving, main bundle (repeat request)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'asset-bundle-ms-first', label: 'asset serving, main bundle (first request, decodes)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
   { id: 'entry-gzip-kb', label: 'web entry chunk, gzip', unit: 'KB', goal: '< 110 KB', met: (v) => v < 110 },
   { id: 'largest-gzip-kb', label: 'web largest chunk, gzip', unit: 'KB', goal: 'reported' },
-  { id: 'cached-read-ratio', label: 'cached read / bare fetch', unit: '×', goal: '< 1.30×', met: (v) => v < 1.3 },
-  { id: 'production-board-ratio', label: 'production board / raw requests', unit: '×', goal: '≤ 1.25×', met: (v) => v <= 1.25 },
-  { id: 'backend-walk-s', label: 'backend walk of every read', unit: 's', goal: '< 2 s', met: (v) => v < 2 },
-  { id: 'backend-p99-ms', label: 'backend request latency p99 (board walk)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
+  { id: 'live-read-ratio', label: 'apiClient.get answered by the service (stores the answer) / bare fetch', unit: '×', goal: '< 1.30×', met: (v) => v < 1.3 },
+  { id: 'cached-read-ratio', label: 'apiClient.get served from the cache (service stopped) / bare fetch', unit: '×', goal: '< 1.30×', met: (v) => v < 1.3 },
+  { id: 'production-board-ratio', label: 'production board shown / its requests back to back', unit: '×', goal: '≤ 1.25×', met: (v) => v <= 1.25 },
+  { id: 'backend-walk-s', label: "backend: the production board's walk (list, every detail, every job), 1,000 orders", unit: 's', goal: '< 2 s', met: (v) => v < 2 },
+  { id: 'backend-p99-ms', label: "backend request latency p99 (the production board's walk)", unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
   { id: 'backend-list-p99-ms', label: 'backend order list p99 (1,000 orders)', unit: 'ms', goal: '< 5 ms', met: (v) => v < 5 },
   { id: 'backend-list-median-ms', label: 'backend order list median, quiet', unit: 'ms', goal: 'reported' },
   { id: 'backend-list-flood-median-ms', label: 'backend order list median, login flood', unit: 'ms', goal: 'reported' },
@@ -34,6 +39,9 @@ const FIGURES = [
 // The shell start script's own summary lines.
 const SUMMARY_LINES = [
   [/^start ratio shell\/bare: ([\d.]+)/, 'shell-start-ratio'],
+  [/^start ratio shell with backend\/bare: ([\d.]+)/, 'shell-start-backend-ratio'],
+  [/^shell start to DOMContentLoaded \(no backend\), median of \d+: (\d+) ms/, 'shell-start-ms'],
+  [/^shell start to DOMContentLoaded \(backend launched\), median of \d+: (\d+) ms/, 'shell-start-backend-ms'],
   [/^RSS ratio shell\/bare: ([\d.]+)/, 'shell-memory-ratio'],
   [/^peak memory of the process tree: shell RSS (\d+) MB/, 'shell-memory-mb'],
 ];
@@ -51,10 +59,13 @@ export function collect(text) {
   return values;
 }
 
+// Two decimals (one from 10 up); tiny figures keep two significant digits.
+const rounded = (v) => (v !== 0 && Math.abs(v) < 0.01 ? Number(v.toPrecision(2)) : Number(v.toFixed(v < 10 ? 2 : 1)));
+
 export function table(values) {
   const rows = FIGURES.map((figure) => {
     const value = values.get(figure.id);
-    const shown = value === undefined ? '—' : `${Number(value.toFixed(value < 10 ? 2 : 1))} ${figure.unit}`;
+    const shown = value === undefined ? '—' : `${rounded(value)} ${figure.unit}`;
     const verdict = value === undefined ? 'not measured' : figure.met ? (figure.met(value) ? 'met' : 'MISSED') : '';
     return [figure.label, shown, figure.goal, verdict];
   });

@@ -97,15 +97,19 @@ const json& Call::body() {
 Api::Api(httplib::Server& server, DbPool& pool) : server_(server), pool_(pool) {}
 
 void Api::get(const std::string& pattern, const Access& access, Handler handler, Reuse reuse) {
+  routes_.push_back({"GET", pattern, access});
   server_.Get(pattern, wrap(access, std::move(handler), reuse));
 }
 void Api::post(const std::string& pattern, const Access& access, Handler handler) {
+  routes_.push_back({"POST", pattern, access});
   server_.Post(pattern, wrap(access, std::move(handler), Reuse::kNever));
 }
 void Api::patch(const std::string& pattern, const Access& access, Handler handler) {
+  routes_.push_back({"PATCH", pattern, access});
   server_.Patch(pattern, wrap(access, std::move(handler), Reuse::kNever));
 }
 void Api::del(const std::string& pattern, const Access& access, Handler handler) {
+  routes_.push_back({"DELETE", pattern, access});
   server_.Delete(pattern, wrap(access, std::move(handler), Reuse::kNever));
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db.h"
 #include "decimal.h"
@@ -114,6 +115,13 @@ struct Reply {
 
 using Handler = std::function<Reply(Call&)>;
 
+// One registered endpoint: its method, path pattern and who may call it.
+struct Route {
+  std::string method;
+  std::string pattern;
+  Access access;
+};
+
 // Whether a read's answer may be reused until the next write: list answers
 // that depend only on the data (not on the caller beyond the access check,
 // nor on the clock).
@@ -134,6 +142,9 @@ class Api {
   void patch(const std::string& pattern, const Access& access, Handler handler);
   void del(const std::string& pattern, const Access& access, Handler handler);
 
+  // Every endpoint registered so far, in registration order.
+  const std::vector<Route>& routes() const { return routes_; }
+
  private:
   httplib::Server::Handler wrap(Access access, Handler handler, Reuse reuse);
   void sign_in(Call& call, const Access& access);
@@ -145,6 +156,7 @@ class Api {
   httplib::Server& server_;
   DbPool& pool_;
   ResponseCache answers_;
+  std::vector<Route> routes_;
 };
 
 void send_envelope_error(httplib::Response& response, int status, const std::string& message);

@@ -14,20 +14,11 @@
 
 #include "api.h"
 #include "auth.h"
-#include "catalog.h"
-#include "counter.h"
-#include "customers.h"
-#include "finance.h"
+#include "endpoints.h"
 #include "http_server.h"
 #include "migrations.h"
-#include "orders.h"
-#include "production.h"
-#include "reports.h"
 #include "seed.h"
-#include "sync.h"
-#include "users.h"
 #include "web.h"
-#include "workflows.h"
 
 namespace {
 
@@ -52,20 +43,6 @@ std::string read_password_file(const fs::path& file) {
   std::string password;
   std::getline(in, password);
   return password;
-}
-
-void register_endpoints(Api& api) {
-  register_auth(api);
-  register_sync(api);
-  register_customers(api);
-  register_orders(api);
-  register_counter(api);
-  register_production(api);
-  register_catalog(api);
-  register_workflows(api);
-  register_finance(api);
-  register_reports(api);
-  register_users(api);
 }
 
 int run() {

@@ -15,17 +15,6 @@ namespace qimo::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "qimo-backend-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code error;
-  fs::remove_all(path_, error);
-}
-
 Service::Service(fs::path data_dir, std::map<std::string, std::string> env)
     : data_dir_(std::move(data_dir)), env_(std::move(env)) {
   start();

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "test_helpers.h"
+
 namespace qimo::test {
 
 using json = nlohmann::json;
@@ -23,16 +25,7 @@ struct Answer {
   std::string message() const { return body.at("error").at("message").get<std::string>(); }
 };
 
-// A fresh, empty folder removed again when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = test_helpers::TempDir;
 
 class Service {
  public:

@@ -17,6 +17,7 @@
 #include "backend/std_services.h"
 #include "fakes.h"
 #include "platform/linux/posix_process.h"
+#include "test_helpers.h"
 
 namespace qimo::backend {
 namespace {
@@ -49,7 +50,8 @@ bool ended(pid_t pid) {
 }
 
 struct LauncherProcessFixture : ::testing::Test {
-  fs::path root, app, work, record;
+  qimo::test_helpers::TempDir temp{"qimo-launcher-"};
+  fs::path root = temp.path(), app, work, record;
   fs::path previous_dir = fs::current_path();
   platform::PosixFileProbe probe;
   platform::PosixSpawner spawner;
@@ -57,8 +59,6 @@ struct LauncherProcessFixture : ::testing::Test {
   testing::RecordingLog log;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qimo-launcher-XXXXXX").string();
-    root = mkdtemp(pattern.data());
     app = root / "app";
     work = root / "work";
     record = root / "record.txt";
@@ -73,7 +73,6 @@ struct LauncherProcessFixture : ::testing::Test {
     unsetenv("QIMO_TEST_BIND");
     unsetenv("QIMO_TEST_IGNORE_TERM");
     fs::current_path(previous_dir);
-    fs::remove_all(root);
   }
   void place(const fs::path& where) {
     fs::create_directories(where.parent_path());

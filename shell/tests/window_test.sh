@@ -142,6 +142,8 @@ grep -qF '[probe] unknown unknown command: no_such_command' "$out" || fail 'unkn
 grep -qF '[probe] root true rtl ar' "$out" || fail 'root page not rendered'
 grep -qF '[probe] size 1440x900' "$out" || fail 'window size'
 grep -qF '[probe] fetch-refused' "$out" || fail 'policy let a foreign fetch through'
+# The policy's own refusal, not a network that happens to be missing.
+grep -qF '[probe] csp-blocked https://example.org' "$out" || fail 'the policy did not refuse a foreign fetch'
 grep -qF "[probe] csp-blocked http://127.0.0.1:$other_port" "$out" || fail 'the policy did not refuse another loopback port'
 grep -qF '[probe] other-port refused' "$out" || fail 'a fetch to another loopback port went through'
 [ -s "$work/other-server.log" ] && fail "the loopback server was reached: $(cat "$work/other-server.log")"

@@ -1,7 +1,8 @@
 // Prints the time to serve an asset from the embedded table the way the window
 // does (lookup in the table, then the decoded-bytes cache): the first request,
-// which decompresses, and the median of the requests after it. For the largest
-// script and for the entry document's main bundle. Used by bench/shell-start.sh.
+// which decompresses, and the median of the requests after it. For the entry
+// document's main bundle and for the largest asset besides it, each under its
+// own name. Used by bench/shell-start.sh.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,15 +62,13 @@ void report(const char* label, const char* figure, AssetTable table, const std::
 
 int main() {
   const AssetTable table = embedded_assets();
+  const std::string bundle = main_bundle(table);
   const AssetEntry* largest = nullptr;
   for (const AssetEntry& entry : table) {
-    if (entry.key.ends_with(".js") && (!largest || entry.raw_size > largest->raw_size)) {
-      largest = &entry;
-    }
+    if (entry.key != bundle && (!largest || entry.raw_size > largest->raw_size)) largest = &entry;
   }
-  const std::string bundle = main_bundle(table);
   if (!largest || bundle.empty()) return 1;
-  report("largest script", "asset-largest-ms", table, std::string(largest->key));
   report("main bundle", "asset-bundle-ms", table, bundle);
+  report("largest asset besides it", "asset-largest-ms", table, std::string(largest->key));
   return 0;
 }

@@ -89,9 +89,9 @@ describe('client core against the reference backend', () => {
     const [queued] = await page.evaluate(() => window.qimoProbe.syncEngine.getPendingQueue());
 
     await backend.restart();
-    // The engine's own 15-second timer brings the next pass.
+    await page.evaluate(() => window.qimoProbe.syncEngine.triggerSync());
     await page.waitForFunction(() => window.lastSyncState?.status === 'ONLINE' && window.lastSyncState.pendingCount === 0, null, {
-      timeout: 20_000,
+      timeout: 5000,
     });
     const delivered = await ordersOf();
     assert.equal(delivered.length, 1);

@@ -2,17 +2,11 @@
 // backend, as a new user would work them. Set QIMO_E2E_SHOTS to a folder to
 // keep a screenshot of every screen visited.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { ADMIN_USERNAME, Backend, launchBrowser, signIn } from './harness.mjs';
+import { ADMIN_USERNAME, Backend, launchBrowser, openSection, screenshots, signIn } from './harness.mjs';
 
-const SHOTS = process.env.QIMO_E2E_SHOTS;
-if (SHOTS) mkdirSync(SHOTS, { recursive: true });
 
-async function shot(page, name) {
-  if (SHOTS) await page.screenshot({ path: join(SHOTS, `finance-${name}.png`), fullPage: true });
-}
+const shot = screenshots('finance', { fullPage: true });
 
 /** A displayed money text ("1250.00 جم", "-30.00 جم") as whole piastres. */
 function piastres(text) {
@@ -24,10 +18,6 @@ function piastres(text) {
 function localDate(date) {
   const pad = (n) => String(n).padStart(2, '0');
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}
-
-async function openSection(page, label) {
-  await page.getByRole('button', { name: new RegExp(label) }).first().click();
 }
 
 let backend;

@@ -6,9 +6,10 @@
 //   QIMO_BACKEND_BIN  the backend executable (default build/backend/qimo-backend)
 //   QIMO_WEB_DIST     the built web client it serves (default src/web/dist)
 //   QIMO_CHROMIUM     the browser (default /usr/bin/chromium)
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -278,6 +279,18 @@ export async function openSection(page, label) {
 }
 
 /**
+ * The suite's screenshot taker: shoot(page, name) keeps "<suite>-<name>.png"
+ * in the folder QIMO_E2E_SHOTS names, and does nothing when it is not set.
+ */
+export function screenshots(suite, { fullPage = false } = {}) {
+  const folder = process.env.QIMO_E2E_SHOTS;
+  if (folder) mkdirSync(folder, { recursive: true });
+  return async (page, name) => {
+    if (folder) await page.screenshot({ path: join(folder, `${suite}-${name}.png`), fullPage });
+  };
+}
+
+/**
  * A suite's usual start: a fresh backend, a browser on its page signed in as the
  * administrator, and the administrator's token for direct requests.
  */
@@ -332,6 +345,25 @@ export async function openProbe(page, backend) {
   await page.goto(url);
   await page.unroute(url);
   await page.waitForFunction(() => typeof window.qimoProbe === 'object');
+}
+
+/**
+ * Drives sync passes until the outbox is empty, instead of waiting for the
+ * engine's 15-second timer: each round sends the page the connection signal,
+ * on which the engine starts a pass at once (a round that meets a pass still
+ * running is dropped by the engine, so the next round tries again).
+ */
+export async function syncUntilDelivered(page, what) {
+  for (let round = 0; (await readOutbox(page)).length > 0; round += 1) {
+    assert.ok(round < 40, `${what}: still in the outbox after ${round} sync passes`);
+    await page.evaluate(() => window.dispatchEvent(new Event('online')));
+    await page.waitForTimeout(250);
+  }
+}
+
+/** Starts one sync pass now, as the connection signal coming back does. */
+export function startSyncPass(page) {
+  return page.evaluate(() => window.dispatchEvent(new Event('online')));
 }
 
 /** The outbox as the client stored it in its local database. */

@@ -4,18 +4,14 @@
 // could not reach the service.
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots of the screens involved.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, openSection, readOutbox, signIn, startSignedIn } from './harness.mjs';
+import { ADMIN_USERNAME, openSection, readOutbox, screenshots, signIn, startSignedIn, startSyncPass, syncUntilDelivered } from './harness.mjs';
 
-const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
 const PANEL = 'العمليات المعلقة بانتظار المزامنة';
 const OFFLINE_BADGE = 'غير متصل (الذاكرة المحلية)';
 
-async function shoot(page, name) {
-  if (SHOTS) await page.screenshot({ path: join(SHOTS, `outages-${name}.png`) });
-}
+const shoot = screenshots('outages');
 
 /** Takes an order for a new typed customer at the counter; the service is out of reach, so it is queued. */
 async function queueOrder(page, customer, phone, unitPrice) {
@@ -27,14 +23,6 @@ async function queueOrder(page, customer, phone, unitPrice) {
   await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
   await form.getByText(QUEUED).waitFor();
   await form.waitFor({ state: 'detached', timeout: 5000 });
-}
-
-async function waitForEmptyOutbox(page, what) {
-  const deadline = Date.now() + 20_000;
-  while ((await readOutbox(page)).length > 0) {
-    assert.ok(Date.now() < deadline, `${what}: the outbox is not empty 20 s later`);
-    await new Promise((resolve) => setTimeout(resolve, 250));
-  }
 }
 
 /** Everything the page shows as text; no transport English may be in it. */
@@ -98,7 +86,7 @@ describe('outages, refusals and the pending operations', () => {
     await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
     await form.waitFor({ state: 'detached' });
 
-    await waitForEmptyOutbox(page, 'the edited order');
+    await syncUntilDelivered(page, 'the edited order');
     await button.waitFor({ state: 'detached' });
     const orders = (await listOf('/api/v1/orders')).filter((o) => o.customer_name === 'مطبعة الفاصلة');
     assert.equal(orders.length, 1);
@@ -158,8 +146,9 @@ describe('outages, refusals and the pending operations', () => {
     assert.ok(deactivated.status < 300, JSON.stringify(deactivated.body));
     await page.unroute('**/api/v1/**');
 
-    // The sync engine's next pass (15-second timer) pushes with the refused token.
-    await page.getByText('انتهت الجلسة، يرجى تسجيل الدخول مرة أخرى').waitFor({ timeout: 20_000 });
+    // The next sync pass pushes with the refused token.
+    await startSyncPass(page);
+    await page.getByText('انتهت الجلسة، يرجى تسجيل الدخول مرة أخرى').waitFor({ timeout: 5000 });
     await page.getByRole('button', { name: 'تسجيل الدخول' }).waitFor();
     await shoot(page, 'session-ended');
     assert.equal(await page.evaluate(() => localStorage.getItem('qimo_auth_token')), null);
@@ -167,7 +156,7 @@ describe('outages, refusals and the pending operations', () => {
     assert.equal((await readOutbox(page)).length, 1);
 
     await signIn(page, ADMIN_USERNAME, backend.adminPassword);
-    await waitForEmptyOutbox(page, 'the order queued by the deactivated user');
+    await syncUntilDelivered(page, 'the order queued by the deactivated user');
     assert.equal((await listOf('/api/v1/orders')).filter((o) => o.customer_name === 'مكتبة الأمل').length, 1);
   });
 
@@ -226,7 +215,8 @@ describe('outages, refusals and the pending operations', () => {
 
     await page.getByRole('button', { name: 'إعادة المحاولة' }).click();
     await page.getByTestId('actual-balance').waitFor();
-    await page.getByRole('banner').getByText('متصل بالخادم').waitFor({ timeout: 20_000 });
+    // The answered read brings a sync pass at once, not on the engine's timer.
+    await page.getByRole('banner').getByText('متصل بالخادم').waitFor({ timeout: 5000 });
 
     await backend.stop();
     try {

@@ -3,16 +3,12 @@
 // taken while the service is down and delivered once it is back.
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots of the orders screen and the entry form.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { openSection, readOutbox, startSignedIn } from './harness.mjs';
+import { openSection, readOutbox, screenshots, startSignedIn, syncUntilDelivered } from './harness.mjs';
 
-const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
 
-async function shoot(page, name) {
-  if (SHOTS) await page.screenshot({ path: join(SHOTS, `sales-${name}.png`) });
-}
+const shoot = screenshots('sales');
 
 describe('sales screens against the reference backend', () => {
   let backend;
@@ -162,12 +158,7 @@ describe('sales screens against the reference backend', () => {
       await backend.restart();
     }
 
-    // The sync engine's 15-second timer brings the next pass.
-    const deadline = Date.now() + 20_000;
-    while ((await readOutbox(page)).length > 0) {
-      assert.ok(Date.now() < deadline, 'the queued order is still in the outbox 20 s after the service came back');
-      await new Promise((resolve) => setTimeout(resolve, 250));
-    }
+    await syncUntilDelivered(page, 'the queued order after the service came back');
     assert.equal((await listOf('/api/v1/customers')).filter((c) => c.name === 'ورشة النخيل').length, 1);
     assert.equal((await listOf('/api/v1/orders')).filter((o) => o.customer_name === 'ورشة النخيل').length, 1);
 

@@ -4,16 +4,12 @@
 // below its alert level, and a product added, switched off and on, and deleted.
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots of the board and both inventory tabs.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { openSection, startSignedIn } from './harness.mjs';
+import { openSection, screenshots, startSignedIn } from './harness.mjs';
 
-const SHOTS = process.env.QIMO_E2E_SHOTS;
 const FINISH = 'إنهاء المرحلة ➔';
 
-async function shoot(page, name) {
-  if (SHOTS) await page.screenshot({ path: join(SHOTS, `workshop-${name}.png`), fullPage: true });
-}
+const shoot = screenshots('workshop', { fullPage: true });
 
 async function openBoard(page) {
   await openSection(page, 'ورشة الإنتاج');

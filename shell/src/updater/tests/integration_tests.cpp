@@ -8,12 +8,15 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "curl_http_client.hpp"
 #include "errors.hpp"
+#include "minisign.hpp"
 #include "test_support.hpp"
 #include "updater/commands.h"
+#include "updater_settings.hpp"
 
 using namespace qimo::updater;
 using namespace qimo::updater::testing;
@@ -23,14 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "";
-}
+// The updater's own failures; anything else fails the test.
+const auto errorOf = &qimo::test_helpers::errorOf<UpdaterError>;
+// A command the shell refused through the bridge.
+const auto rejectionOf = &qimo::test_helpers::errorOf<BridgeRejection>;
 
 // A fake installer: records its arguments, one per line, then ends.
 std::string fakeInstaller(const fs::path& record) {
@@ -318,6 +317,46 @@ TEST_F(UpdaterIntegration, InsecureTransportIsRefused) {
             std::string::npos);
 }
 
+// Host names are always checked: a certificate from a trusted authority, served
+// from this very address, is refused when it was made out to another name.
+TEST_F(UpdaterIntegration, ACertificateForAnotherNameIsRefused) {
+  UpdateServer otherName(certificates_->otherNameCertFile, certificates_->otherNameKeyFile);
+  otherName.route("/latest.json", {204, ""});
+  server_->route("/latest.json", {204, ""});
+  EXPECT_EQ(errorOf([&] { makeUpdater({server_->url("/latest.json")}).check(); }), "");
+  const std::string error = errorOf([&] { makeUpdater({otherName.url("/latest.json")}).check(); });
+  EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+  EXPECT_NE(error.find("127.0.0.1"), std::string::npos) << error;
+}
+
+// The configuration every shell executable carries: the installation's endpoint, and its key,
+// which reads as a minisign public key (a package signed with another key is refused for its key,
+// not for a key that cannot be read).
+TEST_F(UpdaterIntegration, TheBuiltInEndpointAndKeyLoad) {
+  std::map<std::string, std::string> settings;
+  std::istringstream lines(readFile(QIMO_BUILD_ENV));
+  for (std::string line; std::getline(lines, line);) {
+    if (const auto equals = line.find('=');
+        line.starts_with("QIMO_") && equals != std::string::npos)
+      settings[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  const UpdaterConfig config = builtInUpdaterConfig({"--from-shell"});
+  EXPECT_EQ(config.endpoints, std::vector<std::string>{settings.at("QIMO_UPDATE_ENDPOINT")});
+  EXPECT_TRUE(config.endpoints.at(0).starts_with("https://"));
+  EXPECT_EQ(config.publicKey, settings.at("QIMO_UPDATE_PUBKEY"));
+  EXPECT_EQ(config.currentVersion, settings.at("QIMO_VERSION"));
+
+  const fs::path package = dir_->path() / "built-in-key.bin";
+  writeFile(package, "package bytes");
+  const std::string bytes = readFile(package);
+  EXPECT_EQ(errorOf([&] {
+              verifyMinisign(
+                  config.publicKey, keys_->sign(package),
+                  std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            }),
+            "The signature was made with another key than the configured pubkey");
+}
+
 TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
   const std::string signature = publishPackage("p", "#!/bin/sh\n", *otherKeys_);
   publishManifest("/latest.json", "1.0.2", "p", signature);
@@ -328,11 +367,11 @@ TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
 
   const json update = page.value("updater_check", json::object());
   const json rid = update["rid"];
-  EXPECT_NE(errorOf([&] {
+  EXPECT_NE(rejectionOf([&] {
               page.value("updater_install", {{"rid", rid}});
             }).find("not been downloaded"),
             std::string::npos);
-  EXPECT_NE(errorOf([&] {
+  EXPECT_NE(rejectionOf([&] {
               page.value("updater_download_and_install", {{"rid", rid}, {"onEvent", 4}});
             }).find("signature"),
             std::string::npos);
@@ -345,14 +384,14 @@ TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
 
   server_->route("/packages/p", {404, ""});
   sent.clear();
-  EXPECT_EQ(errorOf([&] {
+  EXPECT_EQ(rejectionOf([&] {
               page.value("updater_download", {{"rid", rid}, {"onEvent", 4}});
             }),
             "Download request failed with status: 404");
   EXPECT_TRUE(sent.empty());
 
   EXPECT_TRUE(page.value("close_resource", {{"rid", rid}}).is_null());
-  EXPECT_NE(errorOf([&] {
+  EXPECT_NE(rejectionOf([&] {
               page.value("updater_install", {{"rid", rid}});
             }).find("invalid"),
             std::string::npos);
@@ -534,7 +573,7 @@ TEST_F(UpdaterIntegration, FinishedOnlyForAVerifiedInstallerReadyToStart) {
   for (const char* command : {"updater_download_and_install", "updater_download"}) {
     SCOPED_TRACE(command);
     const json rid = page.value("updater_check", json::object())["rid"];
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(rejectionOf([&] {
                 page.value(command, {{"rid", rid}, {"onEvent", 1}});
               }),
               "the update package is neither an installer nor an archive holding one");

@@ -11,17 +11,6 @@ namespace qimo::updater::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "qimo-updater-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 void runOrThrow(const std::string& command) {
   if (std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) != 0)
     throw std::runtime_error("command failed: " + command);
@@ -54,21 +43,31 @@ std::string quoted(const fs::path& path) {
 }  // namespace
 
 TestCertificates::TestCertificates(const fs::path& dir)
-    : caFile(dir / "ca.pem"), certFile(dir / "server.pem"), keyFile(dir / "server.key") {
-  const fs::path caKey = dir / "ca.key", request = dir / "server.csr",
-                 extensions = dir / "server.ext";
+    : caFile(dir / "ca.pem"),
+      certFile(dir / "server.pem"),
+      keyFile(dir / "server.key"),
+      otherNameCertFile(dir / "other-name.pem"),
+      otherNameKeyFile(dir / "other-name.key") {
+  const fs::path caKey = dir / "ca.key";
   const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
   runOrThrow("openssl req -x509" + ec + " -keyout " + quoted(caKey) + " -out " + quoted(caFile) +
              " -days 2 -subj '/CN=QIMO updater test CA' -addext basicConstraints=critical,CA:TRUE"
              " -addext keyUsage=critical,keyCertSign,cRLSign");
-  runOrThrow("openssl req" + ec + " -keyout " + quoted(keyFile) + " -out " + quoted(request) +
-             " -subj '/CN=127.0.0.1'");
-  writeFile(extensions,
-            "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,"
-            "DNS:localhost\n");
-  runOrThrow("openssl x509 -req -in " + quoted(request) + " -CA " + quoted(caFile) + " -CAkey " +
-             quoted(caKey) + " -CAcreateserial -days 2 -out " + quoted(certFile) + " -extfile " +
-             quoted(extensions));
+  auto issue = [&](const fs::path& cert, const fs::path& key, const std::string& commonName,
+                   const std::string& names) {
+    const fs::path request = cert.string() + ".csr", extensions = cert.string() + ".ext";
+    runOrThrow("openssl req" + ec + " -keyout " + quoted(key) + " -out " + quoted(request) +
+               " -subj '/CN=" + commonName + "'");
+    writeFile(
+        extensions,
+        "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=" + names + "\n");
+    runOrThrow("openssl x509 -req -in " + quoted(request) + " -CA " + quoted(caFile) + " -CAkey " +
+               quoted(caKey) + " -CAcreateserial -days 2 -out " + quoted(cert) + " -extfile " +
+               quoted(extensions));
+  };
+  issue(certFile, keyFile, "127.0.0.1", "IP:127.0.0.1,DNS:localhost");
+  issue(otherNameCertFile, otherNameKeyFile, "updates.qimo-erp.example",
+        "DNS:updates.qimo-erp.example");
 }
 
 MinisignKeys::MinisignKeys(const fs::path& dir)
@@ -92,7 +91,10 @@ std::string MinisignKeys::sign(const fs::path& file, bool legacy,
 }
 
 UpdateServer::UpdateServer(const TestCertificates& certificates)
-    : server_(certificates.certFile.c_str(), certificates.keyFile.c_str()) {
+    : UpdateServer(certificates.certFile, certificates.keyFile) {}
+
+UpdateServer::UpdateServer(const fs::path& certFile, const fs::path& keyFile)
+    : server_(certFile.c_str(), keyFile.c_str()) {
   server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     Route found;
     {
@@ -231,7 +233,7 @@ nlohmann::json BridgeClient::value(const std::string& command, const nlohmann::j
   const nlohmann::json reply = messages.back();
   messages.pop_back();
   for (auto& message : messages) events.push_back(std::move(message));
-  if (reply["ok"] != true) throw std::runtime_error(reply["error"].get<std::string>());
+  if (reply["ok"] != true) throw BridgeRejection(reply["error"].get<std::string>());
   return reply["value"];
 }
 

@@ -21,6 +21,7 @@
 
 #include "installer_launcher.hpp"
 #include "ipc/registry.h"
+#include "test_helpers.h"
 
 namespace qimo::updater::testing {
 
@@ -98,6 +99,11 @@ class RecordingExit final : public ProcessExit {
   std::vector<int> codes_;
 };
 
+// A call the shell's bridge rejected; what() is the rejection's text.
+struct BridgeRejection : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // The page's side of the bridge: calls commands through a real registry, as the page does. What
 // the shell sends is taken the moment it is queued, so `on_message` sees it in order with
 // whatever else the test records (e.g. a Timeline).
@@ -112,7 +118,7 @@ class BridgeClient {
   // Every message the page receives up to the call's reply (the reply last).
   std::vector<nlohmann::json> call(const std::string& command, const nlohmann::json& args,
                                    ipc::Caller caller = {ipc::kMainWindow, true});
-  // The call's value; a rejection is thrown as std::runtime_error with its text. Channel
+  // The call's value; a rejection is thrown as BridgeRejection. Channel
   // messages on the way are kept in `events` as {"kind", "channel", "message"} records.
   nlohmann::json value(const std::string& command, const nlohmann::json& args);
   std::vector<nlohmann::json> events;
@@ -129,18 +135,7 @@ class BridgeClient {
   std::int64_t next_id_ = 1;
 };
 
-// A fresh folder under the system's temp folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = qimo::test_helpers::TempDir;
 
 // Runs a shell command line; fails the calling test (by exception) when it does not exit 0.
 void runOrThrow(const std::string& command);
@@ -153,6 +148,8 @@ std::string base64(const std::string& bytes);
 struct TestCertificates {
   explicit TestCertificates(const std::filesystem::path& dir);
   std::filesystem::path caFile, certFile, keyFile;
+  // From the same authority, for a name that is not this machine's.
+  std::filesystem::path otherNameCertFile, otherNameKeyFile;
 };
 
 // A minisign key pair made with the minisign tool; signs files with it.
@@ -185,6 +182,7 @@ struct Route {
 class UpdateServer {
  public:
   UpdateServer(const TestCertificates& certificates);
+  UpdateServer(const std::filesystem::path& certFile, const std::filesystem::path& keyFile);
   ~UpdateServer();
   void route(const std::string& path, Route route);
   std::string url(const std::string& path) const;

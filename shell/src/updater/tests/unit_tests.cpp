@@ -9,6 +9,7 @@
 #include "manifest.hpp"
 #include "minisign.hpp"
 #include "package.hpp"
+#include "test_helpers.h"
 #include "updater/commands.h"
 #include "version.hpp"
 
@@ -26,14 +27,8 @@ std::vector<std::uint8_t> bytesOf(std::string_view text) {
   return {text.begin(), text.end()};
 }
 
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const UpdaterError& error) {
-    return error.what();
-  }
-  return "";
-}
+// The updater's own failures; anything else fails the test.
+const auto errorOf = &qimo::test_helpers::errorOf<UpdaterError>;
 
 }  // namespace
 

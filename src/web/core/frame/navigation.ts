@@ -12,6 +12,9 @@ import {
   ReportsIcon,
   type IconComponent,
 } from '../ui/icons';
+// Which roles list each section. The reference backend's access tests read the
+// same table, so a section and the service's answers to its calls stay in step.
+import sectionRoles from './sectionRoles.json';
 
 export type TabId = 'dashboard' | 'customers' | 'orders' | 'production' | 'inventory' | 'finances' | 'reports' | 'admin';
 
@@ -23,21 +26,23 @@ export interface NavEntry {
   roles: readonly RoleCode[];
 }
 
+const ROLES: Readonly<Record<TabId, readonly RoleCode[]>> = sectionRoles as Record<TabId, RoleCode[]>;
+
 export const NAV_ENTRIES: readonly NavEntry[] = [
   {
     id: 'dashboard',
     label: 'الرئيسية',
     sublabel: 'لوحة التحكم والمؤشرات',
     icon: DashboardIcon,
-    roles: ['ADMIN', 'CASHIER', 'MANAGER', 'WORKER', 'DESIGNER', 'ACCOUNTANT'],
+    roles: ROLES.dashboard,
   },
-  { id: 'customers', label: 'العملاء', sublabel: 'سجل وإدارة العملاء', icon: CustomersIcon, roles: ['ADMIN', 'CASHIER', 'MANAGER', 'ACCOUNTANT'] },
-  { id: 'orders', label: 'الطلبات والمبيعات', sublabel: 'المبيعات وتتبع الطلبيات', icon: OrdersIcon, roles: ['ADMIN', 'CASHIER', 'MANAGER'] },
-  { id: 'production', label: 'ورشة الإنتاج', sublabel: 'خطوات ومراحل التشغيل', icon: ProductionIcon, roles: ['ADMIN', 'MANAGER', 'WORKER', 'DESIGNER'] },
-  { id: 'inventory', label: 'المخزون والخامات', sublabel: 'المواد الخام والخامات', icon: InventoryIcon, roles: ['ADMIN', 'MANAGER', 'ACCOUNTANT'] },
-  { id: 'finances', label: 'الخزينة والسيولة', sublabel: 'المقبوضات والمتحصلات', icon: FinancesIcon, roles: ['ADMIN', 'ACCOUNTANT', 'MANAGER'] },
-  { id: 'reports', label: 'التقارير والأرباح', sublabel: 'القوائم والأرباح الأسبوعية', icon: ReportsIcon, roles: ['ADMIN', 'ACCOUNTANT', 'MANAGER'] },
-  { id: 'admin', label: 'الإعدادات والرقابة', sublabel: 'المستخدمين وسجل الأمان', icon: AdminIcon, roles: ['ADMIN'] },
+  { id: 'customers', label: 'العملاء', sublabel: 'سجل وإدارة العملاء', icon: CustomersIcon, roles: ROLES.customers },
+  { id: 'orders', label: 'الطلبات والمبيعات', sublabel: 'المبيعات وتتبع الطلبيات', icon: OrdersIcon, roles: ROLES.orders },
+  { id: 'production', label: 'ورشة الإنتاج', sublabel: 'خطوات ومراحل التشغيل', icon: ProductionIcon, roles: ROLES.production },
+  { id: 'inventory', label: 'المخزون والخامات', sublabel: 'المواد الخام والخامات', icon: InventoryIcon, roles: ROLES.inventory },
+  { id: 'finances', label: 'الخزينة والسيولة', sublabel: 'المقبوضات والمتحصلات', icon: FinancesIcon, roles: ROLES.finances },
+  { id: 'reports', label: 'التقارير والأرباح', sublabel: 'القوائم والأرباح الأسبوعية', icon: ReportsIcon, roles: ROLES.reports },
+  { id: 'admin', label: 'الإعدادات والرقابة', sublabel: 'المستخدمين وسجل الأمان', icon: AdminIcon, roles: ROLES.admin },
 ];
 
 /** The user's role codes; a stored record without a list has none. */

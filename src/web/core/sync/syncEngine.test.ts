@@ -1,12 +1,12 @@
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeService, type FakeAnswer, type FakeRoute } from '../../test/fakeService';
 import { emitServiceSignal, onServiceSignal } from '../api/serviceSignals';
 import { LocalStore, type OutboxOperation } from '../store/localStore';
 import { ClientSyncEngine, SYNC_CURSOR_KEY, newOperationId, syncEngine, type ConnectivityState } from './syncEngine';
 
-type Answer = () => Response | Promise<Response>;
-const json = (status: number, body: unknown) => new Response(JSON.stringify(body), { status });
-const unreachable: Answer = () => Promise.reject(new TypeError('Failed to fetch'));
+const json = (status: number, body: unknown): FakeAnswer => ({ status, body });
+const unreachable: FakeAnswer = 'unreachable';
 
 interface SentRequest {
   path: string;
@@ -14,30 +14,26 @@ interface SentRequest {
   body: Record<string, unknown>;
 }
 
-/** A fake service at the network boundary: one answer per sync endpoint. */
-function stubService(answers: { push?: Answer; pull?: Answer }) {
-  const sent: SentRequest[] = [];
-  vi.stubGlobal(
-    'fetch',
-    vi.fn(async (url: string, init: RequestInit) => {
-      const path = new URL(url, 'http://x').pathname;
-      sent.push({ path, headers: init.headers as Record<string, string>, body: JSON.parse(String(init.body)) });
-      const answer = path.endsWith('/sync/push') ? answers.push : answers.pull;
-      return answer ? answer() : json(200, { success: true, data: {} });
-    }),
-  );
-  return sent;
+/** The service's two sync endpoints; one left out answers success with empty data. Returns what was sent. */
+function stubService(answers: { push?: FakeRoute; pull?: FakeRoute }) {
+  const service = fakeService({
+    'POST /api/v1/sync/push': answers.push ?? json(200, { success: true, data: {} }),
+    'POST /api/v1/sync/pull': answers.pull ?? json(200, { success: true, data: {} }),
+  });
+  return service.requests as SentRequest[];
 }
 
+/** A queued order whose key, payload and time all differ from every other id's. */
 function op(operationId: string): OutboxOperation {
+  const minute = String(operationId.charCodeAt(0) % 60).padStart(2, '0');
   return {
     operationId,
     entityType: 'orders',
     entityId: null,
     action: 'INSERT',
-    idempotencyKey: `IDEM-ORD-${operationId}`,
-    payload: { customerId: 1 },
-    clientTimestamp: '2026-08-30T09:15:00.000Z',
+    idempotencyKey: `IDEM-ORD-17566${operationId}`,
+    payload: { customerId: `c-${operationId}`, paymentMethod: 'CASH', items: [{ productType: 'BANNER', unitPrice: '12.50', quantity: operationId.length }] },
+    clientTimestamp: `2026-08-30T09:${minute}:00.000Z`,
   };
 }
 
@@ -95,10 +91,11 @@ describe('a sync pass', () => {
 
     expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push', '/api/v1/sync/pull']);
     const push = sent[0]!;
-    expect(push.headers).toEqual({ 'Content-Type': 'application/json', Authorization: 'Bearer T1' });
+    expect(push.headers).toEqual({ 'content-type': 'application/json', authorization: 'Bearer T1' });
     expect(push.body.clientId).toBe('CLIENT-WEB-APP');
     expect(push.body.deviceName).toBe(navigator.userAgent);
-    expect((push.body.operations as OutboxOperation[]).map((o) => o.operationId)).toEqual(['A', 'B', 'C']);
+    // Each record goes out whole, exactly as queued: key, payload and time.
+    expect(push.body.operations).toEqual([op('A'), op('B'), op('C')]);
     expect(sent[1]!.body).toEqual({ clientId: 'CLIENT-WEB-APP', lastSyncCursor: null, limit: 100 });
 
     expect((await store.getOutboxQueue()).map((o) => o.operationId)).toEqual(['C']);
@@ -140,7 +137,7 @@ describe('a sync pass', () => {
 
   it.each([
     ['an unreachable service', unreachable],
-    ['a 2xx answer that is no JSON', () => new Response('<html>', { status: 200 })],
+    ['a 2xx answer that is no JSON', () => ({ text: '<html>' })],
     ['an answer marked success without data', () => json(200, { success: true })],
   ])('ends SYNC_ERROR on %s with the outbox and cursor unchanged', async (_case, answer) => {
     localStorage.setItem(SYNC_CURSOR_KEY, 'CUR-0');
@@ -156,7 +153,7 @@ describe('a sync pass', () => {
   it('drops a trigger that arrives during a pass, and gives up on a hung request', async () => {
     vi.stubEnv('VITE_QIMO_REQUEST_TIMEOUT_MS', '100');
     await store.saveOutboxOperation(op('A'));
-    const sent = stubService({ push: () => new Promise<Response>(() => {}) });
+    const sent = stubService({ push: () => ({ hold: new Promise<FakeAnswer>(() => {}) }) });
     const first = engine.triggerSync();
     await engine.triggerSync();
     await first;
@@ -195,8 +192,8 @@ describe('what the service said about each operation', () => {
 
   it('replaces an operation only after the running pass, and not at all once that pass delivered it', async () => {
     await store.saveOutboxOperation(op('A'));
-    let release: (r: Response) => void = () => {};
-    stubService({ push: () => new Promise<Response>((resolve) => (release = resolve)) });
+    let release: (answer: FakeAnswer) => void = () => {};
+    stubService({ push: () => ({ hold: new Promise<FakeAnswer>((resolve) => (release = resolve)) }) });
     const pass = engine.triggerSync();
     const replaced = engine.replaceMutation('A', 'IDEM-ORD-NEW', { customerId: 2 });
     await settle();
@@ -252,6 +249,11 @@ describe('queuing and connectivity', () => {
     expect(states).toContainEqual({ status: 'ONLINE', pendingCount: 1 });
     await settle();
     expect(sent.map((r) => r.path)).toEqual(['/api/v1/sync/push', '/api/v1/sync/pull']);
+    expect(sent[0]!.body.operations).toEqual([queued]);
+
+    // Still queued, it goes out again the same: a retry never makes a new key or time.
+    await engine.triggerSync();
+    expect(sent[2]!.body.operations).toEqual([queued]);
   });
 
   it('keeps trying the local service while the network signal is off, showing OFFLINE until a pass reaches it', async () => {

@@ -2,7 +2,7 @@ import { cleanup, render, screen, waitFor, within } from '@testing-library/react
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../core/api';
-import { fakeService, ok, refused, type Reply } from '../orders/fakeService';
+import { fakeService, ok, refused, type FakeAnswer } from '../../test/fakeService';
 import { CustomersView } from './CustomersView';
 import { filterCustomers, type Customer } from './customer';
 
@@ -74,15 +74,15 @@ describe('CustomersView', () => {
   it('shows the offline banner for a cached list and drops it after a fresh load', async () => {
     const service = fakeService({ [LIST]: ok({ items: register }) });
     await apiClient.get('/api/v1/customers', 'tok'); // leaves a cached copy behind
-    service.route(LIST, 'unreachable');
-    service.route(CREATE, ok({ id: 'c4' }, 201));
+    service.on(LIST, 'unreachable');
+    service.on(CREATE, ok({ id: 'c4' }, 201));
     const user = userEvent.setup({ delay: null });
     render(<CustomersView token="tok" />);
 
     expect(await screen.findByText(/وضع العمل بدون اتصال/)).toBeTruthy();
     expect(screen.getByText('Ahmed Printing')).toBeTruthy();
 
-    service.route(LIST, ok({ items: [...register, { id: 'c4', name: 'New One', phone: '0100' }] }));
+    service.on(LIST, ok({ items: [...register, { id: 'c4', name: 'New One', phone: '0100' }] }));
     const dialog = await openDialog(user);
     await user.type(within(dialog).getByPlaceholderText('مثال: مطبعة الشروق / شركة النور'), 'New One');
     await user.type(within(dialog).getByPlaceholderText('مثال: 01012345678'), '0100');
@@ -100,8 +100,8 @@ describe('CustomersView', () => {
     render(<CustomersView token="tok" />);
     await screen.findByRole('table');
 
-    service.route(LIST, ok({}));
-    service.route(CREATE, ok({ id: 'c9' }));
+    service.on(LIST, ok({}));
+    service.on(CREATE, ok({ id: 'c9' }));
     let dialog = await openDialog(user);
     await user.type(within(dialog).getByPlaceholderText('مثال: مطبعة الشروق / شركة النور'), 'x');
     await user.type(within(dialog).getByPlaceholderText('مثال: 01012345678'), '1');
@@ -110,7 +110,7 @@ describe('CustomersView', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(await screen.findByText('إجمالي العملاء: 3')).toBeTruthy();
 
-    service.route(LIST, refused(500, 'خطأ'));
+    service.on(LIST, refused(500, 'خطأ'));
     dialog = await openDialog(user);
     await user.type(within(dialog).getByPlaceholderText('مثال: مطبعة الشروق / شركة النور'), 'y');
     await user.type(within(dialog).getByPlaceholderText('مثال: 01012345678'), '2');
@@ -122,10 +122,10 @@ describe('CustomersView', () => {
     expect(service.to(LIST)).toHaveLength(3);
   });
 
-  it.each<[string, Reply, string]>([
+  it.each<[string, FakeAnswer, string]>([
     ['the service refuses with its message', refused(409, 'العميل مسجل بالفعل'), 'العميل مسجل بالفعل'],
     ['the service refuses without a message', refused(400), 'حدث خطأ أثناء إضافة العميل'],
-    ['a 2xx answer marked failed', { status: 200, json: { success: false } }, 'حدث خطأ أثناء إضافة العميل'],
+    ['a 2xx answer marked failed', { status: 200, body: { success: false } }, 'حدث خطأ أثناء إضافة العميل'],
     ['the service is unreachable', 'unreachable', 'تعذر الاتصال بالخادم لإضافة العميل'],
     ['the answer is not JSON', { status: 502, text: '<html>Bad gateway</html>' }, 'تعذر الاتصال بالخادم لإضافة العميل'],
   ])('a failed save (%s) shows its message and keeps values and error across close and reopen', async (_case, reply, message) => {

@@ -131,7 +131,7 @@ describe('InventoryView loading', () => {
   it('keeps the empty lists and logs when a read fails with nothing cached', async () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    service.on('GET /api/v1/workflows', refused('غير مصرح', 403));
+    service.on('GET /api/v1/workflows', refused(403, 'غير مصرح'));
     await showInventory();
     expect(screen.getByText('لا توجد خامات مسجلة في المخزون حتى الآن')).toBeTruthy();
     expect(errors).toHaveBeenCalledWith('[InventoryView] Load error:', expect.anything());
@@ -196,7 +196,7 @@ describe('InventoryView materials', () => {
   });
 
   it.each([
-    ['refused with a message', refused('اسم الخامة مسجل من قبل'), '⚠ اسم الخامة مسجل من قبل'],
+    ['refused with a message', refused(400, 'اسم الخامة مسجل من قبل'), '⚠ اسم الخامة مسجل من قبل'],
     ['refused without one', refused(), '⚠ حدث خطأ أثناء الحفظ'],
     ['unreachable', 'unreachable' as const, '⚠ لا يوجد اتصال بالشبكة'],
     ['answered with no JSON', { text: 'oops', status: 500 }, '⚠ لا يوجد اتصال بالشبكة'],
@@ -249,7 +249,7 @@ describe('InventoryView products', () => {
   it('edits a product without a default unit as "قطعة" and shows a refusal in the dialog and the banner', async () => {
     const user = userEvent.setup({ delay: null });
     await openProductsTab();
-    service.on('PATCH /api/v1/products/p2', refused('الاسم مستخدم'));
+    service.on('PATCH /api/v1/products/p2', refused(400, 'الاسم مستخدم'));
 
     await user.click(within(row('درع أكريليك')).getByRole('button', { name: '✏️ تعديل' }));
     const dialog = screen.getByRole('dialog', { name: 'تعديل بيانات المنتج / الخدمة' });

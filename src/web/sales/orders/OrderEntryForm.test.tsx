@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { syncEngine } from '../../core/sync';
 import type { Customer } from '../customers/customer';
-import { fakeService, ok, refused, type Reply } from './fakeService';
+import { fakeService, ok, refused, type FakeAnswer } from '../../test/fakeService';
 import { OrderEntryForm } from './OrderEntryForm';
 import { firstLine, typeChoices } from './orderEntry';
 import type { CatalogueProduct } from './orderRecords';
@@ -105,7 +105,7 @@ describe('the order request', () => {
     expect(service.to(ORDERS)[0]!.body).toMatchObject({ items: [{ productType: 'p-2' }] });
   });
 
-  it.each<[string, Reply, string]>([
+  it.each<[string, FakeAnswer, string]>([
     ['with its message', refused(400, 'سعر الوحدة غير صالح'), 'سعر الوحدة غير صالح'],
     ['without one', refused(500), 'حدث خطأ أثناء حفظ الطلب'],
   ])('shows a refused order %s and stays open with its values', async (_case, reply, message) => {
@@ -130,8 +130,8 @@ describe('the customer of the order', () => {
     await typeNewCustomer(user, ' سارة ', '0100 200');
     await submit(user);
 
-    expect(onSaved).toHaveBeenCalledOnce();
-    expect(service.sent.map((r) => `${r.method} ${r.path}`)).toEqual([CUSTOMERS, ORDERS]);
+    await waitFor(() => expect(onSaved).toHaveBeenCalledOnce());
+    expect(service.requests.map((r) => `${r.method} ${r.path}`)).toEqual([CUSTOMERS, ORDERS]);
     expect(service.to(CUSTOMERS)[0]!.body).toEqual({
       name: ' سارة ',
       phone: '0100 200',
@@ -151,10 +151,10 @@ describe('the customer of the order', () => {
     await typeNewCustomer(user, name, phone);
     await submit(user);
     expect(await form().findByText('⚠ يرجى اختيار عميل أو إدخال بيانات عميل جديد')).toBeTruthy();
-    expect(service.sent).toHaveLength(0);
+    expect(service.requests).toHaveLength(0);
   });
 
-  it.each<[string, Reply, string]>([
+  it.each<[string, FakeAnswer, string]>([
     ['with its message', refused(409, 'رقم الهاتف مسجل لعميل آخر'), 'رقم الهاتف مسجل لعميل آخر'],
     ['without one', refused(400), 'فشل إنشاء العميل'],
   ])('stops when the service refuses the new customer %s: no order sent or queued', async (_case, reply, message) => {
@@ -182,7 +182,7 @@ describe('one open form, one customer and one key per submission', () => {
     expect(await form().findByText('⚠ سعر الوحدة غير صالح')).toBeTruthy();
     await submit(user); // the same values again
 
-    service.route(ORDERS, ok({ id: 'o-1' }, 201));
+    service.on(ORDERS, ok({ id: 'o-1' }, 201));
     await user.clear(price);
     await user.type(price, '150.00');
     await submit(user);
@@ -204,7 +204,7 @@ describe('one open form, one customer and one key per submission', () => {
     await submit(user);
     await form().findByText('⚠ مرفوض');
     await user.type(form().getByPlaceholderText('رقم الهاتف *'), '5');
-    service.route(CUSTOMERS, ok({ id: 'c-b' }, 201));
+    service.on(CUSTOMERS, ok({ id: 'c-b' }, 201));
     await submit(user);
     await waitFor(() => expect(service.to(ORDERS)).toHaveLength(2));
     expect(service.to(CUSTOMERS).map((request) => (request.body as { phone: string }).phone)).toEqual(['0144', '01445']);
@@ -219,7 +219,7 @@ describe('one open form, one customer and one key per submission', () => {
 });
 
 describe('queueing when the service is out of reach', () => {
-  it.each<[string, Reply]>([
+  it.each<[string, FakeAnswer]>([
     ['cannot be reached', 'unreachable'],
     ['answers with a body that is not JSON', { status: 502, text: '<html>Bad gateway</html>' }],
   ])('queues the order when the service %s, then closes and resets after two seconds', async (_case, reply) => {
@@ -293,8 +293,8 @@ describe('queueing when the service is out of reach', () => {
 
 describe('the form lifecycle', () => {
   it('ignores a second submit while saving, and keeps entries after "✕" but not after "إلغاء"', async () => {
-    let release: (reply: Reply) => void = () => {};
-    const service = fakeService({ [CUSTOMERS]: { hold: new Promise<Reply>((resolve) => (release = resolve)) }, [ORDERS]: refused(400, 'مرفوض') });
+    let release: (reply: FakeAnswer) => void = () => {};
+    const service = fakeService({ [CUSTOMERS]: { hold: new Promise<FakeAnswer>((resolve) => (release = resolve)) }, [ORDERS]: refused(400, 'مرفوض') });
     const user = userEvent.setup({ delay: null });
     const { onClose, reopen } = renderForm();
     await typeNewCustomer(user, 'هالة', '0155');

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../core/api';
 import { localStore } from '../../core/store';
-import { fakeService, ok, refused, type Reply } from './fakeService';
+import { fakeService, ok, refused, type FakeAnswer } from '../../test/fakeService';
 import { OrdersView } from './OrdersView';
 import type { Order } from './orderRecords';
 
@@ -86,7 +86,7 @@ describe('OrdersView table', () => {
   it('shows the orders when only the products cannot be had; the entry form says its choice is limited', async () => {
     const service = serveLists();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    service.route('GET /api/v1/products', 'unreachable');
+    service.on('GET /api/v1/products', 'unreachable');
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
     expect(screen.queryByText('لا توجد طلبيات مسجلة حتى الآن')).toBeNull();
@@ -97,9 +97,9 @@ describe('OrdersView table', () => {
     expect(within(dialog).getByRole('option', { name: 'طباعة مجات وسيراميك' })).toBeTruthy();
     cleanup();
 
-    service.route('GET /api/v1/products', ok([]));
+    service.on('GET /api/v1/products', ok([]));
     await apiClient.get('/api/v1/customers', 'tok');
-    service.route('GET /api/v1/customers', 'unreachable');
+    service.on('GET /api/v1/customers', 'unreachable');
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
     expect(screen.getByText(/يتم عرض الطلبيات المخزنة محلياً بالذاكرة/)).toBeTruthy();
@@ -113,14 +113,14 @@ describe('a list that cannot be had', () => {
   ])('never looks like an empty shop when the service %s', async (_case, answer, text) => {
     const service = serveLists();
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    service.route(ORDERS, answer as Reply);
+    service.on(ORDERS, answer as FakeAnswer);
     render(<OrdersView token="tok" />);
     const failure = await screen.findByTestId('load-failure');
     expect(failure.textContent).toContain('تعذر تحميل الطلبات');
     expect(failure.textContent).toContain(text);
     expect(screen.queryByText('لا توجد طلبيات مسجلة حتى الآن')).toBeNull();
 
-    service.route(ORDERS, ok({ items: sample }));
+    service.on(ORDERS, ok({ items: sample }));
     await userEvent.setup({ delay: null }).click(within(failure).getByRole('button', { name: 'إعادة المحاولة' }));
     await screen.findByRole('table');
     expect(screen.queryByTestId('load-failure')).toBeNull();
@@ -137,7 +137,7 @@ describe('cancelling an order', () => {
 
   it('refuses a blank reason, sends the reason untrimmed, then drops the cached list and loads again', async () => {
     const service = serveLists();
-    service.route('POST /api/v1/orders/0001/cancel', ok({ id: '0001' }));
+    service.on('POST /api/v1/orders/0001/cancel', ok({ id: '0001' }));
     const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     const { dialog, reason } = await openCancel(user);
@@ -147,7 +147,7 @@ describe('cancelling an order', () => {
     expect(within(dialog).getByText('⚠ يرجى كتابة سبب الإلغاء')).toBeTruthy();
     expect(service.to('POST /api/v1/orders/0001/cancel')).toHaveLength(0);
 
-    service.route(ORDERS, ok({ items: [order('0001', { status: 'CANCELLED' })] }));
+    service.on(ORDERS, ok({ items: [order('0001', { status: 'CANCELLED' })] }));
     await user.type(reason, 'طلب العميل ');
     await user.click(within(dialog).getByRole('button', { name: 'تأكيد الإلغاء' }));
 
@@ -168,12 +168,12 @@ describe('cancelling an order', () => {
   it('leaves the list as it was when the reload after a cancel cannot reach the service', async () => {
     const service = serveLists();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    service.route('POST /api/v1/orders/0001/cancel', ok({}));
+    service.on('POST /api/v1/orders/0001/cancel', ok({}));
     const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     const { dialog, reason } = await openCancel(user);
 
-    service.route(ORDERS, 'unreachable');
+    service.on(ORDERS, 'unreachable');
     await user.type(reason, 'خطأ');
     await user.click(within(dialog).getByRole('button', { name: 'تأكيد الإلغاء' }));
     await screen.findByText('✓ تم إلغاء الطلب ORD-2026-12-0001 بنجاح');
@@ -183,14 +183,14 @@ describe('cancelling an order', () => {
     expect(screen.queryByText(/وضع العمل بدون اتصال/)).toBeNull();
   });
 
-  it.each<[string, Reply, string]>([
+  it.each<[string, FakeAnswer, string]>([
     ['refused with a message', refused(409, 'الطلب ملغي بالفعل'), 'الطلب ملغي بالفعل'],
     ['refused without one', refused(400), 'فشل إلغاء الطلب'],
     ['unreachable', 'unreachable', 'حدث خطأ بالاتصال'],
     ['not JSON', { status: 200, text: 'OK' }, 'حدث خطأ بالاتصال'],
   ])('a cancel %s keeps the dialog open with its message', async (_case, reply, message) => {
     const service = serveLists();
-    service.route('POST /api/v1/orders/0001/cancel', reply);
+    service.on('POST /api/v1/orders/0001/cancel', reply);
     const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     const { dialog, reason } = await openCancel(user);
@@ -222,16 +222,16 @@ describe('deleting an order', () => {
     expect(service.to(DELETE)).toHaveLength(0);
   });
 
-  it.each<[string, string, Reply, string]>([
+  it.each<[string, string, FakeAnswer, string]>([
     ['the word with blanks around it, answer with a message', ' حذف ', ok({ message: 'تم حذف الطلب ORD-2026-12-0002' }), '✓ تم حذف الطلب ORD-2026-12-0002'],
     ['the bare word, answer without a message', 'حذف', ok(null), '✓ تم حذف الطلب نهائيًا'],
   ])('deletes after %s', async (_case, word, reply, notice) => {
     const service = serveLists();
-    service.route(DELETE, reply);
+    service.on(DELETE, reply);
     const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
-    service.route(ORDERS, ok({ items: sample.filter((o) => o.id !== '0002') }));
+    service.on(ORDERS, ok({ items: sample.filter((o) => o.id !== '0002') }));
     await typeWordAndSubmit(user, word);
     expect(await screen.findByText(notice)).toBeTruthy();
     await waitFor(() => expect(screen.queryByText('ORD-2026-12-0002')).toBeNull());
@@ -245,13 +245,13 @@ describe('deleting an order', () => {
     expect(service.to(ORDERS)).toHaveLength(2);
   });
 
-  it.each<[string, Reply, string]>([
+  it.each<[string, FakeAnswer, string]>([
     ['refused by role', refused(403, 'غير مصرح لك بحذف الطلبات'), 'غير مصرح لك بحذف الطلبات'],
     ['refused without a message', refused(404), 'فشل حذف الطلب'],
     ['unreachable', 'unreachable', 'حدث خطأ بالاتصال'],
   ])('a delete %s keeps the dialog open with its message', async (_case, reply, message) => {
     const service = serveLists();
-    service.route(DELETE, reply);
+    service.on(DELETE, reply);
     const user = userEvent.setup({ delay: null });
     render(<OrdersView token="tok" />);
     const dialog = await typeWordAndSubmit(user, 'حذف');

@@ -41,7 +41,7 @@ function serveWorkshop(service: FakeService) {
     }),
   );
   service.on('GET /api/v1/orders/o3', ok({ items: [{ id: 'i4', item_description: 'درع أكريليك', product_type: 'ACR-01' }] }));
-  service.on('GET /api/v1/orders/o4', refused('غير موجود', 404));
+  service.on('GET /api/v1/orders/o4', refused(404, 'غير موجود'));
   service.on(
     'GET /api/v1/production/jobs/i1',
     ok({
@@ -52,7 +52,7 @@ function serveWorkshop(service: FakeService) {
       steps: [step('s1', 1, 'Cutting', 'COMPLETED'), step('s2', 2, 'Assembly', 'COMPLETED'), step('s3', 3, 'Quality Check')],
     }),
   );
-  service.on('GET /api/v1/production/jobs/i2', refused('لا توجد شغلة', 404));
+  service.on('GET /api/v1/production/jobs/i2', refused(404, 'لا توجد شغلة'));
   service.on('GET /api/v1/production/jobs/i3', ok({ id: 'j3', status: 'CANCELLED', steps: [] }));
   service.on(
     'GET /api/v1/production/jobs/i4',
@@ -200,8 +200,8 @@ describe('ProductionView finishing a step', () => {
   });
 
   it.each([
-    ['with the service message', refused('هذه المرحلة لمصمم فقط', 403), 'فشل انتقال المرحلة: هذه المرحلة لمصمم فقط'],
-    ['without a message', refused(undefined, 409), 'فشل انتقال المرحلة: '],
+    ['with the service message', refused(403, 'هذه المرحلة لمصمم فقط'), 'فشل انتقال المرحلة: هذه المرحلة لمصمم فقط'],
+    ['without a message', refused(409), 'فشل انتقال المرحلة: '],
   ])('a refusal %s raises the alert and keeps the board', async (_, answer, alertText) => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     await showBoard();
@@ -235,7 +235,7 @@ describe('ProductionView cancel dialog', () => {
   it('sends reason and material choice, keeps its error line, and starts fresh for each job', async () => {
     const user = userEvent.setup({ delay: null });
     await showBoard();
-    service.on('POST /api/v1/production/jobs/j1/cancel', refused('الشغلة منتهية بالفعل'));
+    service.on('POST /api/v1/production/jobs/j1/cancel', refused(400, 'الشغلة منتهية بالفعل'));
 
     await user.click(within(card('ORD-1')).getByRole('button', { name: '🚫 إلغاء' }));
     let dialog = screen.getByRole('dialog', { name: 'إلغاء طلب الورشة (ORD-1)' });

@@ -1,0 +1,31 @@
+#include "endpoints.h"
+
+#include "auth.h"
+#include "catalog.h"
+#include "counter.h"
+#include "customers.h"
+#include "finance.h"
+#include "orders.h"
+#include "production.h"
+#include "reports.h"
+#include "sync.h"
+#include "users.h"
+#include "workflows.h"
+
+namespace qimo {
+
+void register_endpoints(Api& api) {
+  register_auth(api);
+  register_sync(api);
+  register_customers(api);
+  register_orders(api);
+  register_counter(api);
+  register_production(api);
+  register_catalog(api);
+  register_workflows(api);
+  register_finance(api);
+  register_reports(api);
+  register_users(api);
+}
+
+}  // namespace qimo
