@@ -2,7 +2,7 @@ import { cleanup, render, screen, waitFor, within } from '@testing-library/react
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../core/api';
-import { fakeService, ok, refused } from './fakeService';
+import { fakeService, ok, refused } from '../../test/fakeService';
 import { OrdersView } from './OrdersView';
 import type { Order } from './orderRecords';
 
@@ -79,7 +79,7 @@ describe('the counter on the orders screen', () => {
   it('collects the remaining amount by default, and a repeat after a lost answer carries the same key', async () => {
     const service = serve();
     const path = 'POST /api/v1/orders/0001/payments';
-    service.route(path, 'unreachable');
+    service.on(path, 'unreachable');
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
     const user = userEvent.setup({ delay: null });
@@ -92,7 +92,7 @@ describe('the counter on the orders screen', () => {
     await user.click(within(dialog).getByRole('button', { name: 'تأكيد التحصيل' }));
     expect(await within(dialog).findByText(/حدث خطأ بالاتصال/)).toBeTruthy();
 
-    service.route(path, ok(order('0001', { paid_amount_piastres: 10000, remaining_amount_piastres: 0 }), 201));
+    service.on(path, ok(order('0001', { paid_amount_piastres: 10000, remaining_amount_piastres: 0 }), 201));
     await user.click(within(dialog).getByRole('button', { name: 'تأكيد التحصيل' }));
     await screen.findByText('✓ تم تحصيل 60.00 جم على الطلب ORD-2026-12-0001');
     const [first, second] = service.to(path);
@@ -103,8 +103,8 @@ describe('the counter on the orders screen', () => {
 
   it('shows the service refusal in the dialog and delivers a ready order', async () => {
     const service = serve();
-    service.route('POST /api/v1/orders/0001/payments', refused(400, 'المبلغ المحصّل (70.00 جم) أكبر من المتبقي على الطلب (60.00 جم)'));
-    service.route('POST /api/v1/orders/0002/deliver', ok(order('0002', { status: 'DELIVERED' })));
+    service.on('POST /api/v1/orders/0001/payments', refused(400, 'المبلغ المحصّل (70.00 جم) أكبر من المتبقي على الطلب (60.00 جم)'));
+    service.on('POST /api/v1/orders/0002/deliver', ok(order('0002', { status: 'DELIVERED' })));
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
     const user = userEvent.setup({ delay: null });
@@ -123,8 +123,8 @@ describe('the counter on the orders screen', () => {
 
   it('tells that an older service does not offer the action instead of failing', async () => {
     const service = serve();
-    service.route('POST /api/v1/orders/0002/deliver', refused(404, 'المسار المطلوب غير موجود'));
-    service.route('POST /api/v1/orders/0001/payments', { status: 404, text: 'Not Found' });
+    service.on('POST /api/v1/orders/0002/deliver', refused(404, 'المسار المطلوب غير موجود'));
+    service.on('POST /api/v1/orders/0001/payments', { status: 404, text: 'Not Found' });
     render(<OrdersView token="tok" />);
     await screen.findByRole('table');
     const user = userEvent.setup({ delay: null });

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { syncEngine } from '../../core/sync';
-import { fakeService, ok } from './fakeService';
+import { fakeService, ok } from '../../test/fakeService';
 import { newEntry, paymentTerms, saveOrder } from './orderEntry';
 
 afterEach(() => {
@@ -24,7 +24,7 @@ describe('the deposit taken with an order', () => {
     expect(await saveOrder(entry, 'tok')).toEqual({ kind: 'saved', orderId: 'o1' });
     expect(service.to('POST /api/v1/orders')[0]?.body).toMatchObject({ customerId: 'c1', paymentMethod: 'INSTAPAY', paidAmount: '100' });
 
-    service.route('POST /api/v1/orders', 'unreachable');
+    service.on('POST /api/v1/orders', 'unreachable');
     const enqueue = vi.spyOn(syncEngine, 'enqueueMutation').mockResolvedValue(undefined as never);
     expect(await saveOrder(entry, 'tok')).toEqual({ kind: 'queued' });
     expect(enqueue.mock.calls[0]?.[4]).toMatchObject({ customerId: 'c1', paidAmount: '100' });
