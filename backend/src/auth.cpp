@@ -226,7 +226,7 @@ void register_auth(Api& api) {
     bool active = false;
     {
       auto stmt =
-          db.query("SELECT id, password_hash, is_active FROM users WHERE username = ?", username);
+          db.query("SELECT id, password_hash, is_active FROM users WHERE lower(username) = lower(?)", username);
       if (stmt.step()) {
         id = stmt.text(0);
         hash = stmt.text(1);

@@ -66,16 +66,12 @@ void register_endpoints(Api& api) {
   register_users(api);
 }
 
-int run() {
-  Settings settings = settings_from_environment();
-  fs::path data_dir = settings.data_dir;
-  fs::create_directories(data_dir);
-  fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
-
-  set_session_idle_limit(std::chrono::milliseconds(
-      static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
-  const std::string database = (data_dir / "qimo.sqlite3").string();
-  Db db(database);
+// Migrates the schema and makes the first data, once: services starting
+// together against one server wait for each other here.
+void prepare_database(const std::string& location, const Settings& settings,
+                      const fs::path& data_dir) {
+  Db db(location);
+  SetupLock lock(db);
   migrate(db);
   std::string generated = seed_database(db, settings);
   fs::path password_file = data_dir / kPasswordFile;
@@ -91,6 +87,50 @@ int run() {
     }
     seed_demo_workshop(db, staff_password);
   }
+}
+
+// The shop's server may be down when this PC starts: the service listens
+// anyway, answers 503 until the database is ready, and tries again every
+// couple of seconds.
+void prepare_when_reachable(const std::string& location, const Settings& settings,
+                            const fs::path& data_dir, Api& api) {
+  std::thread([=, &api] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      try {
+        prepare_database(location, settings, data_dir);
+        std::cout << "QIMO backend: the database server answers again" << std::endl;
+        api.set_ready(true);
+        return;
+      } catch (const DbError& error) {
+        if (error.kind() != DbError::Kind::kUnavailable) {
+          std::cerr << "QIMO backend: " << error.what() << std::endl;
+        }
+      }
+    }
+  }).detach();
+}
+
+int run() {
+  Settings settings = settings_from_environment();
+  fs::path data_dir = settings.data_dir;
+  fs::create_directories(data_dir);
+  fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
+
+  set_session_idle_limit(std::chrono::milliseconds(
+      static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
+  const std::string location = settings.database_url.empty()
+                                   ? (data_dir / "qimo.sqlite3").string()
+                                   : settings.database_url;
+  bool ready = true;
+  try {
+    prepare_database(location, settings, data_dir);
+  } catch (const DbError& error) {
+    if (error.kind() != DbError::Kind::kUnavailable) throw;
+    std::cerr << "QIMO backend: " << error.what() << "; trying again until it answers"
+              << std::endl;
+    ready = false;
+  }
 
   GuardedServer server;
   int port = settings.port;
@@ -103,9 +143,13 @@ int run() {
   server.widen_backlog();
   settings.port = port;
   configure_http(server, settings);
-  DbPool connections(database);
+  DbPool connections(location);
   Api api(server, connections);
   register_endpoints(api);
+  if (!ready) {
+    api.set_ready(false);
+    prepare_when_reachable(location, settings, data_dir, api);
+  }
   serve_web_client(server, settings.web_dist);
 
   // SIGINT and SIGTERM stop the server cleanly; the database closes after it.
