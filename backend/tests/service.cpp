@@ -1,5 +1,7 @@
 #include "service.h"
 
+#include "pg_server.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,6 +46,7 @@ void Service::start() {
                                             {"QIMO_ADMIN_PASSWORD", kAdminPassword},
                                             {"QIMO_WEB_DIST", (data_dir_ / "no-web").string()},
                                             {"PATH", "/usr/bin:/bin"}};
+  if (testing_postgres()) env["QIMO_DATABASE_URL"] = database_location(data_dir_);
   for (const auto& [key, value] : env_) env[key] = value;
   std::vector<std::string> entries;
   for (const auto& [key, value] : env) {
