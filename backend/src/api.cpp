@@ -208,9 +208,8 @@ httplib::Server::Handler Api::wrap(Access access, Handler handler, Reuse reuse) 
   return [this, access = std::move(access), handler = std::move(handler), reuse](
              const httplib::Request& request, httplib::Response& response) {
     try {
-      if (!ready_.load()) {
-        throw DbError("the database is not ready yet", DbError::Kind::kUnavailable);
-      }
+      // Waiting for the database at start: the log already says so once.
+      if (!ready_.load()) return send_envelope_error(response, 503, kUnavailable);
       DbPool::Lease connection = pool_.connection();
       Call call(request, *connection);
       answer(call, access, handler, reuse, response);
