@@ -15,6 +15,7 @@
 #include "api.h"
 #include "auth.h"
 #include "catalog.h"
+#include "copy.h"
 #include "customers.h"
 #include "finance.h"
 #include "http_server.h"
@@ -169,9 +170,24 @@ int run() {
   return 0;
 }
 
+// `qimo-backend --copy-sqlite-data`: moves the data folder's SQLite database
+// into the empty shop database named by QIMO_DATABASE_URL, then ends.
+int copy_data() {
+  Settings settings = settings_from_environment();
+  if (settings.database_url.empty()) {
+    throw std::runtime_error("set QIMO_DATABASE_URL to the shop's new, empty database");
+  }
+  fs::path source = fs::path(settings.data_dir) / "qimo.sqlite3";
+  if (!fs::exists(source)) throw std::runtime_error("no database at " + source.string());
+  long long rows = copy_sqlite_to_server(source.string(), settings.database_url);
+  std::cout << "QIMO backend: copied " << rows << " rows from " << source.string()
+            << " into the shop's database" << std::endl;
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Blocked before any thread starts, so only the stopper thread receives them.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -188,7 +204,14 @@ int main() {
     std::cerr << "QIMO backend: libsodium failed to start" << std::endl;
     return 1;
   }
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (!command.empty() && command != "--copy-sqlite-data") {
+    std::cerr << "QIMO backend: unknown option " << command
+              << " (the only one is --copy-sqlite-data)" << std::endl;
+    return 2;
+  }
   try {
+    if (!command.empty()) return copy_data();
     return run();
   } catch (const std::exception& error) {
     std::cerr << "QIMO backend: " << error.what() << std::endl;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -321,6 +322,84 @@ TEST_F(Shop, WhileTheServerIsDownRequestsAnswer503AndServiceResumesAfter) {
   PgServer::shared().start();
   EXPECT_TRUE(wait_until_answering(*counter_).ok());
   EXPECT_TRUE(wait_until_answering(*office_).ok());
+}
+
+}  // namespace
+}  // namespace qimo::test
+
+namespace qimo::test {
+namespace {
+
+int copy_into(const std::filesystem::path& data_dir, const std::string& url) {
+  std::string command = "QIMO_DATA_DIR='" + data_dir.string() + "' QIMO_DATABASE_URL='" + url +
+                        "' " + QIMO_BACKEND_PATH + " --copy-sqlite-data > /dev/null 2>&1";
+  return std::system(command.c_str());
+}
+
+TEST(ShopMove, AOnePcShopMovesItsSqliteDataIntoTheSharedDatabase) {
+  TempDir old_pc, new_pc;
+  const std::vector<std::string> lists = {"/api/v1/orders", "/api/v1/customers",
+                                          "/api/v1/expenses", "/api/v1/users",
+                                          "/api/v1/treasury/actual-balance",
+                                          "/api/v1/treasury/manual-additions"};
+  std::map<std::string, json> before;
+  std::string token;
+  {
+    // The embedded file, whatever engine the other tests use.
+    Service one_pc(old_pc.path() / "data", {{"QIMO_DATABASE_URL", ""}});
+    token = one_pc.login("admin", kAdminPassword);
+    Answer customer = one_pc.call("POST", "/api/v1/customers",
+                                  {{"name", "عميل قديم"}, {"phone", "01000000001"}}, token);
+    ASSERT_EQ(customer.status, 201);
+    std::string id = customer.data()["id"].get<std::string>();
+    for (const char* method : {"CASH", "DEFERRED"}) {
+      json order = cash_order(id, 1);
+      order["paymentMethod"] = method;
+      ASSERT_EQ(one_pc.call("POST", "/api/v1/orders", order, token).status, 201);
+    }
+    ASSERT_EQ(one_pc.call("POST", "/api/v1/expenses",
+                          {{"expenseType", "FIXED"},
+                           {"category", "RENT"},
+                           {"amount", "3.50"},
+                           {"paymentMethod", "CASH"},
+                           {"description", "إيجار"},
+                           {"idempotencyKey", "EXP-old-1"}},
+                          token)
+                  .status,
+              201);
+    ASSERT_EQ(one_pc.call("POST", "/api/v1/users",
+                          {{"username", "cashier1"},
+                           {"password", "pass-1234"},
+                           {"fullName", "كاشير"},
+                           {"roleNames", json::array({"CASHIER"})}},
+                          token)
+                  .status,
+              201);
+    for (const auto& path : lists) before[path] = one_pc.call("GET", path, nullptr, token).data();
+  }
+
+  const std::string url =
+      PgServer::shared().database("shop_move_" + std::to_string(getpid()));
+  ASSERT_EQ(copy_into(old_pc.path() / "data", url), 0);
+  // A second copy never overwrites the shop's data.
+  EXPECT_NE(copy_into(old_pc.path() / "data", url), 0);
+
+  Service shop(new_pc.path() / "data", {{"QIMO_DATABASE_URL", url}});
+  // The session, the passwords and every record came along.
+  for (const auto& path : lists) {
+    Answer after = shop.call("GET", path, nullptr, token);
+    ASSERT_TRUE(after.ok()) << path << after.body;
+    EXPECT_EQ(after.data(), before[path]) << path;
+  }
+  shop.login("cashier1", "pass-1234");
+  Answer next = shop.call("POST", "/api/v1/orders",
+                          cash_order(before["/api/v1/customers"]["items"][0]["id"], 2), token);
+  ASSERT_EQ(next.status, 201) << next.body;
+  const std::string number = next.data()["order_number"].get<std::string>();
+  EXPECT_EQ(number.substr(number.size() - 4), "0003");
+  EXPECT_TRUE(shop.call("GET", "/api/v1/treasury/actual-balance", nullptr, token)
+                  .data()["reconciliation"]["matches"]
+                  .get<bool>());
 }
 
 }  // namespace
