@@ -136,7 +136,7 @@ export class Backend {
     if (!existsSync(binary)) throw new Error(`backend executable not found: ${binary} (build it or set QIMO_BACKEND_BIN)`);
     const database =
       process.env.QIMO_E2E_DATABASE === 'postgres'
-        ? { QIMO_DATABASE_URL: databaseFor(this.dataDir, await freePort()) }
+        ? { QIMO_DATABASE_URL: await databaseFor(this.dataDir) }
         : {};
     const child = spawn(binary, [], {
       cwd: REPO_ROOT,

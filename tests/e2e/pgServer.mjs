@@ -5,6 +5,7 @@
 // backend data folder, so a restarted backend finds its data again.
 import { execFileSync } from 'node:child_process';
 import { chownSync, existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -52,10 +53,21 @@ function start(port) {
   return { bin, port };
 }
 
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const probe = createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolvePort(port));
+    });
+  });
+}
+
 /** The connection URL of the database kept for this data folder, made on first use. */
-export function databaseFor(dataDir, freePortNow) {
+export async function databaseFor(dataDir) {
   if (databases.has(dataDir)) return databases.get(dataDir);
-  server ??= start(freePortNow);
+  server ??= start(await freePort());
   const name = `e2e_${databases.size + 1}`;
   execFileSync(join(server.bin, 'createdb'), ['-h', '127.0.0.1', '-p', String(server.port), '-U', 'qimo', name]);
   const url = `postgresql://qimo@127.0.0.1:${server.port}/${name}`;
