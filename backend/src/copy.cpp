@@ -52,7 +52,8 @@ std::vector<Table> tables_in_copy_order(Db& source) {
       return std::all_of(table.references.begin(), table.references.end(),
                          [&](const std::string& name) { return done.count(name) > 0; });
     });
-    if (ready == tables.end()) throw std::runtime_error("the tables refer to each other in a circle");
+    if (ready == tables.end())
+      throw std::runtime_error("the tables refer to each other in a circle");
     done.insert(ready->name);
     ordered.push_back(std::move(*ready));
     tables.erase(ready);

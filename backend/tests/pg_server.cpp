@@ -83,7 +83,8 @@ PgServer::PgServer() : bin_(server_programs()) {
     }
   }
   port_ = free_port();
-  run_as_owner(shell_quoted((bin_ / "initdb").string()) + " -D " + shell_quoted((dir_ / "data").string()) +
+  run_as_owner(shell_quoted((bin_ / "initdb").string()) + " -D " +
+               shell_quoted((dir_ / "data").string()) +
                " -U qimo --auth=trust --encoding=UTF8 --locale=C > " +
                shell_quoted((dir_ / "initdb.log").string()) + " 2>&1");
   start();
@@ -99,9 +100,9 @@ PgServer::~PgServer() {
 }
 
 void PgServer::run_as_owner(const std::string& command) const {
-  std::string line = geteuid() == 0
-                         ? "runuser -u " + std::string(kOwner) + " -- sh -c " + shell_quoted(command)
-                         : command;
+  std::string line =
+      geteuid() == 0 ? "runuser -u " + std::string(kOwner) + " -- sh -c " + shell_quoted(command)
+                     : command;
   if (std::system(line.c_str()) != 0) {
     throw std::runtime_error("the test database server failed: " + command);
   }
@@ -111,16 +112,16 @@ void PgServer::start() {
   if (running_) return;
   std::string options = "-p " + std::to_string(port_) + " -k " + dir_.string() +
                         " -c listen_addresses=127.0.0.1 -c max_connections=300 -c fsync=off";
-  run_as_owner(shell_quoted((bin_ / "pg_ctl").string()) + " -D " + shell_quoted((dir_ / "data").string()) +
-               " -o " + shell_quoted(options) + " -l " + shell_quoted((dir_ / "server.log").string()) +
-               " -w -t 60 start > /dev/null");
+  run_as_owner(shell_quoted((bin_ / "pg_ctl").string()) + " -D " +
+               shell_quoted((dir_ / "data").string()) + " -o " + shell_quoted(options) + " -l " +
+               shell_quoted((dir_ / "server.log").string()) + " -w -t 60 start > /dev/null");
   running_ = true;
 }
 
 void PgServer::stop() {
   if (!running_) return;
-  run_as_owner(shell_quoted((bin_ / "pg_ctl").string()) + " -D " + shell_quoted((dir_ / "data").string()) +
-               " -m fast -w stop > /dev/null");
+  run_as_owner(shell_quoted((bin_ / "pg_ctl").string()) + " -D " +
+               shell_quoted((dir_ / "data").string()) + " -m fast -w stop > /dev/null");
   running_ = false;
 }
 
@@ -132,8 +133,8 @@ std::string PgServer::database(const std::string& name) {
     PQfinish(conn);
     throw std::runtime_error("cannot reach the test database server: " + message);
   }
-  PGresult* found = PQexec(
-      conn, ("SELECT 1 FROM pg_database WHERE datname = '" + name + "'").c_str());
+  PGresult* found =
+      PQexec(conn, ("SELECT 1 FROM pg_database WHERE datname = '" + name + "'").c_str());
   bool exists = PQntuples(found) > 0;
   PQclear(found);
   if (!exists) PQclear(PQexec(conn, ("CREATE DATABASE \"" + name + "\"").c_str()));

@@ -74,15 +74,15 @@ class Shop : public ::testing::Test {
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     url_ = PgServer::shared().database(name);
     // The two PCs start at the same moment against the new, empty database.
-    side_by_side({[&] { counter_ = start_pc(counter_dir_); },
-                  [&] { office_ = start_pc(office_dir_); }});
+    side_by_side(
+        {[&] { counter_ = start_pc(counter_dir_); }, [&] { office_ = start_pc(office_dir_); }});
     ASSERT_TRUE(counter_ && office_);
     token_ = counter_->login("admin", kAdminPassword);
   }
 
   std::unique_ptr<Service> start_pc(const TempDir& dir) {
-    return std::make_unique<Service>(dir.path() / "data",
-                                     std::map<std::string, std::string>{{"QIMO_DATABASE_URL", url_}});
+    return std::make_unique<Service>(
+        dir.path() / "data", std::map<std::string, std::string>{{"QIMO_DATABASE_URL", url_}});
   }
 
   Answer as_admin(Service& service, const std::string& method, const std::string& path,
@@ -218,13 +218,13 @@ TEST_F(Shop, ExpensesFromBothPcsAtOnceLeaveTheTreasuryReconciled) {
       tasks.push_back([&, pc_index, t] {
         Service& pc = pc_index ? *office_ : *counter_;
         for (int n = t; n < per_pc; n += 6) {
-          json expense = {{"expenseType", "VARIABLE"},
-                          {"category", "SUPPLIES"},
-                          {"amount", "1.25"},
-                          {"paymentMethod", "CASH"},
-                          {"description", "حبر"},
-                          {"idempotencyKey", "EXP-" + std::to_string(pc_index) + "-" +
-                                                 std::to_string(n)}};
+          json expense = {
+              {"expenseType", "VARIABLE"},
+              {"category", "SUPPLIES"},
+              {"amount", "1.25"},
+              {"paymentMethod", "CASH"},
+              {"description", "حبر"},
+              {"idempotencyKey", "EXP-" + std::to_string(pc_index) + "-" + std::to_string(n)}};
           Answer answer = as_admin(pc, "POST", "/api/v1/expenses", expense);
           // Every expense is sent twice, the second time through the other PC.
           Service& other = pc_index ? *counter_ : *office_;
@@ -310,8 +310,8 @@ TEST_F(Shop, WhileTheServerIsDownRequestsAnswer503AndServiceResumesAfter) {
   Answer down = as_admin(*counter_, "GET", "/api/v1/customers");
   EXPECT_EQ(down.status, 503);
   EXPECT_EQ(down.message(), kUnavailable);
-  Answer write = as_admin(*counter_, "POST", "/api/v1/customers",
-                          {{"name", "عميل"}, {"phone", "0100"}});
+  Answer write =
+      as_admin(*counter_, "POST", "/api/v1/customers", {{"name", "عميل"}, {"phone", "0100"}});
   EXPECT_EQ(write.status, 503);
 
   // A PC started while the server is down listens, answers 503, and serves
@@ -338,8 +338,10 @@ int copy_into(const std::filesystem::path& data_dir, const std::string& url) {
 
 TEST(ShopMove, AOnePcShopMovesItsSqliteDataIntoTheSharedDatabase) {
   TempDir old_pc, new_pc;
-  const std::vector<std::string> lists = {"/api/v1/orders", "/api/v1/customers",
-                                          "/api/v1/expenses", "/api/v1/users",
+  const std::vector<std::string> lists = {"/api/v1/orders",
+                                          "/api/v1/customers",
+                                          "/api/v1/expenses",
+                                          "/api/v1/users",
                                           "/api/v1/treasury/actual-balance",
                                           "/api/v1/treasury/manual-additions"};
   std::map<std::string, json> before;
@@ -357,29 +359,30 @@ TEST(ShopMove, AOnePcShopMovesItsSqliteDataIntoTheSharedDatabase) {
       order["paymentMethod"] = method;
       ASSERT_EQ(one_pc.call("POST", "/api/v1/orders", order, token).status, 201);
     }
-    ASSERT_EQ(one_pc.call("POST", "/api/v1/expenses",
-                          {{"expenseType", "FIXED"},
-                           {"category", "RENT"},
-                           {"amount", "3.50"},
-                           {"paymentMethod", "CASH"},
-                           {"description", "إيجار"},
-                           {"idempotencyKey", "EXP-old-1"}},
-                          token)
+    ASSERT_EQ(one_pc
+                  .call("POST", "/api/v1/expenses",
+                        {{"expenseType", "FIXED"},
+                         {"category", "RENT"},
+                         {"amount", "3.50"},
+                         {"paymentMethod", "CASH"},
+                         {"description", "إيجار"},
+                         {"idempotencyKey", "EXP-old-1"}},
+                        token)
                   .status,
               201);
-    ASSERT_EQ(one_pc.call("POST", "/api/v1/users",
-                          {{"username", "cashier1"},
-                           {"password", "pass-1234"},
-                           {"fullName", "كاشير"},
-                           {"roleNames", json::array({"CASHIER"})}},
-                          token)
+    ASSERT_EQ(one_pc
+                  .call("POST", "/api/v1/users",
+                        {{"username", "cashier1"},
+                         {"password", "pass-1234"},
+                         {"fullName", "كاشير"},
+                         {"roleNames", json::array({"CASHIER"})}},
+                        token)
                   .status,
               201);
     for (const auto& path : lists) before[path] = one_pc.call("GET", path, nullptr, token).data();
   }
 
-  const std::string url =
-      PgServer::shared().database("shop_move_" + std::to_string(getpid()));
+  const std::string url = PgServer::shared().database("shop_move_" + std::to_string(getpid()));
   ASSERT_EQ(copy_into(old_pc.path() / "data", url), 0);
   // A second copy never overwrites the shop's data.
   EXPECT_NE(copy_into(old_pc.path() / "data", url), 0);
