@@ -12,8 +12,7 @@ namespace {
 
 const char* kForbidden = "ليس لديك صلاحية لتنفيذ هذا الإجراء.";
 const char* kInternal = "حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.";
-const char* kUnavailable =
-    "تعذر الوصول إلى قاعدة بيانات المحل حالياً؛ يرجى المحاولة بعد قليل.";
+const char* kUnavailable = "تعذر الوصول إلى قاعدة بيانات المحل حالياً؛ يرجى المحاولة بعد قليل.";
 
 void send_json(httplib::Response& response, int status, const json& body) {
   response.status = status;

@@ -244,9 +244,18 @@ class PgStatement final : public Statement {
 
 void ignore_notice(void*, const char*) {}
 
+// A server that does not answer at all (its machine is off) is given up
+// after a few seconds, so requests answer 503 instead of hanging; a
+// connect_timeout in the URL still wins.
+PGconn* connect(const std::string& url) {
+  const char* keys[] = {"connect_timeout", "dbname", nullptr};
+  const char* values[] = {"5", url.c_str(), nullptr};
+  return PQconnectdbParams(keys, values, 1);
+}
+
 class PgConnection final : public Connection {
  public:
-  explicit PgConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+  explicit PgConnection(const std::string& url) : conn_(connect(url)) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
       std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
       while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) {

@@ -120,16 +120,14 @@ int run() {
 
   set_session_idle_limit(std::chrono::milliseconds(
       static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
-  const std::string location = settings.database_url.empty()
-                                   ? (data_dir / "qimo.sqlite3").string()
-                                   : settings.database_url;
+  const std::string location =
+      settings.database_url.empty() ? (data_dir / "qimo.sqlite3").string() : settings.database_url;
   bool ready = true;
   try {
     prepare_database(location, settings, data_dir);
   } catch (const DbError& error) {
     if (error.kind() != DbError::Kind::kUnavailable) throw;
-    std::cerr << "QIMO backend: " << error.what() << "; trying again until it answers"
-              << std::endl;
+    std::cerr << "QIMO backend: " << error.what() << "; trying again until it answers" << std::endl;
     ready = false;
   }
 

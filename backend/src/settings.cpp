@@ -1,9 +1,9 @@
 #include "settings.h"
 
-#include "db.h"
-
 #include <cstdlib>
 #include <stdexcept>
+
+#include "db.h"
 
 namespace qimo {
 
@@ -61,7 +61,8 @@ Settings settings_from_environment() {
   settings.database_url = trim(env("QIMO_DATABASE_URL").value_or(""));
   if (!settings.database_url.empty() && !is_server_location(settings.database_url)) {
     throw std::invalid_argument(
-        "QIMO_DATABASE_URL must begin with postgresql:// (postgresql://user:password@host:port/name)");
+        "QIMO_DATABASE_URL must begin with postgresql:// "
+        "(postgresql://user:password@host:port/name)");
   }
   std::string origins = env("QIMO_CORS_ORIGINS").value_or("qimo://app,http://qimo.localhost");
   size_t start = 0;

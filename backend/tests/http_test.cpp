@@ -745,8 +745,9 @@ TEST_F(Http, TreasuryKeepsAndReconcilesTheBalance) {
 
   // A change behind the service's back shows as a discrepancy.
   Db(database_location(dir_->path() / "data"))
-      .exec("UPDATE expenses SET amount_piastres = amount_piastres + 1 WHERE "
-            "idempotency_key = 'EXP-1-bbbbb'");
+      .exec(
+          "UPDATE expenses SET amount_piastres = amount_piastres + 1 WHERE "
+          "idempotency_key = 'EXP-1-bbbbb'");
   json tampered = balance();
   EXPECT_FALSE(tampered["reconciliation"]["matches"].get<bool>());
   EXPECT_EQ(tampered["reconciliation"]["discrepancyEgp"], "0.01 جم");

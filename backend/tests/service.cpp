@@ -1,7 +1,5 @@
 #include "service.h"
 
-#include "pg_server.h"
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +10,8 @@
 #include <regex>
 #include <stdexcept>
 #include <vector>
+
+#include "pg_server.h"
 
 namespace qimo::test {
 
