@@ -146,6 +146,16 @@ TEST_F(Shop, OrdersTakenAtBothCountersAtOnceGetDistinctNumbers) {
     EXPECT_EQ(figures["actualBalancePiastres"], 2 * per_pc * 1000);
   }
 
+  // The change log has one position per change, in the order they committed:
+  // a sync cursor never steps over a change that committed later.
+  json pulled = as_admin(*office_, "POST", "/api/v1/sync/pull",
+                         {{"lastSyncCursor", nullptr}, {"limit", 1000}})
+                    .data()["changes"];
+  ASSERT_GE(pulled.size(), static_cast<size_t>(2 * per_pc));
+  for (size_t i = 0; i < pulled.size(); ++i) {
+    ASSERT_EQ(pulled[i]["cursor"], "c" + std::to_string(i + 1));
+  }
+
   // An order taken at the counter is read in the office, and the office's
   // list (kept between writes) shows what the counter added after it was built.
   Answer one = as_admin(*counter_, "POST", "/api/v1/orders", cash_order(customer, 999));
@@ -156,6 +166,48 @@ TEST_F(Shop, OrdersTakenAtBothCountersAtOnceGetDistinctNumbers) {
   EXPECT_EQ(read.data()["order_number"], one.data()["order_number"]);
   EXPECT_EQ(as_admin(*office_, "GET", "/api/v1/orders").data()["items"].size(),
             static_cast<size_t>(2 * per_pc + 1));
+}
+
+TEST_F(Shop, ASyncCursorFollowingTheLogMissesNoChangeMadeAtEitherPc) {
+  std::mutex made_mutex;
+  std::set<std::string> made;
+  std::atomic<int> writing{8};
+  std::set<std::string> seen;
+  std::string cursor;
+  auto pull = [&] {
+    Answer answer = as_admin(*office_, "POST", "/api/v1/sync/pull",
+                             {{"lastSyncCursor", cursor}, {"limit", 1000}});
+    EXPECT_TRUE(answer.ok()) << answer.body;
+    for (const auto& change : answer.data()["changes"]) {
+      if (change["entityType"] == "customers") seen.insert(change["entityId"].get<std::string>());
+    }
+    cursor = answer.data()["newCursor"].get<std::string>();
+    return answer.data()["hasMore"].get<bool>();
+  };
+  std::vector<std::function<void()>> tasks;
+  for (int t = 0; t < 8; ++t) {
+    tasks.push_back([&, t] {
+      Service& pc = t % 2 ? *office_ : *counter_;
+      for (int n = 0; n < 15; ++n) {
+        Answer answer = as_admin(pc, "POST", "/api/v1/customers",
+                                 {{"name", "عميل " + std::to_string(t * 100 + n)}, {"phone", "010"}});
+        if (answer.status == 201) {
+          std::lock_guard lock(made_mutex);
+          made.insert(answer.data()["id"].get<std::string>());
+        }
+      }
+      --writing;
+    });
+  }
+  // The office follows the log while both PCs write, as a client's sync does.
+  tasks.push_back([&] {
+    while (writing > 0) pull();
+    while (pull()) {
+    }
+  });
+  side_by_side(tasks);
+  EXPECT_EQ(made.size(), 120u);
+  for (const auto& id : made) EXPECT_TRUE(seen.count(id)) << "the cursor stepped over " << id;
 }
 
 TEST_F(Shop, AQueuedOrderPushedThroughBothServicesIsRecordedOnce) {
