@@ -13,6 +13,8 @@ namespace {
 const char* kForbidden = "ليس لديك صلاحية لتنفيذ هذا الإجراء.";
 const char* kInternal = "حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.";
 const char* kUnavailable = "تعذر الوصول إلى قاعدة بيانات المحل حالياً؛ يرجى المحاولة بعد قليل.";
+// Many PCs writing the same records at once, more often than the retries allow.
+const char* kBusy = "قاعدة بيانات المحل مشغولة بعمليات أخرى الآن؛ يرجى المحاولة بعد قليل.";
 
 void send_json(httplib::Response& response, int status, const json& body) {
   response.status = status;
@@ -219,6 +221,8 @@ httplib::Server::Handler Api::wrap(Access access, Handler handler, Reuse reuse) 
                 << " failed: " << error.what() << std::endl;
       if (error.kind() == DbError::Kind::kUnavailable) {
         send_envelope_error(response, 503, kUnavailable);
+      } else if (error.kind() == DbError::Kind::kConflict) {
+        send_envelope_error(response, 503, kBusy);
       } else {
         send_envelope_error(response, 500, kInternal);
       }

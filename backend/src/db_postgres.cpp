@@ -165,10 +165,7 @@ class PgStatement final : public Statement {
     set(index, text, kFloat8Oid);
   }
   void bind_text(int index, std::string_view value) override { set(index, std::string(value), 0); }
-  void bind_null(int index) override {
-    slot(index).reset();
-    ++bound_;
-  }
+  void bind_null(int index) override { slot(index).reset(); }
 
   bool step() override {
     if (!result_.get()) execute();
@@ -178,7 +175,6 @@ class PgStatement final : public Statement {
   void reset() override {
     result_ = Result();
     row_ = -1;
-    bound_ = 0;
     for (auto& value : values_) value.reset();
   }
 
@@ -208,7 +204,6 @@ class PgStatement final : public Statement {
     slot(index) = std::move(value);
     // The types seen at the first run are the ones the statement is prepared with.
     if (!prepared_) types_[static_cast<size_t>(index - 1)] = type;
-    ++bound_;
   }
 
   void execute() {
@@ -237,7 +232,6 @@ class PgStatement final : public Statement {
   std::vector<Oid> types_;
   int& changes_;
   bool prepared_ = false;
-  int bound_ = 0;
   Result result_;
   int row_ = -1;
 };
@@ -286,6 +280,11 @@ class PgConnection final : public Connection {
 
   void exec(const std::string& sql) override {
     Result result = checked(conn_, PQexec(conn_, sql.c_str()), "exec");
+    // The server answers COMMIT of a transaction that failed by rolling it
+    // back without an error; that is a failure here, never a success.
+    if (sql == "COMMIT" && std::string_view(PQcmdStatus(result.get())) == "ROLLBACK") {
+      throw DbError("commit: the transaction had failed and was rolled back");
+    }
     const char* tuples = PQcmdTuples(result.get());
     changes_ = tuples && *tuples ? std::atoi(tuples) : 0;
   }

@@ -1,5 +1,6 @@
 // The reference backend service: settings from the environment, the database
-// under the data folder, every endpoint, and the web client at "/".
+// (the SQLite file in the data folder, or the shop's PostgreSQL server named by
+// QIMO_DATABASE_URL), every endpoint, and the web client at "/".
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
