@@ -170,7 +170,14 @@ std::uint64_t Api::data_version(Db& db) {
 
 void Api::advance_data_version(Db& db) {
   answers_.advance();
-  db.connection().note_write();
+  // The write has committed; losing the server now must not report it as
+  // failed. The other services then reuse their answers until the next write.
+  try {
+    db.connection().note_write();
+  } catch (const DbError& error) {
+    std::cerr << "[qimo-backend] the shared data version did not move: " << error.what()
+              << std::endl;
+  }
 }
 
 void Api::serve_reusable(Call& call, const Access& access, const Handler& handler,
