@@ -2,11 +2,12 @@
 // from a loopback client: GET /api/v1/orders, and the production board's walk
 // (the list, one detail per order, one job per line, one request at a time),
 // and the order list again while clients flood the login.
-// Starts its own service on a free port with a fresh data folder.
+// Starts its own service on a free port with a fresh data folder (with
+// QIMO_BENCH_DATABASE=postgres, on a PostgreSQL server: backend-latency-postgres.sh).
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
 
-import { growTo, request, requestWith, signIn, startService } from './lib/backendService.mjs';
+import { figure, growTo, request, requestWith, signIn, startService } from './lib/backendService.mjs';
 
 const TARGET_ORDERS = 1000;
 const FLOODERS = 8;
@@ -52,8 +53,8 @@ try {
     await timed(listSamples, () => request(port, 'GET', '/api/v1/orders', token));
   }
   const listCpuPer = (serviceCpuMs(child.pid) - listCpu) / 200;
-  console.log(`bench-figure|backend-list-median-ms|${quantile(listSamples, 0.5).toFixed(2)}`);
-  console.log(`bench-figure|backend-list-p99-ms|${quantile(listSamples, 0.99).toFixed(2)}`);
+  figure('backend-list-median-ms', quantile(listSamples, 0.5).toFixed(2));
+  figure('backend-list-p99-ms', quantile(listSamples, 0.99).toFixed(2));
   console.log(
     `GET /api/v1/orders (${TARGET_ORDERS} orders): ${summary(listSamples)}; service CPU ${listCpuPer.toFixed(2)} ms per request`,
   );
@@ -82,8 +83,8 @@ try {
       `production board walk #${round}: ${walkMs.toFixed(0)} ms for ${list.data.items.length} orders, ${cards} job cards (service CPU ${walkCpuMs.toFixed(0)} ms); per request ${summary(walkSamples)}`,
     );
     if (round === 2) {
-      console.log(`bench-figure|backend-walk-s|${(walkMs / 1000).toFixed(3)}`);
-      console.log(`bench-figure|backend-p99-ms|${quantile(walkSamples, 0.99).toFixed(2)}`);
+      figure('backend-walk-s', (walkMs / 1000).toFixed(3));
+      figure('backend-p99-ms', quantile(walkSamples, 0.99).toFixed(2));
     }
   }
   // The same order list while eight clients flood the login with wrong
@@ -105,8 +106,8 @@ try {
   flooding = false;
   await Promise.all(flooders);
   floodAgent.destroy();
-  console.log(`bench-figure|backend-list-flood-median-ms|${quantile(floodSamples, 0.5).toFixed(2)}`);
-  console.log(`bench-figure|backend-list-flood-p99-ms|${quantile(floodSamples, 0.99).toFixed(2)}`);
+  figure('backend-list-flood-median-ms', quantile(floodSamples, 0.5).toFixed(2));
+  figure('backend-list-flood-p99-ms', quantile(floodSamples, 0.99).toFixed(2));
   console.log(
     `GET /api/v1/orders during a login flood (${FLOODERS} clients, ${floods} refused logins): ${summary(floodSamples)}; quiet: ${summary(listSamples)}`,
   );

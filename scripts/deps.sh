@@ -11,8 +11,9 @@ PACKAGES=(
   # desktop shell
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libcurl4-openssl-dev
   nlohmann-json3-dev libsodium-dev libzip-dev libssl-dev
-  # reference backend
-  libcpp-httplib-dev libsqlite3-dev
+  # reference backend: SQLite embedded, PostgreSQL for a shop's shared database
+  # (libpq to talk to it; the server itself for the tests)
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql
   # Win32 layers: built with mingw-w64, run under wine in the tests
   g++-mingw-w64-x86-64 wine64
   # window test helper (WM close), also pulled in by GTK

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "auth.h"
+#include "db_engine.h"
 
 namespace qimo {
 
@@ -11,6 +12,9 @@ namespace {
 
 const char* kForbidden = "ليس لديك صلاحية لتنفيذ هذا الإجراء.";
 const char* kInternal = "حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.";
+const char* kUnavailable = "تعذر الوصول إلى قاعدة بيانات المحل حالياً؛ يرجى المحاولة بعد قليل.";
+// Many PCs writing the same records at once, more often than the retries allow.
+const char* kBusy = "قاعدة بيانات المحل مشغولة بعمليات أخرى الآن؛ يرجى المحاولة بعد قليل.";
 
 void send_json(httplib::Response& response, int status, const json& body) {
   response.status = status;
@@ -145,7 +149,7 @@ void Api::sign_in(Call& call, const Access& access) {
   call.set_bearer_token(std::move(token));
 }
 
-Reply Api::run(Call& call, const Access& access, const Handler& handler) {
+Reply Api::run_once(Call& call, const Access& access, const Handler& handler) {
   if (call.request().method == "GET") {
     ReadSnapshot snapshot(call.db());
     return handler(call);
@@ -157,11 +161,34 @@ Reply Api::run(Call& call, const Access& access, const Handler& handler) {
   return reply;
 }
 
+Reply Api::run(Call& call, const Access& access, const Handler& handler) {
+  std::optional<Reply> reply;
+  retry_on_conflict([&] { reply.emplace(run_once(call, access, handler)); });
+  return std::move(*reply);
+}
+
+std::uint64_t Api::data_version(Db& db) {
+  if (auto mark = db.connection().write_mark()) return static_cast<std::uint64_t>(*mark);
+  return answers_.version();
+}
+
+void Api::advance_data_version(Db& db) {
+  answers_.advance();
+  // The write has committed; losing the server now must not report it as
+  // failed. The other services then reuse their answers until the next write.
+  try {
+    db.connection().note_write();
+  } catch (const DbError& error) {
+    std::cerr << "[qimo-backend] the shared data version did not move: " << error.what()
+              << std::endl;
+  }
+}
+
 void Api::serve_reusable(Call& call, const Access& access, const Handler& handler,
                          httplib::Response& response) {
   // The version is read before the data, so a stored answer is never older
   // than the version it is filed under.
-  const std::uint64_t version = answers_.version();
+  const std::uint64_t version = data_version(call.db());
   const std::string etag = answers_.etag(version);
   response.set_header("ETag", etag);
   response.set_header("Cache-Control", "private, no-cache");
@@ -180,18 +207,36 @@ void Api::serve_reusable(Call& call, const Access& access, const Handler& handle
   send_body(response, 200, *body);
 }
 
+void Api::answer(Call& call, const Access& access, const Handler& handler, Reuse reuse,
+                 httplib::Response& response) {
+  retry_on_conflict([&] { sign_in(call, access); });
+  if (reuse == Reuse::kUntilNextWrite) return serve_reusable(call, access, handler, response);
+  Reply reply = run(call, access, handler);
+  if (call.request().method != "GET" && reply.status < 400) advance_data_version(call.db());
+  send_body(response, reply.status, envelope_of(reply));
+}
+
 httplib::Server::Handler Api::wrap(Access access, Handler handler, Reuse reuse) {
   return [this, access = std::move(access), handler = std::move(handler), reuse](
              const httplib::Request& request, httplib::Response& response) {
-    Call call(request, pool_.connection());
     try {
-      sign_in(call, access);
-      if (reuse == Reuse::kUntilNextWrite) return serve_reusable(call, access, handler, response);
-      Reply reply = run(call, access, handler);
-      if (request.method != "GET" && reply.status < 400) answers_.advance();
-      send_body(response, reply.status, envelope_of(reply));
+      // Waiting for the database at start: the log already says so once.
+      if (!ready_.load()) return send_envelope_error(response, 503, kUnavailable);
+      DbPool::Lease connection = pool_.connection();
+      Call call(request, *connection);
+      answer(call, access, handler, reuse, response);
     } catch (const ApiError& error) {
       send_envelope_error(response, error.status, error.message);
+    } catch (const DbError& error) {
+      std::cerr << "[qimo-backend] " << request.method << " " << request.path
+                << " failed: " << error.what() << std::endl;
+      if (error.kind() == DbError::Kind::kUnavailable) {
+        send_envelope_error(response, 503, kUnavailable);
+      } else if (error.kind() == DbError::Kind::kConflict) {
+        send_envelope_error(response, 503, kBusy);
+      } else {
+        send_envelope_error(response, 500, kInternal);
+      }
     } catch (const std::exception& error) {
       std::cerr << "[qimo-backend] " << request.method << " " << request.path
                 << " failed: " << error.what() << std::endl;

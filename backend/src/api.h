@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -127,11 +128,13 @@ struct Route {
 // nor on the clock).
 enum class Reuse { kNever, kUntilNextWrite };
 
-// Every request runs on its serving thread's own connection: a read in one
+// Every request runs on a connection of its own from the pool: a read in one
 // snapshot, a signed-in write in one transaction (its handler's own
 // transactions nest in it), so reads never wait for each other and writes
-// take SQLite's write lock in turn. Public endpoints (the login) open their
-// own transactions, so a password hash never holds the write lock.
+// take SQLite's write lock in turn (on a shared server, a write that
+// conflicts with another service's runs again). Public endpoints (the login)
+// open their own transactions, so a password hash never holds the write lock.
+// While the database cannot be reached every request answers 503.
 class Api {
  public:
   Api(httplib::Server& server, DbPool& pool);
@@ -144,12 +147,22 @@ class Api {
 
   // Every endpoint registered so far, in registration order.
   const std::vector<Route>& routes() const { return routes_; }
+  // False while the database is not ready to serve (it is being waited for).
+  void set_ready(bool ready) { ready_.store(ready); }
 
  private:
   httplib::Server::Handler wrap(Access access, Handler handler, Reuse reuse);
   void sign_in(Call& call, const Access& access);
   // Runs the handler in the transaction or snapshot its method needs.
   Reply run(Call& call, const Access& access, const Handler& handler);
+  Reply run_once(Call& call, const Access& access, const Handler& handler);
+  void answer(Call& call, const Access& access, const Handler& handler, Reuse reuse,
+              httplib::Response& response);
+  // The version of the data that cached answers are filed under, and its
+  // advance after a committed write (shared with the other services of a
+  // shop that use the same server).
+  std::uint64_t data_version(Db& db);
+  void advance_data_version(Db& db);
   void serve_reusable(Call& call, const Access& access, const Handler& handler,
                       httplib::Response& response);
 
@@ -157,6 +170,7 @@ class Api {
   DbPool& pool_;
   ResponseCache answers_;
   std::vector<Route> routes_;
+  std::atomic<bool> ready_{true};
 };
 
 void send_envelope_error(httplib::Response& response, int status, const std::string& message);

@@ -225,8 +225,9 @@ void register_auth(Api& api) {
     std::optional<std::string> hash;
     bool active = false;
     {
-      auto stmt =
-          db.query("SELECT id, password_hash, is_active FROM users WHERE username = ?", username);
+      auto stmt = db.query(
+          "SELECT id, password_hash, is_active FROM users WHERE lower(username) = lower(?)",
+          username);
       if (stmt.step()) {
         id = stmt.text(0);
         hash = stmt.text(1);

@@ -1,62 +1,43 @@
 #include "db.h"
 
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "db_engine.h"
+
 namespace qimo {
 
-namespace {
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-  throw DbError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-}
-}  // namespace
-
 Stmt::~Stmt() {
-  if (stmt_) {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
+  if (stmt_) stmt_->reset();
 }
 
 void Stmt::bind(int index, std::int64_t value) {
-  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(sqlite3_db_handle(stmt_), "bind");
+  stmt_->bind_i64(index, value);
 }
-
 void Stmt::bind(int index, double value) {
-  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) fail(sqlite3_db_handle(stmt_), "bind");
+  stmt_->bind_real(index, value);
 }
-
 void Stmt::bind(int index, std::string_view value) {
-  if (sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
-                        SQLITE_TRANSIENT) != SQLITE_OK) {
-    fail(sqlite3_db_handle(stmt_), "bind");
-  }
+  stmt_->bind_text(index, value);
 }
-
 void Stmt::bind(int index, Null) {
-  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(sqlite3_db_handle(stmt_), "bind");
+  stmt_->bind_null(index);
 }
-
 bool Stmt::step() {
-  int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  fail(sqlite3_db_handle(stmt_), "step");
+  return stmt_->step();
 }
-
 bool Stmt::is_null(int col) const {
-  return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+  return stmt_->is_null(col);
 }
-
 std::int64_t Stmt::i64(int col) const {
-  return sqlite3_column_int64(stmt_, col);
+  return stmt_->i64(col);
 }
-
 double Stmt::real(int col) const {
-  return sqlite3_column_double(stmt_, col);
+  return stmt_->real(col);
 }
-
 std::string Stmt::text(int col) const {
-  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-  if (!data) return {};
-  return std::string(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+  return stmt_->text(col);
 }
 
 std::optional<std::string> Stmt::opt_text(int col) const {
@@ -69,50 +50,38 @@ std::optional<double> Stmt::opt_real(int col) const {
   return real(col);
 }
 
-Db::Db(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw DbError("cannot open " + path + ": " + message);
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  exec("PRAGMA journal_mode=WAL");
-  // FULL: a committed write survives a power cut, not only a crash of this process.
-  exec("PRAGMA synchronous=FULL");
-  exec("PRAGMA foreign_keys=ON");
+bool is_server_location(std::string_view location) {
+  return location.starts_with("postgresql://") || location.starts_with("postgres://");
 }
 
-Db::~Db() {
-  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-  sqlite3_close(db_);
-}
+Db::Db(const std::string& location)
+    : connection_(is_server_location(location) ? engine::open_postgres(location)
+                                               : engine::open_sqlite(location)) {}
+
+Db::~Db() = default;
 
 void Db::exec(const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "unknown error";
-    sqlite3_free(error);
-    throw DbError("exec: " + message);
-  }
+  connection_->exec(sql);
 }
 
-sqlite3_stmt* Db::prepare(const std::string& sql) {
-  if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                         &stmt, nullptr) != SQLITE_OK) {
-    fail(db_, "prepare");
-  }
-  cache_.emplace(sql, stmt);
-  return stmt;
+engine::Statement* Db::prepare(const std::string& sql) {
+  return connection_->prepare(sql);
 }
 
-Transaction::Transaction(Db& db)
-    : db_(db), nested_(sqlite3_get_autocommit(db.handle()) == 0) {
-  db_.exec(nested_ ? "SAVEPOINT handler_step" : "BEGIN IMMEDIATE");
+int Db::changes() {
+  return connection_->changes();
+}
+
+bool Db::shared() const {
+  return connection_->shared();
+}
+
+bool Db::healthy() const {
+  return connection_->healthy();
+}
+
+Transaction::Transaction(Db& db) : db_(db), nested_(db.connection().in_transaction()) {
+  db_.exec(nested_ ? "SAVEPOINT handler_step" : db.connection().begin_write());
 }
 
 Transaction::~Transaction() {
@@ -133,22 +102,74 @@ void Transaction::commit() {
   done_ = true;
 }
 
-ReadSnapshot::ReadSnapshot(Db& db) : db_(db) {
-  db_.exec("BEGIN DEFERRED");
+ReadSnapshot::ReadSnapshot(Db& db) : db_(db), nested_(db.connection().in_transaction()) {
+  if (!nested_) db_.exec(db.connection().begin_read());
 }
 
 ReadSnapshot::~ReadSnapshot() {
+  if (nested_) return;
   try {
     db_.exec("COMMIT");
   } catch (...) {
   }
 }
 
-Db& DbPool::connection() {
+DbPool::Lease::~Lease() {
+  if (db_) pool_->give_back(std::move(db_));
+}
+
+DbPool::DbPool(std::string location, std::size_t limit)
+    : location_(std::move(location)),
+      limit_(limit ? limit : (is_server_location(location_) ? 16 : 64)) {}
+
+DbPool::Lease DbPool::connection() {
+  {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return !idle_.empty() || open_ < limit_; });
+    if (!idle_.empty()) {
+      std::unique_ptr<Db> db = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(*this, std::move(db));
+    }
+    ++open_;
+  }
+  try {
+    return Lease(*this, std::make_unique<Db>(location_));
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    --open_;
+    freed_.notify_one();
+    throw;
+  }
+}
+
+void DbPool::give_back(std::unique_ptr<Db> db) {
+  // A connection left inside a transaction or broken is not reused.
+  bool reusable = db->healthy() && !db->connection().in_transaction();
+  if (!reusable) db.reset();
   std::lock_guard lock(mutex_);
-  auto& slot = connections_[std::this_thread::get_id()];
-  if (!slot) slot = std::make_unique<Db>(path_);
-  return *slot;
+  if (reusable) {
+    idle_.push_back(std::move(db));
+  } else {
+    --open_;
+  }
+  freed_.notify_one();
+}
+
+void retry_on_conflict(const std::function<void()>& work) {
+  thread_local std::minstd_rand random(std::random_device{}());
+  constexpr int kAttempts = 40;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      work();
+      return;
+    } catch (const DbError& error) {
+      if (error.kind() != DbError::Kind::kConflict || attempt >= kAttempts) throw;
+    }
+    int ceiling = std::min(2 + attempt * 3, 50);
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(1, ceiling)(random)));
+  }
 }
 
 }  // namespace qimo

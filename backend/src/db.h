@@ -1,34 +1,55 @@
-// Thin RAII layer over SQLite: a connection with cached prepared statements,
-// typed binding and column access, scoped transactions, and a connection per
-// serving thread.
+// The storage layer the handlers use: a connection with cached prepared
+// statements, typed binding and column access, scoped transactions, and a
+// pool of connections for the serving threads. SQL is written once with `?`
+// placeholders; the engine behind a connection (the embedded SQLite file, or
+// the shop's PostgreSQL server) is chosen by the location it is opened on and
+// stays out of sight (db_engine.h, one file per engine).
 #pragma once
 
-#include <sqlite3.h>
-
+#include <condition_variable>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <unordered_map>
+#include <vector>
 
 namespace qimo {
 
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Kind {
+    kOther,
+    // Another writer got there first (a serialisation failure, a deadlock, or
+    // a key another transaction inserted meanwhile): the whole transaction may
+    // be run again and will then see that writer's result.
+    kConflict,
+    // The database server cannot be reached; nothing is known about the work
+    // in flight.
+    kUnavailable,
+  };
+  explicit DbError(const std::string& what, Kind kind = Kind::kOther)
+      : std::runtime_error(what), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
 };
 
 // A NULL parameter or column.
 struct Null {};
 
+namespace engine {
+class Statement;
+class Connection;
+}  // namespace engine
+
 class Stmt {
  public:
-  explicit Stmt(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  explicit Stmt(engine::Statement* stmt) : stmt_(stmt) {}
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
   Stmt(Stmt&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
@@ -62,12 +83,16 @@ class Stmt {
   std::optional<double> opt_real(int col) const;
 
  private:
-  sqlite3_stmt* stmt_;
+  engine::Statement* stmt_;
 };
+
+// Which engine a location names: "postgresql://..." (or "postgres://...") is
+// a PostgreSQL server, anything else the path of a SQLite file.
+bool is_server_location(std::string_view location);
 
 class Db {
  public:
-  explicit Db(const std::string& path);
+  explicit Db(const std::string& location);
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
   ~Db();
@@ -88,7 +113,7 @@ class Db {
   int run(const std::string& sql, const Args&... args) {
     Stmt stmt = query(sql, args...);
     stmt.step();
-    return sqlite3_changes(db_);
+    return changes();
   }
 
   // The first column of the first row, or nullopt when there is no row.
@@ -106,18 +131,27 @@ class Db {
     return stmt.text(0);
   }
 
-  sqlite3* handle() { return db_; }
+  // What the migrations runner, the pool and the transactions need of the engine.
+  engine::Connection& connection() { return *connection_; }
+  // True for a database that other services share (a server); false for the
+  // file only this service opens.
+  bool shared() const;
+  // False once the connection is known to be broken; the pool drops it then.
+  bool healthy() const;
 
  private:
-  sqlite3_stmt* prepare(const std::string& sql);
+  engine::Statement* prepare(const std::string& sql);
+  int changes();
 
-  sqlite3* db_ = nullptr;
-  std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+  std::unique_ptr<engine::Connection> connection_;
 };
 
-// BEGIN IMMEDIATE on creation; rolled back unless commit() was called. Inside
-// a transaction already open on the connection it is a savepoint of it, so a
-// handler's own transaction nests in the one its request runs in.
+// Opens a write transaction on creation; rolled back unless commit() was
+// called. Inside a transaction already open on the connection it is a
+// savepoint of it, so a handler's own transaction nests in the one its request
+// runs in. On SQLite writers take the write lock in turn (BEGIN IMMEDIATE); on
+// PostgreSQL the transaction is serialisable, so a conflict with another
+// writer fails with DbError::Kind::kConflict and the request is run again.
 class Transaction {
  public:
   explicit Transaction(Db& db);
@@ -133,7 +167,7 @@ class Transaction {
 };
 
 // A read that sees one state of the database from its first statement to its
-// last (a deferred transaction, ended on destruction).
+// last (a snapshot transaction, ended on destruction).
 class ReadSnapshot {
  public:
   explicit ReadSnapshot(Db& db);
@@ -143,24 +177,51 @@ class ReadSnapshot {
 
  private:
   Db& db_;
+  bool nested_;
 };
 
-// One connection per thread that asks, each opened on first use and closed
-// with the pool. With WAL, readers on their own connections run side by side;
-// writers take SQLite's write lock in turn (each connection waits up to its
-// busy time-out).
+// Connections for the serving threads, opened on demand up to a limit and
+// reused. A request holds one from start to end (a Lease); with SQLite in WAL
+// mode readers run side by side and writers take the write lock in turn; a
+// PostgreSQL server is never asked for more than the limit of connections.
 class DbPool {
  public:
-  explicit DbPool(std::string path) : path_(std::move(path)) {}
+  class Lease {
+   public:
+    Lease(DbPool& pool, std::unique_ptr<Db> db) : pool_(&pool), db_(std::move(db)) {}
+    Lease(Lease&& other) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+    Db& operator*() { return *db_; }
+    Db* operator->() { return db_.get(); }
+
+   private:
+    DbPool* pool_;
+    std::unique_ptr<Db> db_;
+  };
+
+  explicit DbPool(std::string location, std::size_t limit = 0);
   DbPool(const DbPool&) = delete;
   DbPool& operator=(const DbPool&) = delete;
 
-  Db& connection();
+  // Waits for a free connection when the limit is reached. Throws DbError
+  // (kUnavailable) when a new connection cannot be opened.
+  Lease connection();
+  const std::string& location() const { return location_; }
 
  private:
-  std::string path_;
+  void give_back(std::unique_ptr<Db> db);
+
+  std::string location_;
+  std::size_t limit_;
   std::mutex mutex_;
-  std::unordered_map<std::thread::id, std::unique_ptr<Db>> connections_;
+  std::condition_variable freed_;
+  std::vector<std::unique_ptr<Db>> idle_;
+  std::size_t open_ = 0;
 };
+
+// Runs work (a whole transaction) again while it fails with a conflict, up to
+// a bound, with a short random pause between tries.
+void retry_on_conflict(const std::function<void()>& work);
 
 }  // namespace qimo

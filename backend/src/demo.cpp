@@ -72,7 +72,7 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
          {"ACCOUNTANT"}},
     };
     for (const auto& user : staff) {
-      if (!db.scalar("SELECT 1 FROM users WHERE username = ?", user.username))
+      if (!db.scalar("SELECT 1 FROM users WHERE lower(username) = lower(?)", user.username))
         insert_user(db, user);
     }
   }

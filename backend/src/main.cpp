@@ -1,5 +1,6 @@
 // The reference backend service: settings from the environment, the database
-// under the data folder, every endpoint, and the web client at "/".
+// (the SQLite file in the data folder, or the shop's PostgreSQL server named by
+// QIMO_DATABASE_URL), every endpoint, and the web client at "/".
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include "api.h"
 #include "auth.h"
+#include "copy.h"
 #include "endpoints.h"
 #include "http_server.h"
 #include "migrations.h"
@@ -45,16 +47,12 @@ std::string read_password_file(const fs::path& file) {
   return password;
 }
 
-int run() {
-  Settings settings = settings_from_environment();
-  fs::path data_dir = settings.data_dir;
-  fs::create_directories(data_dir);
-  fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
-
-  set_session_idle_limit(std::chrono::milliseconds(
-      static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
-  const std::string database = (data_dir / "qimo.sqlite3").string();
-  Db db(database);
+// Migrates the schema and makes the first data, once: services starting
+// together against one server wait for each other here.
+void prepare_database(const std::string& location, const Settings& settings,
+                      const fs::path& data_dir) {
+  Db db(location);
+  SetupLock lock(db);
   migrate(db);
   std::string generated = seed_database(db, settings);
   fs::path password_file = data_dir / kPasswordFile;
@@ -70,6 +68,48 @@ int run() {
     }
     seed_demo_workshop(db, staff_password);
   }
+}
+
+// The shop's server may be down when this PC starts: the service listens
+// anyway, answers 503 until the database is ready, and tries again every
+// couple of seconds.
+void prepare_when_reachable(const std::string& location, const Settings& settings,
+                            const fs::path& data_dir, Api& api) {
+  std::thread([=, &api] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      try {
+        prepare_database(location, settings, data_dir);
+        std::cout << "QIMO backend: the database server answers again" << std::endl;
+        api.set_ready(true);
+        return;
+      } catch (const DbError& error) {
+        if (error.kind() != DbError::Kind::kUnavailable) {
+          std::cerr << "QIMO backend: " << error.what() << std::endl;
+        }
+      }
+    }
+  }).detach();
+}
+
+int run() {
+  Settings settings = settings_from_environment();
+  fs::path data_dir = settings.data_dir;
+  fs::create_directories(data_dir);
+  fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
+
+  set_session_idle_limit(std::chrono::milliseconds(
+      static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
+  const std::string location =
+      settings.database_url.empty() ? (data_dir / "qimo.sqlite3").string() : settings.database_url;
+  bool ready = true;
+  try {
+    prepare_database(location, settings, data_dir);
+  } catch (const DbError& error) {
+    if (error.kind() != DbError::Kind::kUnavailable) throw;
+    std::cerr << "QIMO backend: " << error.what() << "; trying again until it answers" << std::endl;
+    ready = false;
+  }
 
   GuardedServer server;
   int port = settings.port;
@@ -82,9 +122,13 @@ int run() {
   server.widen_backlog();
   settings.port = port;
   configure_http(server, settings);
-  DbPool connections(database);
+  DbPool connections(location);
   Api api(server, connections);
   register_endpoints(api);
+  if (!ready) {
+    api.set_ready(false);
+    prepare_when_reachable(location, settings, data_dir, api);
+  }
   serve_web_client(server, settings.web_dist);
 
   // SIGINT and SIGTERM stop the server cleanly; the database closes after it.
@@ -104,9 +148,24 @@ int run() {
   return 0;
 }
 
+// `qimo-backend --copy-sqlite-data`: moves the data folder's SQLite database
+// into the empty shop database named by QIMO_DATABASE_URL, then ends.
+int copy_data() {
+  Settings settings = settings_from_environment();
+  if (settings.database_url.empty()) {
+    throw std::runtime_error("set QIMO_DATABASE_URL to the shop's new, empty database");
+  }
+  fs::path source = fs::path(settings.data_dir) / "qimo.sqlite3";
+  if (!fs::exists(source)) throw std::runtime_error("no database at " + source.string());
+  long long rows = copy_sqlite_to_server(source.string(), settings.database_url);
+  std::cout << "QIMO backend: copied " << rows << " rows from " << source.string()
+            << " into the shop's database" << std::endl;
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Blocked before any thread starts, so only the stopper thread receives them.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -123,7 +182,14 @@ int main() {
     std::cerr << "QIMO backend: libsodium failed to start" << std::endl;
     return 1;
   }
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (!command.empty() && command != "--copy-sqlite-data") {
+    std::cerr << "QIMO backend: unknown option " << command
+              << " (the only one is --copy-sqlite-data)" << std::endl;
+    return 2;
+  }
   try {
+    if (!command.empty()) return copy_data();
     return run();
   } catch (const std::exception& error) {
     std::cerr << "QIMO backend: " << error.what() << std::endl;

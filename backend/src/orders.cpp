@@ -52,11 +52,14 @@ std::string next_order_number(Db& db, TimePoint created) {
   char period[16];
   std::snprintf(period, sizeof period, "%04d-%02d", date.year, date.month);
   std::string counter = std::string("ORD-") + period;
-  db.run(
-      "INSERT INTO counters (name, value) VALUES (?, 1) "
-      "ON CONFLICT(name) DO UPDATE SET value = value + 1",
-      counter);
-  auto value = db.scalar("SELECT value FROM counters WHERE name = ?", counter).value_or(1);
+  // One row per month, counted up inside the order's own transaction: a
+  // second service taking a number at the same moment waits for the row (and
+  // on a shared server runs again after a conflict), so no number is given twice.
+  auto value = db.scalar(
+                     "INSERT INTO counters (name, value) VALUES (?, 1) "
+                     "ON CONFLICT(name) DO UPDATE SET value = counters.value + 1 RETURNING value",
+                     counter)
+                   .value_or(1);
   char number[48];
   std::snprintf(number, sizeof number, "%s-%04lld", counter.c_str(), static_cast<long long>(value));
   return number;

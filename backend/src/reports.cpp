@@ -216,7 +216,8 @@ void register_reports(Api& api) {
     json rows = json::array();
     auto stmt = call.db().query(
         "SELECT c.id, c.name, c.phone, COUNT(*), SUM(o.total_amount_piastres) AS revenue, "
-        "SUM(MAX(o.total_amount_piastres - o.paid_amount_piastres, 0)) FROM orders o "
+        "SUM(CASE WHEN o.total_amount_piastres > o.paid_amount_piastres THEN "
+        "o.total_amount_piastres - o.paid_amount_piastres ELSE 0 END) FROM orders o "
         "JOIN customers c ON c.id = o.customer_id WHERE o.status <> 'CANCELLED' AND "
         "o.created_at >= ? AND o.created_at < ? GROUP BY c.id ORDER BY revenue DESC, c.name "
         "LIMIT ?",

@@ -79,8 +79,8 @@ std::string generate_password() {
 std::string seed_database(Db& db, const Settings& settings) {
   Transaction tx(db);
   std::string now = now_iso();
-  db.run("INSERT OR IGNORE INTO material_categories (id, name) VALUES (?, ?)", kDefaultCategoryId,
-         "خامات وألواح");
+  db.run("INSERT INTO material_categories (id, name) VALUES (?, ?) ON CONFLICT DO NOTHING",
+         kDefaultCategoryId, "خامات وألواح");
   if (!db.scalar("SELECT 1 FROM workflows LIMIT 1")) {
     for (const auto& workflow : built_in_workflows()) {
       insert_workflow(db, workflow.name, workflow.product_type, workflow.steps, now);

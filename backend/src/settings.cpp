@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "db.h"
+
 namespace qimo {
 
 namespace {
@@ -55,6 +57,12 @@ Settings settings_from_environment() {
       throw std::invalid_argument("QIMO_SESSION_IDLE_HOURS must be a number of hours above 0");
     }
     settings.session_idle_hours = value;
+  }
+  settings.database_url = trim(env("QIMO_DATABASE_URL").value_or(""));
+  if (!settings.database_url.empty() && !is_server_location(settings.database_url)) {
+    throw std::invalid_argument(
+        "QIMO_DATABASE_URL must begin with postgresql:// "
+        "(postgresql://user:password@host:port/name)");
   }
   std::string origins = env("QIMO_CORS_ORIGINS").value_or("qimo://app,http://qimo.localhost");
   size_t start = 0;

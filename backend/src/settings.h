@@ -16,10 +16,14 @@ struct Settings {
   bool demo_data = false;
   std::vector<std::string> cors_origins;
   double session_idle_hours = 12;  // a session unused this long ends
+  // The shop's shared PostgreSQL database (postgresql://user:password@host:port/name);
+  // empty for the embedded SQLite file in the data folder.
+  std::string database_url;
 };
 
 // Reads HOST, PORT, NODE_ENV, QIMO_DATA_DIR, QIMO_WEB_DIST, QIMO_ADMIN_PASSWORD,
-// QIMO_DEMO_DATA, QIMO_CORS_ORIGINS and QIMO_SESSION_IDLE_HOURS. Throws std::invalid_argument on a bad value.
+// QIMO_DEMO_DATA, QIMO_CORS_ORIGINS, QIMO_SESSION_IDLE_HOURS and
+// QIMO_DATABASE_URL. Throws std::invalid_argument on a bad value.
 Settings settings_from_environment();
 
 }  // namespace qimo

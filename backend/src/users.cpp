@@ -28,7 +28,8 @@ std::vector<std::string> role_names(const json& body) {
 void set_roles(Db& db, const std::string& user_id, const std::vector<std::string>& roles) {
   db.run("DELETE FROM user_roles WHERE user_id = ?", user_id);
   for (const auto& role : roles) {
-    db.run("INSERT OR IGNORE INTO user_roles (user_id, role) VALUES (?, ?)", user_id, role);
+    db.run("INSERT INTO user_roles (user_id, role) VALUES (?, ?) ON CONFLICT DO NOTHING", user_id,
+           role);
   }
 }
 
@@ -129,7 +130,7 @@ void register_users(Api& api) {
     user.roles = role_names(body);
 
     Db& db = call.db();
-    if (db.scalar("SELECT 1 FROM users WHERE username = ?", user.username)) {
+    if (db.scalar("SELECT 1 FROM users WHERE lower(username) = lower(?)", user.username)) {
       refuse(409, "اسم المستخدم \"" + user.username + "\" مستخدم بالفعل");
     }
     Transaction tx(db);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "db.h"
+#include "pg_server.h"
 #include "service.h"
 
 namespace qimo::test {
@@ -131,15 +132,9 @@ class Hostile : public ::testing::Test {
   json snapshot() {
     json data = {{"customers", service().call("GET", "/api/v1/customers", nullptr, admin_).body},
                  {"orders", service().call("GET", "/api/v1/orders", nullptr, admin_).body}};
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((dir_->path() / "data" / "qimo.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY,
-                    nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sessions", -1, &stmt, nullptr);
-    data["sessions"] = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    data["sessions"] = Db(database_location(dir_->path() / "data"))
+                           .scalar("SELECT COUNT(*) FROM sessions")
+                           .value_or(-1);
     return data;
   }
 
@@ -390,16 +385,7 @@ TEST_F(Hostile, ExpiredAndLoggedOutTokensAreRefused) {
   // Expired rows are removed: after another idle spell one login leaves one row.
   std::this_thread::sleep_for(milliseconds(2500));
   sessions.login("admin", kAdminPassword);
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((dir.path() / "data" / "qimo.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY,
-                  nullptr);
-  sqlite3_busy_timeout(db, 5000);
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sessions", -1, &stmt, nullptr);
-  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int64(stmt, 0), 1);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+  EXPECT_EQ(Db(database_location(dir.path() / "data")).scalar("SELECT COUNT(*) FROM sessions"), 1);
 }
 
 }  // namespace

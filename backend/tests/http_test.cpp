@@ -1,13 +1,14 @@
 // The service over HTTP: fields, refusals, pricing, production, sync,
 // treasury and reports, against the real executable.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
 #include <regex>
 
+#include "db.h"
+#include "pg_server.h"
 #include "service.h"
 
 namespace qimo::test {
@@ -743,15 +744,10 @@ TEST_F(Http, TreasuryKeepsAndReconcilesTheBalance) {
   EXPECT_EQ(additions.data()["items"][0]["added_by_username"], "admin");
 
   // A change behind the service's back shows as a discrepancy.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((dir_->path() / "data" / "qimo.sqlite3").c_str(), &db), SQLITE_OK);
-  sqlite3_busy_timeout(db, 5000);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "UPDATE expenses SET amount_piastres = amount_piastres + 1 WHERE "
-                         "idempotency_key = 'EXP-1-bbbbb'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  Db(database_location(dir_->path() / "data"))
+      .exec(
+          "UPDATE expenses SET amount_piastres = amount_piastres + 1 WHERE "
+          "idempotency_key = 'EXP-1-bbbbb'");
   json tampered = balance();
   EXPECT_FALSE(tampered["reconciliation"]["matches"].get<bool>());
   EXPECT_EQ(tampered["reconciliation"]["discrepancyEgp"], "0.01 جم");

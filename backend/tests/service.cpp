@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pg_server.h"
+
 namespace qimo::test {
 
 namespace fs = std::filesystem;
@@ -33,6 +35,7 @@ void Service::start() {
                                             {"QIMO_ADMIN_PASSWORD", kAdminPassword},
                                             {"QIMO_WEB_DIST", (data_dir_ / "no-web").string()},
                                             {"PATH", "/usr/bin:/bin"}};
+  if (testing_postgres()) env["QIMO_DATABASE_URL"] = database_location(data_dir_);
   for (const auto& [key, value] : env_) env[key] = value;
   std::vector<std::string> entries;
   for (const auto& [key, value] : env) {

@@ -8,9 +8,20 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { databaseFor } from '../../tests/e2e/pgServer.mjs';
+
 export const root = resolve(fileURLToPath(import.meta.url), '../../..');
 const binary = join(root, 'build/backend/qimo-backend');
 export const PASSWORD = 'bench-password';
+
+export function onPostgres() {
+  return process.env.QIMO_BENCH_DATABASE === 'postgres';
+}
+
+// A figure line for bench/table.mjs; figures measured on PostgreSQL carry "pg-".
+export function figure(id, value) {
+  console.log(`bench-figure|${onPostgres() ? 'pg-' : ''}${id}|${value}`);
+}
 
 export const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
 
@@ -52,9 +63,12 @@ export async function call(...args) {
   return JSON.parse(await request(...args));
 }
 
-// Starts the service; answers { child, port, stop }.
-export function startService() {
+// Starts the service; answers { child, port, stop }. With QIMO_BENCH_DATABASE
+// set to "postgres" it keeps its data in a PostgreSQL server started for the
+// run (the shop database of several PCs) instead of the SQLite file.
+export async function startService() {
   const dataDir = mkdtempSync(join(tmpdir(), 'qimo-backend-bench-'));
+  const database = onPostgres() ? { QIMO_DATABASE_URL: await databaseFor(dataDir) } : {};
   const child = spawn(binary, [], {
     env: {
       PATH: process.env.PATH,
@@ -63,6 +77,7 @@ export function startService() {
       QIMO_DATA_DIR: dataDir,
       QIMO_ADMIN_PASSWORD: PASSWORD,
       QIMO_DEMO_DATA: '1',
+      ...database,
     },
     stdio: ['ignore', 'pipe', 'inherit'],
   });

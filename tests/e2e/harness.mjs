@@ -6,6 +6,8 @@
 //   QIMO_BACKEND_BIN  the backend executable (default build/backend/qimo-backend)
 //   QIMO_WEB_DIST     the built web client it serves (default src/web/dist)
 //   QIMO_CHROMIUM     the browser (default /usr/bin/chromium)
+//   QIMO_E2E_DATABASE "postgres": the backends keep their data in a PostgreSQL
+//                     server started for the run (pgServer.mjs), not in SQLite
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -15,6 +17,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { databaseFor } from './pgServer.mjs';
 
 export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const WEB_DIR = join(REPO_ROOT, 'src/web');
@@ -132,6 +135,10 @@ export class Backend {
     if (this.#child) throw new Error('backend already running');
     const binary = backendBinary();
     if (!existsSync(binary)) throw new Error(`backend executable not found: ${binary} (build it or set QIMO_BACKEND_BIN)`);
+    const database =
+      process.env.QIMO_E2E_DATABASE === 'postgres'
+        ? { QIMO_DATABASE_URL: await databaseFor(this.dataDir) }
+        : {};
     const child = spawn(binary, [], {
       cwd: REPO_ROOT,
       stdio: ['ignore', 'pipe', 'pipe'],
@@ -143,6 +150,7 @@ export class Backend {
         QIMO_WEB_DIST: webDist(),
         QIMO_ADMIN_PASSWORD: this.adminPassword,
         QIMO_DEMO_DATA: this.demoData ? '1' : '',
+        ...database,
         ...this.extraEnv,
       },
     });
