@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { Modal } from '../../core/ui';
+import { FormError, Modal, NumericInput, toWesternDigits } from '../../core/ui';
 import type { Customer } from '../customers/customer';
 import {
   ENTRY_TEXT,
@@ -7,6 +7,8 @@ import {
   QUEUED_CLOSE_DELAY_MS,
   addedLine,
   centimetresText,
+  customerWithPhone,
+  defaultPriceText,
   newEntry,
   parseCentimetres,
   saveOrder,
@@ -14,6 +16,7 @@ import {
   type OrderEntry,
 } from './orderEntry';
 import { PAYMENT_METHODS, type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './orderRecords';
+import { EstimatedTotal, KnownCustomerOffer, PARTS_TEXT } from './OrderEntryParts';
 import { entryFromPayload, saveQueuedOrder } from './queuedOrders';
 
 const TEXT = {
@@ -27,15 +30,15 @@ const TEXT = {
   addLine: '+ إضافة عنصر آخر',
   type: 'نوع الخدمة / المنتج',
   description: 'الوصف التفصيلي',
-  descriptionPlaceholder: 'مثال: بانر 3×2م فليكس 510 جرام',
+  descriptionPlaceholder: 'مثال: بانر اعلاني 3×2 متر فليكس 510 جرام',
   width: 'العرض (سم)',
-  widthPlaceholder: 'العرض',
+  widthPlaceholder: 'مثال: 300',
   height: 'الطول (سم)',
-  heightPlaceholder: 'الطول',
+  heightPlaceholder: 'مثال: 200',
   unitPrice: 'سعر الوحدة (جم)',
-  unitPricePlaceholder: 'السعر',
+  unitPricePlaceholder: 'مثال: 150.00',
   quantity: 'الكمية',
-  quantityPlaceholder: 'الكمية',
+  quantityPlaceholder: 'مثال: 1',
   payment: 'طريقة الدفع *',
   cancel: 'إلغاء',
   submit: 'حفظ وتأكيد الطلب',
@@ -50,7 +53,7 @@ export interface OrderEntryFormProps {
   /** Hides the form; its entries stay for the next opening. */
   onClose: () => void;
   /** The order reached the service (or, when editing, replaced the queued one): the caller closes the form. */
-  onSaved: () => void;
+  onSaved: (orderNumber: string | null) => void;
   /** A queued order to edit: the form starts from its payload and saving replaces it in the outbox. */
   queued?: { operationId: string; payload: Record<string, unknown> } | null;
   /** A one-line note under the title (the product choice is limited, say). */
@@ -104,13 +107,18 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
     event.preventDefault();
     if (savingRef.current || closing) return;
     savingRef.current = true;
-    setSaving(true);
     setError('');
+    if (!queued && !entry.customerId && knownCustomer) {
+      savingRef.current = false;
+      setError(PARTS_TEXT.duplicatePhone);
+      return;
+    }
+    setSaving(true);
     try {
       const outcome = queued ? await saveQueuedOrder(queued.operationId, entry, queued.payload) : await saveOrder(entry, token, memory);
       if (outcome.kind === 'saved') {
         reset();
-        onSaved();
+        onSaved('orderNumber' in outcome && typeof outcome.orderNumber === 'string' ? outcome.orderNumber : null);
       } else if (outcome.kind === 'queued') {
         setError(ENTRY_TEXT.queued);
         setClosing(true);
@@ -128,6 +136,13 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
   }
 
   const ids = useId();
+  const knownCustomer = entry.customerId ? null : customerWithPhone(customers, entry.newCustomerPhone);
+
+  function changeLine(index: number, change: Partial<OrderItemRequest>) {
+    // Choosing a catalogue product starts the line from its default price; the price stays editable.
+    const price = change.productType !== undefined ? defaultPriceText(products, change.productType) : null;
+    updateLine(index, price ? { ...change, unitPrice: price } : change);
+  }
 
   return (
     <Modal open={open} title={queued ? TEXT.editTitle : TEXT.title} onClose={onClose} size="xl">
@@ -170,8 +185,17 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
                 aria-label={TEXT.newPhone}
                 placeholder={TEXT.newPhone}
                 value={entry.newCustomerPhone}
-                onChange={(event) => setEntry((current) => ({ ...current, newCustomerPhone: event.target.value }))}
+                onChange={(event) => setEntry((current) => ({ ...current, newCustomerPhone: toWesternDigits(event.target.value) }))}
               />
+              {knownCustomer && (
+                <KnownCustomerOffer
+                  customer={knownCustomer}
+                  onUse={() => {
+                    setEntry((current) => ({ ...current, customerId: knownCustomer.id, newCustomerName: '', newCustomerPhone: '' }));
+                    setError('');
+                  }}
+                />
+              )}
             </div>
           )}
         </section>
@@ -193,7 +217,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
               idPrefix={`${ids}-line-${index}`}
               line={line}
               products={products}
-              onChange={(change) => updateLine(index, change)}
+              onChange={(change) => changeLine(index, change)}
             />
           ))}
         </section>
@@ -216,11 +240,9 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
           </select>
         </section>
 
-        {error && (
-          <div role="alert" className="rounded-lg border border-rose-200 bg-rose-50 px-4 py-3 text-sm font-semibold text-rose-700">
-            ⚠ {error}
-          </div>
-        )}
+        <EstimatedTotal items={entry.items} />
+
+        <FormError message={error && `⚠ ${error}`} />
 
         <div className="flex justify-end gap-3 border-t border-slate-100 pt-4">
           <button type="button" className="btn-secondary" onClick={cancel} disabled={saving}>
@@ -300,15 +322,7 @@ function SizeField({ id, label, placeholder, value, onChange }: SizeFieldProps) 
       <label className="form-label" htmlFor={id}>
         {label}
       </label>
-      <input
-        id={id}
-        type="number"
-        className="form-input"
-        dir="ltr"
-        placeholder={placeholder}
-        value={centimetresText(value)}
-        onChange={(event) => onChange(parseCentimetres(event.target.value))}
-      />
+      <SizeInput id={id} placeholder={placeholder} value={value} onChange={onChange} />
     </div>
   );
 }
@@ -327,17 +341,27 @@ function TextField({ id, label, placeholder, value, onChange }: TextFieldProps) 
       <label className="form-label" htmlFor={id}>
         {label}
       </label>
-      <input
-        id={id}
-        type="text"
-        className="form-input"
-        dir="ltr"
-        inputMode="decimal"
-        required
-        placeholder={placeholder}
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
-      />
+      <NumericInput id={id} required placeholder={placeholder} value={value} onChange={onChange} />
     </div>
+  );
+}
+
+/**
+ * The size as typed ("12." or "٣٠" included) while the field has focus; the
+ * form keeps the number, so the text would otherwise lose a trailing point.
+ */
+function SizeInput({ id, placeholder, value, onChange }: { id: string; placeholder: string; value: number | null; onChange: (value: number | null) => void }) {
+  const [text, setText] = useState(() => centimetresText(value));
+  const shown = parseCentimetres(text) === value || (text === '' && !value) ? text : centimetresText(value);
+  return (
+    <NumericInput
+      id={id}
+      placeholder={placeholder}
+      value={shown}
+      onChange={(typed) => {
+        setText(typed);
+        onChange(parseCentimetres(typed));
+      }}
+    />
   );
 }

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { apiClient, directRequest, type DirectResult } from '../../core/api';
+import { can, type SignedInUser } from '../../core/auth';
 import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
 import type { Customer } from '../customers/customer';
 import { CancelOrderDialog, DELETE_WORD, DeleteOrderDialog } from './OrderDialogs';
@@ -53,7 +54,7 @@ function failureText(answer: Exclude<DirectResult, { kind: 'ok' }>, fallback: st
 }
 
 /** The sales register: every order with its amounts, cancel and delete, and the order entry form. */
-export function OrdersView({ token }: { token: string }) {
+export function OrdersView({ token, user = null }: { token: string; user?: SignedInUser | null }) {
   const [orders, setOrders] = useState<Order[]>([]);
   const [customers, setCustomers] = useState<Customer[]>([]);
   const [products, setProducts] = useState<CatalogueProduct[]>([]);
@@ -168,8 +169,9 @@ export function OrdersView({ token }: { token: string }) {
     await reloadAfterChange();
   }
 
-  function handleSaved() {
+  function handleSaved(orderNumber: string | null) {
     setEntryOpen(false);
+    setNotice(orderNumber ? `✓ تم حفظ الطلب ${orderNumber} بنجاح` : '✓ تم حفظ الطلب بنجاح');
     void loadAll();
   }
 
@@ -190,7 +192,7 @@ export function OrdersView({ token }: { token: string }) {
           ) : orders.length === 0 ? (
             <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</p>
           ) : (
-            <OrdersTable orders={orders} onCancel={chooseForCancel} onDelete={chooseForDelete} />
+            <OrdersTable orders={orders} onCancel={chooseForCancel} onDelete={can(user, 'deleteOrder') ? chooseForDelete : null} />
           )}
         </div>
       )}
@@ -231,7 +233,8 @@ export function OrdersView({ token }: { token: string }) {
 interface OrdersTableProps {
   orders: readonly Order[];
   onCancel: (order: Order) => void;
-  onDelete: (order: Order) => void;
+  /** Null for a role that may not delete orders: the button is not shown at all. */
+  onDelete: ((order: Order) => void) | null;
 }
 
 function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
@@ -262,7 +265,12 @@ function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
               <td className="font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
               <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
               <td className="font-bold whitespace-nowrap text-red-600">{formatPiastres(order.remaining_amount_piastres)}</td>
-              <td>{cancelled ? <span className="badge badge-danger">{TEXT.cancelled}</span> : <StatusBadge status={order.payment_status} />}</td>
+              <td>
+                <div className="flex flex-col items-start gap-1">
+                  <StatusBadge status={order.status} />
+                  {!cancelled && <StatusBadge status={order.payment_status} />}
+                </div>
+              </td>
               <td>{formatDateLong(order.created_at)}</td>
               <td>
                 <div className="flex flex-wrap gap-2">
@@ -276,14 +284,16 @@ function OrdersTable({ orders, onCancel, onDelete }: OrdersTableProps) {
                       {TEXT.cancelAction}
                     </button>
                   )}
-                  <button
-                    type="button"
-                    title={TEXT.deleteTip}
-                    className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
-                    onClick={() => onDelete(order)}
-                  >
-                    {TEXT.deleteAction}
-                  </button>
+                  {onDelete && (
+                    <button
+                      type="button"
+                      title={TEXT.deleteTip}
+                      className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
+                      onClick={() => onDelete(order)}
+                    >
+                      {TEXT.deleteAction}
+                    </button>
+                  )}
                 </div>
               </td>
             </tr>
