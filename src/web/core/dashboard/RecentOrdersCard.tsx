@@ -24,7 +24,7 @@ export function RecentOrdersCard({ rows, onNavigate }: RecentOrdersCardProps) {
           )
         }
       />
-      <div className="-mx-6 overflow-x-auto">
+      <div className="-mx-6 overflow-x-auto" tabIndex={0} role="region" aria-label="أحدث الطلبات">
         <table className="qimo-table">
           <thead>
             <tr>

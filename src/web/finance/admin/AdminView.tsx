@@ -315,7 +315,7 @@ export function AdminView({ token }: { token: string }) {
                   <span>إضافة مستخدم جديد</span>
                 </button>
               </div>
-              <div className="overflow-x-auto">
+              <div className="overflow-x-auto" tabIndex={0} role="region" aria-label="جدول المستخدمين">
                 <table className="qimo-table">
                   <thead>
                     <tr>

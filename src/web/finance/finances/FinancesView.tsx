@@ -326,7 +326,7 @@ export function FinancesView({ token }: { token: string }) {
                 </button>
                 <FormError message={refusal('expense')} />
               </form>
-              <div className="overflow-x-auto lg:col-span-2">
+              <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label="جدول المصروفات">
                 {expenses.length === 0 ? (
                   <EmptyList text="لا توجد مصروفات تشغيلية مسجلة" />
                 ) : (
@@ -390,7 +390,7 @@ export function FinancesView({ token }: { token: string }) {
                 </button>
                 <FormError message={refusal('withdrawal')} />
               </form>
-              <div className="overflow-x-auto lg:col-span-2">
+              <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label="جدول السحوبات">
                 {withdrawals.length === 0 ? (
                   <EmptyList text="لا توجد سحوبات شخصية مسجلة حتى الآن" />
                 ) : (
@@ -432,7 +432,7 @@ export function FinancesView({ token }: { token: string }) {
                   <span>إضافة مبلغ جديد للخزينة</span>
                 </button>
               </div>
-              <div className="overflow-x-auto">
+              <div className="overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الإضافات اليدوية">
                 {additions.length === 0 ? (
                   <EmptyList text="لا توجد إيداعات يدوية مسجلة سابقاً" />
                 ) : (

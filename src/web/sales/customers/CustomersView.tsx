@@ -119,7 +119,7 @@ export function CustomersView({ token }: { token: string }) {
         </span>
       </div>
 
-      <div className="erp-card overflow-x-auto">
+      <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول العملاء">
         {shown.length === 0 ? (
           <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</p>
         ) : (

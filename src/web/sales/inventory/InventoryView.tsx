@@ -393,7 +393,7 @@ function TabButton({ current, onClick, label, count }: { current: boolean; onCli
 function MaterialsTable({ materials }: { materials: Material[] }) {
   if (materials.length === 0) return <EmptyCard text={TEXT.noMaterials} />;
   return (
-    <div className="erp-card overflow-x-auto">
+    <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الخامات">
       <table className="qimo-table">
         <thead>
           <tr>
@@ -440,7 +440,7 @@ interface ProductsTableProps {
 function ProductsTable({ products, onEdit, onSwitch, onDelete }: ProductsTableProps) {
   if (products.length === 0) return <EmptyCard text={TEXT.noProducts} />;
   return (
-    <div className="erp-card overflow-x-auto">
+    <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول المنتجات والخدمات">
       <table className="qimo-table">
         <thead>
           <tr>

@@ -186,7 +186,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
       {loadFailure !== null && <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={() => void loadAll()} compact={loaded} />}
 
       {(loading || loaded) && (
-        <div className="erp-card overflow-x-auto">
+        <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الطلبات">
           {loading ? (
             <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.loading}</p>
           ) : orders.length === 0 ? (
