@@ -339,10 +339,10 @@ export function AdminView({ token }: { token: string }) {
                           <span className="badge badge-info">{usersListRoleLabel(user.roles)}</span>
                         </td>
                         <td className="text-xs">
-                          <div dir="ltr" className="text-right">
+                          <div dir="ltr" className="text-right break-all">
                             {user.email || '—'}
                           </div>
-                          <div dir="ltr" className="text-right text-slate-500">
+                          <div dir="ltr" className="text-right text-slate-600">
                             {user.phone || '—'}
                           </div>
                         </td>
@@ -351,7 +351,7 @@ export function AdminView({ token }: { token: string }) {
                         </td>
                         <td className="whitespace-nowrap">{formatDateNumeric(user.created_at)}</td>
                         <td>
-                          <div className="flex flex-wrap gap-2">
+                          <div className="flex flex-col items-stretch gap-1.5 xl:flex-row">
                             <button
                               type="button"
                               className="btn-secondary !px-3 !py-1.5 text-xs whitespace-nowrap"
