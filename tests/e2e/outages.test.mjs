@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, openSection, readOutbox, signIn, startSignedIn } from './harness.mjs';
+import { ADMIN_USERNAME, openSection, readOutbox, signIn, startSignedIn, fillOrderLine } from './harness.mjs';
 
 const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
@@ -23,7 +23,7 @@ async function queueOrder(page, customer, phone, unitPrice) {
   const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
   await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill(customer);
   await form.getByPlaceholder('رقم الهاتف *').fill(phone);
-  await form.getByLabel('سعر الوحدة (جم)').fill(unitPrice);
+  await fillOrderLine(form, { unitPrice });
   await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
   await form.getByText(QUEUED).waitFor();
   await form.waitFor({ state: 'detached', timeout: 5000 });

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { openSection, readOutbox, startSignedIn } from './harness.mjs';
+import { fillOrderLine, openSection, readOutbox, startSignedIn } from './harness.mjs';
 
 const SHOTS = process.env.QIMO_E2E_SHOTS;
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
@@ -66,9 +66,10 @@ describe('sales screens against the reference backend', () => {
     const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
     await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill('استوديو الندى');
     await form.getByPlaceholder('رقم الهاتف *').fill('01233334444');
+    await fillOrderLine(form);
     await form.getByRole('button', { name: '+ إضافة عنصر آخر' }).click();
     const second = form.locator('fieldset').nth(1);
-    await second.getByLabel('سعر الوحدة (جم)').fill('12.50');
+    await fillOrderLine(form, { line: 1, description: 'فينيل استيكر مفرغ', unitPrice: '12.50' });
     await second.getByLabel('الكمية').fill('3');
     await shoot(page, 'order-entry-form');
     await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
@@ -141,6 +142,7 @@ describe('sales screens against the reference backend', () => {
       const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
       await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill('ورشة النخيل');
       await form.getByPlaceholder('رقم الهاتف *').fill('01177778888');
+      await fillOrderLine(form);
       await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
       await form.getByText(QUEUED).waitFor();
       await shoot(page, 'order-queued');
