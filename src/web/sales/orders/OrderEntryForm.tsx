@@ -38,7 +38,7 @@ const TEXT = {
   unitPrice: 'سعر الوحدة (جم)',
   unitPricePlaceholder: 'مثال: 150.00',
   quantity: 'الكمية',
-  quantityPlaceholder: 'مثال: 1',
+  quantityPlaceholder: 'الكمية',
   payment: 'طريقة الدفع *',
   cancel: 'إلغاء',
   submit: 'حفظ وتأكيد الطلب',

@@ -40,7 +40,7 @@ export const QUEUED_CLOSE_DELAY_MS = 2000;
  * 150.00) are only placeholders: a hurried save must not send them as typed.
  */
 export function blankLine(productType: string, unitPrice = ''): OrderItemRequest {
-  return { productType, itemDescription: '', widthCm: null, heightCm: null, unitPrice, quantity: '1' };
+  return { productType, itemDescription: '', widthCm: null, heightCm: null, unitPrice, quantity: '1.000' };
 }
 
 export function firstLine(): OrderItemRequest {
