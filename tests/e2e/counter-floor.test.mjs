@@ -19,15 +19,13 @@ async function shoot(page, name) {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, `counter-floor-${name}.png`) });
 }
 
-/** Serious and critical axe-core findings on the page as it stands, one line each. */
+/** The axe-core findings on the page as it stands, one line each, with their impact. */
 async function axeFindings(page) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: AXE_SCRIPT });
   // A colour still in transition (a tab just chosen) would be measured half way.
   await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => Number.isFinite(a.effect?.getTiming().iterations)).map((a) => a.finished.catch(() => {}))));
   const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations);
-  return violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(' | ')}`);
+  return violations.map((v) => ({ impact: v.impact, line: `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(' | ')}` }));
 }
 
 /** Whether the element's box lies inside the window horizontally and is not hidden by a scroll box. */
@@ -271,11 +269,15 @@ describe('the counter and the floor at 1280×768', () => {
     }
   });
 
-  test('axe-core finds nothing serious on any screen or dialog', { timeout: 180_000 }, async () => {
+  test('axe-core finds nothing serious on any screen or dialog', { timeout: 180_000 }, async (t) => {
     const findings = [];
+    const minor = [];
+    const keep = (name, found) => {
+      for (const { impact, line } of found) (impact === 'serious' || impact === 'critical' ? findings : minor).push(`${name}: ${line}`);
+    };
     const check = async (name) => {
       await shoot(page, `axe-${name}`);
-      for (const line of await axeFindings(page)) findings.push(`${name}: ${line}`);
+      keep(name, await axeFindings(page));
     };
     const dialogOf = async (name, open, title) => {
       await open();
@@ -291,7 +293,7 @@ describe('the counter and the floor at 1280×768', () => {
       await login.page.goto(`${backend.url}/`);
       await login.page.getByPlaceholder('أدخل اسم المستخدم').waitFor();
       await login.page.addScriptTag({ path: AXE_SCRIPT });
-      for (const line of await axeFindings(login.page)) findings.push(`login: ${line}`);
+      keep('login', await axeFindings(login.page));
     } finally {
       await login.close();
     }
@@ -355,6 +357,7 @@ describe('the counter and the floor at 1280×768', () => {
       await check(`admin-${(await tab.innerText()).slice(0, 12)}`);
     }
 
+    for (const line of minor) t.diagnostic(line);
     assert.deepEqual(findings, []);
   });
 });
