@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { directRequest, type DirectResult } from '../../core/api';
 import { APP_VERSION, runManualUpdateCheck, UPDATE_ENDPOINT, type UpdateProgressEvent } from '../../core/shell';
-import { formatDateNumeric, LoadFailure, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
+import { formatDateNumeric, FormError, LoadFailure, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
 import { BusyLabel, Field, TabBar } from '../parts';
 import { roleOptions, STEP_EDITOR_ROLES, USER_DIALOG_ROLES, usersListRoleLabel } from './labels';
 import {
@@ -277,7 +277,11 @@ export function AdminView({ token }: { token: string }) {
     </>
   );
 
+  // A refusal shows beside the button pressed; behind the dialog nobody would see it.
+  const dialogError = <FormError message={errorNotice} />;
   const dialogButtons = (submit: string) => (
+    <>
+    {dialogError}
     <div className="flex gap-3 pt-2">
       <button type="submit" className="btn-primary flex-1">
         {submit}
@@ -286,6 +290,7 @@ export function AdminView({ token }: { token: string }) {
         إلغاء
       </button>
     </div>
+    </>
   );
 
   return (
@@ -296,7 +301,7 @@ export function AdminView({ token }: { token: string }) {
       />
 
       <Notice kind="success" message={successNotice} onDismiss={() => setSuccessNotice('')} />
-      <Notice kind="error" message={errorNotice} onDismiss={() => setErrorNotice('')} />
+      <Notice kind="error" message={dialog || editorOpen ? '' : errorNotice} onDismiss={() => setErrorNotice('')} />
       {loadFailure && (
         <LoadFailure title="تعذر تحميل المستخدمين ومسارات الإنتاج" failure={loadFailure} onRetry={() => void load()} compact={loaded} />
       )}
@@ -500,6 +505,7 @@ export function AdminView({ token }: { token: string }) {
               </li>
             ))}
           </ol>
+          {dialogError}
           <div className="flex gap-3 pt-2">
             <button type="submit" className="btn-primary flex-1">
               حفظ مراحل المسار
