@@ -51,11 +51,12 @@ const char* kProductSelect =
 
 json product_json(const Stmt& stmt) {
   auto text = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
+  json price = stmt.is_null(10) ? json(nullptr) : json(stmt.i64(10));
   return {
       {"id", stmt.text(0)},           {"name", stmt.text(1)},          {"code", text(2)},
       {"workflow_id", text(3)},       {"workflow_name", text(4)},      {"product_type", text(5)},
       {"default_unit", stmt.text(6)}, {"is_active", stmt.i64(7) == 1}, {"created_at", stmt.text(8)},
-      {"updated_at", stmt.text(9)},   {"default_price_piastres", stmt.is_null(10) ? json(nullptr) : json(stmt.i64(10))}};
+      {"updated_at", stmt.text(9)},   {"default_price_piastres", price}};
 }
 
 // The optional product code: trimmed, empty meaning none, and unique across the
@@ -79,7 +80,8 @@ std::optional<std::string> product_code(Db& db, const json& body, const std::str
 std::optional<std::int64_t> product_price(const json& body) {
   auto pounds = body.find("default_price");
   if (pounds != body.end()) {
-    if (pounds->is_null() || (pounds->is_string() && pounds->get<std::string>().empty())) return std::nullopt;
+    bool empty = pounds->is_string() && pounds->get<std::string>().empty();
+    if (pounds->is_null() || empty) return std::nullopt;
     return field::money(body, "default_price", "سعر البيع الافتراضي", true);
   }
   auto piastres = body.find("default_price_piastres");
