@@ -332,29 +332,29 @@ describe('the counter and the floor at 1280×768', () => {
     await openSection(page, 'الخزينة والسيولة');
     await page.getByRole('button', { name: 'إضافة فلوس للخزينة يدويًا' }).waitFor();
     await check('finances');
-    for (const tab of await page.getByRole('tab').all()) {
+    for (const [index, tab] of (await page.getByRole('tab').all()).entries()) {
       await tab.click();
-      await check(`finances-${(await tab.innerText()).slice(0, 12)}`);
+      await check(`finances-tab${index + 1}`);
     }
     await dialogOf('addition-dialog', () => page.getByRole('button', { name: 'إضافة فلوس للخزينة يدويًا' }).click(), 'إضافة فلوس للخزينة يدويًا');
 
     await openSection(page, 'التقارير والأرباح');
     await page.waitForLoadState('networkidle');
     await check('reports');
-    for (const tab of await page.getByRole('tab').all()) {
+    for (const [index, tab] of (await page.getByRole('tab').all()).entries()) {
       await tab.click();
       await page.waitForLoadState('networkidle');
-      await check(`reports-${(await tab.innerText()).slice(0, 12)}`);
+      await check(`reports-tab${index + 1}`);
     }
 
     await openSection(page, 'الإعدادات والرقابة');
     await page.locator('tr[data-username]').first().waitFor();
     await check('admin');
     await dialogOf('user-dialog', () => page.getByRole('button', { name: 'إضافة مستخدم جديد' }).click(), /مستخدم/);
-    for (const tab of await page.getByRole('tab').all()) {
+    for (const [index, tab] of (await page.getByRole('tab').all()).entries()) {
       await tab.click();
       await page.waitForLoadState('networkidle');
-      await check(`admin-${(await tab.innerText()).slice(0, 12)}`);
+      await check(`admin-tab${index + 1}`);
     }
 
     for (const line of minor) t.diagnostic(line);
