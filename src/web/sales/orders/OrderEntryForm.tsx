@@ -240,24 +240,27 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
           </select>
         </section>
 
-        <EstimatedTotal items={entry.items} />
+        {/* The estimate, a refusal and the buttons stay in view however long the order grows. */}
+        <div className="sticky -bottom-5 z-10 -mx-6 -mb-5 space-y-3 border-t border-slate-100 bg-white px-6 pt-3 pb-5">
+          <EstimatedTotal items={entry.items} />
 
-        <FormError message={error && `⚠ ${error}`} />
+          <FormError message={error && `⚠ ${error}`} />
 
-        <div className="flex justify-end gap-3 border-t border-slate-100 pt-4">
-          <button type="button" className="btn-secondary" onClick={cancel} disabled={saving}>
-            {TEXT.cancel}
-          </button>
-          <button type="submit" className="btn-primary" disabled={saving || closing}>
-            {saving ? (
-              <>
-                <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" aria-hidden="true" />
-                {TEXT.saving}
-              </>
-            ) : (
-              TEXT.submit
-            )}
-          </button>
+          <div className="flex justify-end gap-3">
+            <button type="button" className="btn-secondary" onClick={cancel} disabled={saving}>
+              {TEXT.cancel}
+            </button>
+            <button type="submit" className="btn-primary" disabled={saving || closing}>
+              {saving ? (
+                <>
+                  <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" aria-hidden="true" />
+                  {TEXT.saving}
+                </>
+              ) : (
+                TEXT.submit
+              )}
+            </button>
+          </div>
         </div>
       </form>
     </Modal>

@@ -28,7 +28,7 @@ export function EstimatedTotal({ items }: { items: readonly OrderItemRequest[] }
         <p className="text-xs text-slate-600">{PARTS_TEXT.estimateNote}</p>
         {incomplete > 0 && <p className="text-xs font-bold text-amber-800">{PARTS_TEXT.incomplete(incomplete)}</p>}
       </div>
-      <output className="text-xl font-black text-blue-800" dir="ltr" aria-live="polite" aria-label={PARTS_TEXT.estimate}>
+      <output className="text-xl font-black text-blue-800" aria-live="polite" aria-label={PARTS_TEXT.estimate}>
         {formatPiastres(piastres)}
       </output>
     </div>
