@@ -46,16 +46,54 @@ json material_json(const Stmt& stmt) {
 
 const char* kProductSelect =
     "SELECT p.id, p.name, p.code, p.workflow_id, w.name, w.product_type, p.default_unit, "
-    "p.is_active, p.created_at, p.updated_at FROM products p "
+    "p.is_active, p.created_at, p.updated_at, p.default_price_piastres FROM products p "
     "LEFT JOIN workflows w ON w.id = p.workflow_id";
 
 json product_json(const Stmt& stmt) {
   auto text = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
+  json price = stmt.is_null(10) ? json(nullptr) : json(stmt.i64(10));
   return {
       {"id", stmt.text(0)},           {"name", stmt.text(1)},          {"code", text(2)},
       {"workflow_id", text(3)},       {"workflow_name", text(4)},      {"product_type", text(5)},
       {"default_unit", stmt.text(6)}, {"is_active", stmt.i64(7) == 1}, {"created_at", stmt.text(8)},
-      {"updated_at", stmt.text(9)}};
+      {"updated_at", stmt.text(9)},   {"default_price_piastres", price}};
+}
+
+// The optional product code: trimmed, empty meaning none, and unique across the
+// catalogue (order lines and the workshop board find the product by it).
+std::optional<std::string> product_code(Db& db, const json& body, const std::string& own_id) {
+  auto code = field::nullable_text(body, "code", "رمز المنتج");
+  if (!code) return std::nullopt;
+  auto first = code->find_first_not_of(" \t");
+  if (first == std::string::npos) return std::nullopt;
+  std::string trimmed = code->substr(first, code->find_last_not_of(" \t") - first + 1);
+  if (trimmed.size() > 40) refuse(400, "رمز المنتج: 40 حرفاً على الأكثر");
+  if (db.scalar("SELECT 1 FROM products WHERE code = ? AND id <> ?", trimmed, own_id)) {
+    refuse(409, "رمز المنتج \"" + trimmed + "\" مستخدم لمنتج آخر");
+  }
+  return trimmed;
+}
+
+// The default unit price: "default_price" in pounds as typed (as every amount
+// the client sends) or "default_price_piastres" as an integer; null or an
+// empty text clears it.
+std::optional<std::int64_t> product_price(const json& body) {
+  auto pounds = body.find("default_price");
+  if (pounds != body.end()) {
+    bool empty = pounds->is_string() && pounds->get<std::string>().empty();
+    if (pounds->is_null() || empty) return std::nullopt;
+    return field::money(body, "default_price", "سعر البيع الافتراضي", true);
+  }
+  auto piastres = body.find("default_price_piastres");
+  if (piastres == body.end() || piastres->is_null()) return std::nullopt;
+  if (!piastres->is_number_integer() || piastres->get<std::int64_t>() < 0) {
+    refuse(400, "سعر البيع الافتراضي: قيمة غير صالحة");
+  }
+  return piastres->get<std::int64_t>();
+}
+
+bool has_price(const json& body) {
+  return body.contains("default_price") || body.contains("default_price_piastres");
 }
 
 json product_by_id(Db& db, const std::string& id) {
@@ -163,9 +201,10 @@ void return_order_materials(Db& db, const std::string& order_id, const std::stri
 std::string insert_product(Db& db, const ProductInput& input, const std::string& at) {
   std::string id = new_id();
   db.run(
-      "INSERT INTO products (id, name, code, workflow_id, default_unit, is_active, created_at, "
-      "updated_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?)",
-      id, input.name, input.code, input.workflow_id, input.default_unit, at, at);
+      "INSERT INTO products (id, name, code, workflow_id, default_unit, default_price_piastres, "
+      "is_active, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?)",
+      id, input.name, input.code, input.workflow_id, input.default_unit,
+      input.default_price_piastres, at, at);
   record_change(db, "products", id, "INSERT");
   return id;
 }
@@ -229,6 +268,8 @@ void register_catalog(Api& api) {
       input.default_unit =
           field::code(body, "default_unit", "وحدة القياس الافتراضية", kDefaultUnits);
     }
+    input.code = product_code(db, body, "");
+    input.default_price_piastres = product_price(body);
     Transaction tx(db);
     std::string id = insert_product(db, input, now_iso());
     tx.commit();
@@ -254,6 +295,14 @@ void register_catalog(Api& api) {
     if (body.contains("default_unit")) {
       db.run("UPDATE products SET default_unit = ? WHERE id = ?",
              field::code(body, "default_unit", "وحدة القياس الافتراضية", kDefaultUnits), id);
+      any = true;
+    }
+    if (body.contains("code")) {
+      db.run("UPDATE products SET code = ? WHERE id = ?", product_code(db, body, id), id);
+      any = true;
+    }
+    if (has_price(body)) {
+      db.run("UPDATE products SET default_price_piastres = ? WHERE id = ?", product_price(body), id);
       any = true;
     }
     if (body.contains("is_active")) {

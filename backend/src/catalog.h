@@ -36,6 +36,7 @@ struct ProductInput {
   std::optional<std::string> code;
   std::optional<std::string> workflow_id;
   std::string default_unit = "قطعة";
+  std::optional<std::int64_t> default_price_piastres;
 };
 std::string insert_product(Db& db, const ProductInput& input, const std::string& at);
 

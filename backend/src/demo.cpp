@@ -136,6 +136,7 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
     if (*p.code) input.code = p.code;
     input.workflow_id = workflow_for(db, p.product_type);
     input.default_unit = p.unit;
+    input.default_price_piastres = p.price_piastres;
     product_ids.push_back(insert_product(db, input, long_ago));
   }
   // One product kept in the catalogue but switched off.

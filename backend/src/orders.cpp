@@ -301,8 +301,9 @@ json order_detail_json(Db& db, const std::string& id) {
   auto stmt = db.query(
       "SELECT i.id, i.line_no, i.product_type, i.product_id, i.kind, i.item_description, "
       "i.width_cm, i.height_cm, i.unit_price_piastres, i.quantity_scaled, i.line_total_piastres, "
-      "j.id, j.status FROM order_items i LEFT JOIN production_jobs j ON j.order_item_id = i.id "
-      "WHERE i.order_id = ? ORDER BY i.line_no",
+      "j.id, j.status, p.name FROM order_items i "
+      "LEFT JOIN production_jobs j ON j.order_item_id = i.id "
+      "LEFT JOIN products p ON p.id = i.product_id WHERE i.order_id = ? ORDER BY i.line_no",
       id);
   while (stmt.step()) {
     auto real = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.real(col)); };
@@ -319,7 +320,8 @@ json order_detail_json(Db& db, const std::string& id) {
                      {"quantity_scaled", stmt.i64(9)},
                      {"line_total_piastres", stmt.i64(10)},
                      {"production_job_id", text(11)},
-                     {"production_status", text(12)}});
+                     {"production_status", text(12)},
+                     {"product_name", text(13)}});
   }
   order["items"] = std::move(items);
   return order;

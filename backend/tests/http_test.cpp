@@ -368,6 +368,37 @@ TEST_F(Http, JobsFollowCatalogueProductsAndSurviveWorkflowEdits) {
   EXPECT_EQ(cancelled.data()["return_materials_to_inventory"], false);
 }
 
+TEST_F(Http, ProductsCarryAUniqueCodeAndADefaultPrice) {
+  Answer made = as_admin("POST", "/api/v1/products",
+                         {{"name", "رول أب"}, {"code", " RU-1 "}, {"default_price", "150.50"}});
+  ASSERT_EQ(made.status, 201) << made.body;
+  std::string id = made.data()["id"];
+  EXPECT_EQ(made.data()["code"], "RU-1");
+  EXPECT_EQ(made.data()["default_price_piastres"], 15050);
+
+  // A second product cannot take the same code; the first may keep its own.
+  Answer clash = as_admin("POST", "/api/v1/products", {{"name", "آخر"}, {"code", "RU-1"}});
+  EXPECT_EQ(clash.status, 409) << clash.body;
+  EXPECT_TRUE(as_admin("PATCH", "/api/v1/products/" + id, {{"code", "RU-1"}}).ok());
+  EXPECT_EQ(
+      as_admin("POST", "/api/v1/products", {{"name", "سعر"}, {"default_price", "12,5"}}).status,
+      400);
+
+  Answer cleared =
+      as_admin("PATCH", "/api/v1/products/" + id, {{"default_price", ""}, {"code", ""}});
+  ASSERT_TRUE(cleared.ok()) << cleared.body;
+  EXPECT_TRUE(cleared.data()["default_price_piastres"].is_null());
+  EXPECT_TRUE(cleared.data()["code"].is_null());
+  Answer priced = as_admin("PATCH", "/api/v1/products/" + id, {{"default_price_piastres", 2500}});
+  EXPECT_EQ(priced.data()["default_price_piastres"], 2500);
+
+  // An order line sent by the product's id names the product for the workshop board.
+  Answer order = new_order({line(id, "25", "2")});
+  ASSERT_TRUE(order.ok()) << order.body;
+  Answer detail = as_admin("GET", "/api/v1/orders/" + order.data()["id"].get<std::string>());
+  EXPECT_EQ(detail.data()["items"][0]["product_name"], "رول أب");
+}
+
 TEST_F(Http, CancelAndDeleteOrders) {
   Answer made = new_order({line("BANNER", "40", "1")});
   std::string id = made.data()["id"];

@@ -393,3 +393,13 @@ export function readOutbox(page) {
       }),
   );
 }
+
+/**
+ * The order entry form starts with an empty line (its sample values are only
+ * placeholders): fills one line's description and unit price (the first by default).
+ */
+export async function fillOrderLine(form, { description = 'بانر اعلاني 3×2 متر', unitPrice = '150.00', line = 0 } = {}) {
+  const box = form.locator('fieldset').nth(line);
+  await box.getByLabel('الوصف التفصيلي').fill(description);
+  await box.getByLabel('سعر الوحدة (جم)').fill(unitPrice);
+}

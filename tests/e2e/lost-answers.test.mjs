@@ -4,7 +4,7 @@
 // exactly one record and the treasury balance moved once.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, Backend, launchBrowser, openSection, readOutbox, signIn } from './harness.mjs';
+import { ADMIN_USERNAME, Backend, launchBrowser, openSection, readOutbox, signIn, fillOrderLine } from './harness.mjs';
 import { LostAnswers } from './lostAnswer.mjs';
 
 const QUEUED_TEXT = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
@@ -49,6 +49,7 @@ async function openOrderForm(name, phone) {
   await page.getByRole('button', { name: 'إنشاء طلب جديد' }).click();
   await orderForm().getByPlaceholder('اسم العميل الجديد بالكامل *').fill(name);
   await orderForm().getByPlaceholder('رقم الهاتف *').fill(phone);
+  await fillOrderLine(orderForm());
 }
 
 const GET_BACK = 'forward-then-500'; // the service did it; a gateway error came back instead

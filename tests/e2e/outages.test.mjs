@@ -5,7 +5,7 @@
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots of the screens involved.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, openSection, readOutbox, screenshots, signIn, startSignedIn, startSyncPass, syncUntilDelivered } from './harness.mjs';
+import { ADMIN_USERNAME, fillOrderLine, openSection, readOutbox, screenshots, signIn, startSignedIn, startSyncPass, syncUntilDelivered } from './harness.mjs';
 
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
 const PANEL = 'العمليات المعلقة بانتظار المزامنة';
@@ -19,7 +19,7 @@ async function queueOrder(page, customer, phone, unitPrice) {
   const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
   await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill(customer);
   await form.getByPlaceholder('رقم الهاتف *').fill(phone);
-  await form.getByLabel('سعر الوحدة (جم)').fill(unitPrice);
+  await fillOrderLine(form, { unitPrice });
   await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
   await form.getByText(QUEUED).waitFor();
   await form.waitFor({ state: 'detached', timeout: 5000 });

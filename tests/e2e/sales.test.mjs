@@ -4,7 +4,7 @@
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots of the orders screen and the entry form.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { openSection, readOutbox, screenshots, startSignedIn, syncUntilDelivered } from './harness.mjs';
+import { fillOrderLine, openSection, readOutbox, screenshots, startSignedIn, syncUntilDelivered } from './harness.mjs';
 
 const QUEUED = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
 
@@ -62,9 +62,10 @@ describe('sales screens against the reference backend', () => {
     const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
     await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill('استوديو الندى');
     await form.getByPlaceholder('رقم الهاتف *').fill('01233334444');
+    await fillOrderLine(form);
     await form.getByRole('button', { name: '+ إضافة عنصر آخر' }).click();
     const second = form.locator('fieldset').nth(1);
-    await second.getByLabel('سعر الوحدة (جم)').fill('12.50');
+    await fillOrderLine(form, { line: 1, description: 'فينيل استيكر مفرغ', unitPrice: '12.50' });
     await second.getByLabel('الكمية').fill('3');
     await shoot(page, 'order-entry-form');
     await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
@@ -137,6 +138,7 @@ describe('sales screens against the reference backend', () => {
       const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
       await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill('ورشة النخيل');
       await form.getByPlaceholder('رقم الهاتف *').fill('01177778888');
+      await fillOrderLine(form);
       await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
       await form.getByText(QUEUED).waitFor();
       await shoot(page, 'order-queued');

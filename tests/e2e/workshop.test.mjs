@@ -124,7 +124,8 @@ describe('workshop screens against the reference backend', () => {
     await shoot(page, 'cancel-dialog');
     await dialog.getByRole('button', { name: 'تأكيد إلغاء الطلب' }).click();
     await dialog.waitFor({ state: 'detached' });
-    await page.getByRole('heading', { name: 'ورشة الإنتاج ومراحل التشغيل' }).waitFor();
+    // The board keeps its cards while it reloads, so wait for the new ones.
+    await card.waitFor({ state: 'detached' });
     assert.equal(await card.count(), 0);
 
     const orderId = (await data('/api/v1/orders')).items.find((o) => o.order_number === orderNumber).id;

@@ -46,7 +46,7 @@ export function LoginScreen({ onLoginSuccess, notice = null }: LoginScreenProps)
   }
 
   return (
-    <div className="min-h-screen flex items-center justify-center p-4" style={{ background: '#0f172a' }} dir="rtl">
+    <main className="min-h-screen flex items-center justify-center p-4" style={{ background: '#0f172a' }} dir="rtl">
       <div className="w-full max-w-md bg-white rounded-2xl shadow-2xl p-8">
         <div className="flex flex-col items-center text-center mb-6">
           <div className="w-16 h-16 rounded-2xl bg-gradient-to-br from-blue-500 to-indigo-600 shadow-lg shadow-blue-500/30 flex items-center justify-center text-white text-3xl font-black">
@@ -101,10 +101,10 @@ export function LoginScreen({ onLoginSuccess, notice = null }: LoginScreenProps)
           </button>
         </form>
 
-        <div className="mt-6 border-t border-slate-100 pt-4 text-center text-xs text-slate-400">
+        <div className="mt-6 border-t border-slate-100 pt-4 text-center text-xs text-slate-600">
           QIMO Production Control System v{VERSION}
         </div>
       </div>
-    </div>
+    </main>
   );
 }

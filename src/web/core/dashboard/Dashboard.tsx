@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { apiClient } from '../api';
 import type { SignedInUser } from '../auth';
-import { displayName } from '../frame/navigation';
+import { displayName, isListedTab } from '../frame/navigation';
 import { LoadingCard } from '../ui/LoadingCard';
 import { PackagePlusIcon, PlusIcon, ReceiptIcon, SparklesIcon, UserPlusIcon } from '../ui/icons';
 import { preloadCharts, ProductionStagesCard, SalesTrendCard } from './ChartCards';
@@ -88,6 +88,8 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
   const recent = recentOrderRows(orders, ordersRead);
   const greetingName = displayName(user) || 'System Administrator';
   const go = (id: string) => onNavigate?.(id);
+  // A shortcut shows only when its section is open to the user's roles: a button that leads nowhere is worse than none.
+  const offers = (id: string) => isListedTab(user, id);
 
   return (
     <>
@@ -111,22 +113,30 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
       </section>
 
       <div className="flex flex-wrap gap-3">
-        <button type="button" className="btn-primary" onClick={() => go('orders')}>
-          <PlusIcon />
-          طلب جديد
-        </button>
-        <button type="button" className="btn-secondary" onClick={() => go('customers')}>
-          <UserPlusIcon size="1rem" />
-          عميل جديد
-        </button>
-        <button type="button" className="btn-secondary" onClick={() => go('inventory')}>
-          <PackagePlusIcon size="1rem" />
-          إضافة خامة
-        </button>
-        <button type="button" className="btn-secondary" onClick={() => go('finances')}>
-          <ReceiptIcon size="1rem" />
-          تسجيل مصروف
-        </button>
+        {offers('orders') && (
+          <button type="button" className="btn-primary" onClick={() => go('orders')}>
+            <PlusIcon />
+            طلب جديد
+          </button>
+        )}
+        {offers('customers') && (
+          <button type="button" className="btn-secondary" onClick={() => go('customers')}>
+            <UserPlusIcon size="1rem" />
+            عميل جديد
+          </button>
+        )}
+        {offers('inventory') && (
+          <button type="button" className="btn-secondary" onClick={() => go('inventory')}>
+            <PackagePlusIcon size="1rem" />
+            إضافة خامة
+          </button>
+        )}
+        {offers('finances') && (
+          <button type="button" className="btn-secondary" onClick={() => go('finances')}>
+            <ReceiptIcon size="1rem" />
+            تسجيل مصروف
+          </button>
+        )}
       </div>
 
       <div className="grid grid-cols-1 gap-6 md:grid-cols-2 xl:grid-cols-4">

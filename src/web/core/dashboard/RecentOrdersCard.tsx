@@ -32,7 +32,7 @@ export function RecentOrdersCard({ rows, sample = false, onNavigate }: RecentOrd
       {rows.length === 0 ? (
         <p className="py-6 text-center text-sm font-semibold text-slate-500">لا توجد طلبيات مسجلة حتى الآن</p>
       ) : (
-        <div className="-mx-6 overflow-x-auto">
+        <div className="-mx-6 overflow-x-auto" tabIndex={0} role="region" aria-label="أحدث الطلبات">
           <table className="qimo-table">
             <thead>
               <tr>

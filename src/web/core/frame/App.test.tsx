@@ -42,8 +42,10 @@ describe('App', () => {
     expect(Array.from(sidebar.querySelectorAll('button')).map((b) => b.dataset.tab)).toEqual(['dashboard', 'production']);
     expect(screen.getByText('Karim')).toBeTruthy();
 
-    fireEvent.click(screen.getByRole('button', { name: /طلب جديد/ }));
-    expect(heading()).toBe('الرئيسية');
+    // The dashboard offers no shortcut into sections the worker cannot open.
+    expect(screen.queryByRole('button', { name: /طلب جديد/ })).toBeNull();
+    expect(screen.queryByRole('button', { name: /إضافة خامة/ })).toBeNull();
+    expect(screen.queryByRole('button', { name: /تسجيل مصروف/ })).toBeNull();
 
     fireEvent.click(screen.getByRole('button', { name: /ورشة الإنتاج/ }));
     expect(heading()).toBe('ورشة الإنتاج');

@@ -91,7 +91,7 @@ export function AppLayout({ currentTab, onSelectTab, user, onLogout, children, s
       <div className="flex min-w-0 flex-1 flex-col">
         <header className="sticky top-0 z-10 flex h-16 shrink-0 items-center justify-between border-b border-slate-200 bg-white px-8">
           <div className="min-w-0">
-            <nav className="flex items-center gap-1.5 text-xs font-semibold text-slate-400" aria-label="مسار الصفحة">
+            <nav className="flex items-center gap-1.5 text-xs font-semibold text-slate-500" aria-label="مسار الصفحة">
               <span>الرئيسية</span>
               <span aria-hidden="true">/</span>
               <span className="text-blue-600">{title}</span>
@@ -99,7 +99,7 @@ export function AppLayout({ currentTab, onSelectTab, user, onLogout, children, s
             <h1 className="truncate text-lg leading-tight font-black text-slate-900">{title}</h1>
           </div>
           <div className="flex items-center gap-3">
-            <span className="rounded-md bg-slate-100 px-2 py-1 font-mono text-xs text-slate-500" dir="ltr">
+            <span className="rounded-md bg-slate-100 px-2 py-1 font-mono text-xs text-slate-600" dir="ltr">
               v{APP_VERSION}
             </span>
             {connectivity.pendingCount > 0 && (

@@ -8,6 +8,8 @@ import type { TabId } from './navigation';
 
 interface ScreenProps {
   token: string;
+  /** The signed-in user, for screens that show only what the user's roles can do. */
+  user?: SignedInUser | null;
 }
 
 function screen<M>(load: () => Promise<M>, pick: (module: M) => ComponentType<ScreenProps>): ComponentType<ScreenProps> {
@@ -36,7 +38,7 @@ export function renderScreen(tab: string, { token, user, onNavigate }: ScreenCon
   if (!Screen) return <Dashboard token={token} user={user} onNavigate={onNavigate} />;
   return (
     <Suspense fallback={<LoadingCard text="جاري تحميل الصفحة..." />}>
-      <Screen token={token} />
+      <Screen token={token} user={user} />
     </Suspense>
   );
 }

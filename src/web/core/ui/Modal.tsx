@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useId, useRef, type ReactNode } from 'react';
 import { CloseIcon } from './icons';
 
 export interface ModalProps {
@@ -31,7 +31,39 @@ function focusableIn(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE));
 }
 
-/** A dialog over the screen: Escape or the close mark closes it, Tab stays inside. */
+function handleKeyDown(event: globalThis.KeyboardEvent, dialog: HTMLElement | null, close: () => void) {
+  if (event.key === 'Escape') {
+    event.stopPropagation();
+    event.preventDefault();
+    close();
+    return;
+  }
+  if (event.key !== 'Tab' || !dialog) return;
+  const items = focusableIn(dialog);
+  const first = items[0];
+  const last = items[items.length - 1];
+  if (!first || !last) {
+    event.preventDefault();
+    return;
+  }
+  const active = document.activeElement;
+  if (event.shiftKey && (active === first || !dialog.contains(active))) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && (active === last || !dialog.contains(active))) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
+// Open dialogs, newest last: only the top one answers Escape and Tab.
+const openDialogs: object[] = [];
+
+/**
+ * A dialog over the screen: Escape or the close mark closes it, Tab stays inside.
+ * The keys are heard on the whole document, so they work even when the field
+ * that had focus went away or was disabled (a save in progress, a refusal).
+ */
 export function Modal({ open, title, onClose, children, size = 'lg', accent }: ModalProps) {
   const dialogRef = useRef<HTMLDivElement>(null);
   const titleId = useId();
@@ -46,34 +78,20 @@ export function Modal({ open, title, onClose, children, size = 'lg', accent }: M
       const fields = focusableIn(dialog).filter((el) => !el.dataset.modalClose);
       (fields[0] ?? dialog).focus();
     }
-    return () => previous?.focus();
+    const self = {};
+    openDialogs.push(self);
+    const onKeyDown = (event: globalThis.KeyboardEvent) => {
+      if (openDialogs[openDialogs.length - 1] === self) handleKeyDown(event, dialogRef.current, () => onCloseRef.current());
+    };
+    document.addEventListener('keydown', onKeyDown);
+    return () => {
+      document.removeEventListener('keydown', onKeyDown);
+      openDialogs.splice(openDialogs.indexOf(self), 1);
+      previous?.focus();
+    };
   }, [open]);
 
   if (!open) return null;
-
-  function handleKeyDown(event: KeyboardEvent<HTMLDivElement>) {
-    if (event.key === 'Escape') {
-      event.stopPropagation();
-      onCloseRef.current();
-      return;
-    }
-    if (event.key !== 'Tab' || !dialogRef.current) return;
-    const items = focusableIn(dialogRef.current);
-    const first = items[0];
-    const last = items[items.length - 1];
-    if (!first || !last) {
-      event.preventDefault();
-      return;
-    }
-    const active = document.activeElement;
-    if (event.shiftKey && (active === first || !dialogRef.current.contains(active))) {
-      event.preventDefault();
-      last.focus();
-    } else if (!event.shiftKey && (active === last || !dialogRef.current.contains(active))) {
-      event.preventDefault();
-      first.focus();
-    }
-  }
 
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-slate-900/50 p-4" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
@@ -83,7 +101,6 @@ export function Modal({ open, title, onClose, children, size = 'lg', accent }: M
         aria-modal="true"
         aria-labelledby={titleId}
         tabIndex={-1}
-        onKeyDown={handleKeyDown}
         className={`erp-card flex max-h-[90vh] w-full flex-col shadow-2xl outline-none ${WIDTHS[size]}${accent ? ACCENTS[accent] : ''}`}
       >
         <div className="flex items-center justify-between gap-4 border-b border-slate-200 px-6 py-4">

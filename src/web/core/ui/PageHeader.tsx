@@ -24,11 +24,12 @@ export function PageHeader({ title, subtitle, actionLabel, actionIcon, onAction,
   return (
     <div className="erp-card flex flex-col gap-4 p-6 md:flex-row md:items-center md:justify-between">
       <div className="min-w-0">
-        <nav className="mb-1 flex items-center gap-1.5 text-xs font-semibold text-slate-400" aria-label="مسار الصفحة">
+        {/* The frame's header carries the breadcrumb landmark; this is its echo, so no second one. */}
+        <p className="mb-1 flex items-center gap-1.5 text-xs font-semibold text-slate-500">
           <span>الرئيسية</span>
           <span aria-hidden="true">/</span>
-          <span className="text-blue-600">{title}</span>
-        </nav>
+          <span className="text-blue-700">{title}</span>
+        </p>
         <h2 className="text-xl font-black text-slate-900">{title}</h2>
         {subtitle && <p className="mt-1 text-sm text-slate-500">{subtitle}</p>}
       </div>

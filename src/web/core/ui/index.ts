@@ -8,3 +8,7 @@ export { PageHeader, type PageHeaderProps } from './PageHeader';
 export { OfflineBanner, type OfflineBannerProps } from './OfflineBanner';
 export { STATUS_TABLE, HUE_CLASSES, HUE_DOT_CLASSES, statusStyle, type BadgeHue, type StatusStyle } from './statusTable';
 export { LoadFailure, RETRY_LABEL, type LoadFailureProps } from './LoadFailure';
+export { toWesternDigits } from './digits';
+export { NumericInput, type NumericInputProps } from './NumericInput';
+export { installArabicValidation, arabicValidity, VALIDATION_TEXT } from './validation';
+export { FormError, type FormErrorProps } from './FormError';

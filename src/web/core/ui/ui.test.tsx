@@ -75,4 +75,26 @@ describe('Modal', () => {
     fireEvent.keyDown(dialog, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
   });
+
+  it('closes on Escape when focus has left it, and only the top dialog answers', () => {
+    const closed: string[] = [];
+    render(
+      <>
+        <Modal open title="الأسفل" onClose={() => closed.push('bottom')}>
+          <input aria-label="bottom field" />
+        </Modal>
+        <Modal open title="الأعلى" onClose={() => closed.push('top')}>
+          <button type="button" disabled>
+            saving
+          </button>
+        </Modal>
+      </>,
+    );
+    (document.activeElement as HTMLElement | null)?.blur();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(closed).toEqual(['top']);
+    // Tab from outside brings focus back into the top dialog.
+    fireEvent.keyDown(document.body, { key: 'Tab' });
+    expect(screen.getByRole('dialog', { name: 'الأعلى' }).contains(document.activeElement)).toBe(true);
+  });
 });

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { directRequest, type DirectResult } from '../../core/api';
 import { APP_VERSION, runManualUpdateCheck, UPDATE_ENDPOINT, type UpdateProgressEvent } from '../../core/shell';
-import { formatDateNumeric, LoadFailure, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
+import { formatDateNumeric, FormError, LoadFailure, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
 import { BusyLabel, Field, TabBar } from '../parts';
 import { roleOptions, STEP_EDITOR_ROLES, USER_DIALOG_ROLES, usersListRoleLabel } from './labels';
 import {
@@ -277,7 +277,11 @@ export function AdminView({ token }: { token: string }) {
     </>
   );
 
+  // A refusal shows beside the button pressed; behind the dialog nobody would see it.
+  const dialogError = <FormError message={errorNotice} />;
   const dialogButtons = (submit: string) => (
+    <>
+    {dialogError}
     <div className="flex gap-3 pt-2">
       <button type="submit" className="btn-primary flex-1">
         {submit}
@@ -286,6 +290,7 @@ export function AdminView({ token }: { token: string }) {
         إلغاء
       </button>
     </div>
+    </>
   );
 
   return (
@@ -296,7 +301,7 @@ export function AdminView({ token }: { token: string }) {
       />
 
       <Notice kind="success" message={successNotice} onDismiss={() => setSuccessNotice('')} />
-      <Notice kind="error" message={errorNotice} onDismiss={() => setErrorNotice('')} />
+      <Notice kind="error" message={dialog || editorOpen ? '' : errorNotice} onDismiss={() => setErrorNotice('')} />
       {loadFailure && (
         <LoadFailure title="تعذر تحميل المستخدمين ومسارات الإنتاج" failure={loadFailure} onRetry={() => void load()} compact={loaded} />
       )}
@@ -315,7 +320,7 @@ export function AdminView({ token }: { token: string }) {
                   <span>إضافة مستخدم جديد</span>
                 </button>
               </div>
-              <div className="overflow-x-auto">
+              <div className="overflow-x-auto" tabIndex={0} role="region" aria-label="جدول المستخدمين">
                 <table className="qimo-table">
                   <thead>
                     <tr>
@@ -339,10 +344,10 @@ export function AdminView({ token }: { token: string }) {
                           <span className="badge badge-info">{usersListRoleLabel(user.roles)}</span>
                         </td>
                         <td className="text-xs">
-                          <div dir="ltr" className="text-right">
+                          <div dir="ltr" className="text-right break-all">
                             {user.email || '—'}
                           </div>
-                          <div dir="ltr" className="text-right text-slate-500">
+                          <div dir="ltr" className="text-right text-slate-600">
                             {user.phone || '—'}
                           </div>
                         </td>
@@ -351,7 +356,7 @@ export function AdminView({ token }: { token: string }) {
                         </td>
                         <td className="whitespace-nowrap">{formatDateNumeric(user.created_at)}</td>
                         <td>
-                          <div className="flex flex-wrap gap-2">
+                          <div className="flex flex-col items-stretch gap-1.5 xl:flex-row">
                             <button
                               type="button"
                               className="btn-secondary !px-3 !py-1.5 text-xs whitespace-nowrap"
@@ -500,6 +505,7 @@ export function AdminView({ token }: { token: string }) {
               </li>
             ))}
           </ol>
+          {dialogError}
           <div className="flex gap-3 pt-2">
             <button type="submit" className="btn-primary flex-1">
               حفظ مراحل المسار

@@ -217,7 +217,8 @@ describe('FinancesView writes', () => {
 
     let dialog = screen.getByRole('dialog');
     const amount = within(dialog).getByLabelText('المبلغ المودع (جم) *') as HTMLInputElement;
-    expect([amount.type, amount.step, amount.min]).toEqual(['number', '0.01', '0.01']);
+    // A text field with the decimal keypad: the browser's number field would drop Arabic digits.
+    expect([amount.type, amount.inputMode]).toEqual(['text', 'decimal']);
     await user.type(amount, '5000');
     await user.selectOptions(within(dialog).getByLabelText('طريقة الإيداع'), 'BANK_TRANSFER');
     await user.type(within(dialog).getByLabelText('سبب الإضافة (إجباري) *'), '   ');

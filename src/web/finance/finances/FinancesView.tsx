@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { apiClient, failureMessage, SubmissionKey, type Envelope } from '../../core/api';
-import { formatDateNumeric, formatPiastres, LoadFailure, LoadingCard, Modal, Notice, PageHeader, StatusBadge } from '../../core/ui';
+import { formatDateNumeric, formatPiastres, FormError, LoadFailure, LoadingCard, Modal, Notice, NumericInput, PageHeader, StatusBadge } from '../../core/ui';
 import { BusyLabel, EmptyList, Field, TabBar } from '../parts';
 import {
   CATEGORY_CODES,
@@ -27,7 +27,8 @@ import {
 } from './treasury';
 
 type FinanceTab = 'expenses' | 'withdrawals' | 'additions';
-type NoticeState = { kind: 'success' | 'error'; text: string } | null;
+/** A success shows above the tabs; a refusal beside the button of the form that was refused (`source`). */
+type NoticeState = { kind: 'success' | 'error'; text: string; source?: MovementKind } | null;
 type Items<T> = { items?: T[] } | null | undefined;
 type MovementKind = 'expense' | 'withdrawal' | 'addition';
 
@@ -154,7 +155,7 @@ export function FinancesView({ token }: { token: string }) {
       await Promise.all(write.stale.map((path) => apiClient.invalidateCache(path)));
       await load();
     } else {
-      setNotice({ kind: 'error', text: result.text });
+      setNotice({ kind: 'error', text: result.text, source: kind });
     }
     saving.current[kind] = false;
     setSavingKinds((current) => ({ ...current, [kind]: false }));
@@ -185,6 +186,7 @@ export function FinancesView({ token }: { token: string }) {
 
   if (loading && !loadFailure) return <LoadingCard text="جاري تحميل حركات الخزينة، الرصيد الفعلي، والمصروفات..." />;
 
+  const refusal = (kind: MovementKind) => (notice?.kind === 'error' && notice.source === kind ? notice.text : '');
   const breakdown = balance?.breakdown;
   const reconciliation = balance?.reconciliation;
   const header = (
@@ -263,7 +265,7 @@ export function FinancesView({ token }: { token: string }) {
         )}
       </section>
 
-      {notice && <Notice kind={notice.kind} message={notice.text} onDismiss={() => setNotice(null)} />}
+      {notice && !notice.source && <Notice kind={notice.kind} message={notice.text} onDismiss={() => setNotice(null)} />}
 
       <div className="erp-card overflow-hidden">
         <div className="px-4">
@@ -302,7 +304,7 @@ export function FinancesView({ token }: { token: string }) {
                   </select>
                 </Field>
                 <Field label="المبلغ المدفوع (جم) *" htmlFor="expense-amount">
-                  <input id="expense-amount" className="form-input" type="text" required value={amount} onChange={(e) => setAmount(e.target.value)} />
+                  <NumericInput id="expense-amount" required value={amount} onChange={setAmount} />
                 </Field>
                 <Field label="طريقة الدفع وسحب النقدية" htmlFor="expense-method">
                   <MethodSelect id="expense-method" form="expense" value={paymentMethod} onChange={setPaymentMethod} />
@@ -322,8 +324,9 @@ export function FinancesView({ token }: { token: string }) {
                     تسجيل إذن الصرف
                   </BusyLabel>
                 </button>
+                <FormError message={refusal('expense')} />
               </form>
-              <div className="overflow-x-auto lg:col-span-2">
+              <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label="جدول المصروفات">
                 {expenses.length === 0 ? (
                   <EmptyList text="لا توجد مصروفات تشغيلية مسجلة" />
                 ) : (
@@ -365,7 +368,7 @@ export function FinancesView({ token }: { token: string }) {
               <form className="flex flex-col gap-4" onSubmit={submitWithdrawal}>
                 <h3 className="text-base font-black text-slate-900">تسجيل سحوبات المالك الشخصية</h3>
                 <Field label="المبلغ المسحوب (جم) *" htmlFor="withdrawal-amount">
-                  <input id="withdrawal-amount" className="form-input" type="text" required value={amount} onChange={(e) => setAmount(e.target.value)} />
+                  <NumericInput id="withdrawal-amount" required value={amount} onChange={setAmount} />
                 </Field>
                 <Field label="طريقة السحب النظيرة" htmlFor="withdrawal-method">
                   <MethodSelect id="withdrawal-method" form="withdrawal" value={paymentMethod} onChange={setPaymentMethod} />
@@ -385,8 +388,9 @@ export function FinancesView({ token }: { token: string }) {
                     تسجيل السحب الشخصي
                   </BusyLabel>
                 </button>
+                <FormError message={refusal('withdrawal')} />
               </form>
-              <div className="overflow-x-auto lg:col-span-2">
+              <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label="جدول السحوبات">
                 {withdrawals.length === 0 ? (
                   <EmptyList text="لا توجد سحوبات شخصية مسجلة حتى الآن" />
                 ) : (
@@ -428,7 +432,7 @@ export function FinancesView({ token }: { token: string }) {
                   <span>إضافة مبلغ جديد للخزينة</span>
                 </button>
               </div>
-              <div className="overflow-x-auto">
+              <div className="overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الإضافات اليدوية">
                 {additions.length === 0 ? (
                   <EmptyList text="لا توجد إيداعات يدوية مسجلة سابقاً" />
                 ) : (
@@ -464,17 +468,7 @@ export function FinancesView({ token }: { token: string }) {
       <Modal open={additionOpen} title="إضافة فلوس للخزينة يدويًا" onClose={() => setAdditionOpen(false)} size="md">
         <form className="flex flex-col gap-4" onSubmit={submitAddition}>
           <Field label="المبلغ المودع (جم) *" htmlFor="addition-amount">
-            <input
-              id="addition-amount"
-              className="form-input"
-              type="number"
-              step="0.01"
-              min="0.01"
-              required
-              placeholder="مثال: 5000"
-              value={additionAmount}
-              onChange={(e) => setAdditionAmount(e.target.value)}
-            />
+            <NumericInput id="addition-amount" required placeholder="مثال: 5000" value={additionAmount} onChange={setAdditionAmount} />
           </Field>
           <Field label="طريقة الإيداع" htmlFor="addition-method">
             <MethodSelect id="addition-method" form="addition" value={additionMethod} onChange={setAdditionMethod} />
@@ -489,6 +483,7 @@ export function FinancesView({ token }: { token: string }) {
               onChange={(e) => setAdditionReason(e.target.value)}
             />
           </Field>
+          <FormError message={refusal('addition')} />
           <div className="flex gap-3">
             <button
               type="submit"

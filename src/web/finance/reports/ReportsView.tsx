@@ -296,7 +296,7 @@ function MonthlyStatement({ pnl }: { pnl: MonthlyPnl }) {
           </span>
         </Figure>
       </div>
-      <div className="overflow-x-auto">
+      <div className="overflow-x-auto" tabIndex={0} role="region" aria-label="مقارنة قائمة الدخل">
         <h3 className="mb-3 text-base font-black text-slate-900">مقارنة قائمة الدخل بالشهر السابق (Month-over-Month Comparison)</h3>
         <table className="qimo-table">
           <thead>
@@ -372,7 +372,7 @@ function Ranking({ title, empty, rows, children }: { title: string; empty: strin
   return (
     <div className="flex flex-col gap-4">
       <h3 className="text-base font-black text-slate-900">{title}</h3>
-      {rows === 0 ? <EmptyList text={empty} /> : <div className="overflow-x-auto">{children}</div>}
+      {rows === 0 ? <EmptyList text={empty} /> : <div className="overflow-x-auto" tabIndex={0} role="region" aria-label={title}>{children}</div>}
     </div>
   );
 }

@@ -58,7 +58,9 @@ describe('CustomersView', () => {
     expect(rows).toHaveLength(3);
     const third = within(rows[2]!);
     expect(third.getByText('غير مسجل')).toBeTruthy();
-    expect(third.getByText('القاهرة')).toBeTruthy();
+    // A missing address is a dash, never an invented city.
+    expect(third.getByText('—')).toBeTruthy();
+    expect(third.queryByText('القاهرة')).toBeNull();
     expect(third.getByText(new Date().toLocaleDateString('ar-EG'))).toBeTruthy();
     expect(within(rows[0]!).getByText(new Date('2026-03-05T10:00:00.000Z').toLocaleDateString('ar-EG'))).toBeTruthy();
     expect(screen.getAllByText('نشط')).toHaveLength(3);
@@ -152,5 +154,20 @@ describe('CustomersView', () => {
     expect(within(dialog).getByText(message)).toBeTruthy();
     expect(within(dialog).getByPlaceholderText<HTMLInputElement>('مثال: مطبعة الشروق / شركة النور').value).toBe(' Nour ');
     expect(within(dialog).getByPlaceholderText<HTMLInputElement>('مثال: 01012345678').value).toBe('0111');
+  });
+});
+
+describe('filterCustomers with an Arabic keyboard', () => {
+  const people = [
+    { id: '1', name: 'هالة', phone: '01012345678' },
+    { id: '2', name: 'Omar', phone: '٠١١٢٢٢' },
+  ];
+  it.each([
+    ['٠١٠', ['1']],
+    ['۰۱۰', ['1']],
+    ['011', ['2']],
+    ['٠١', ['1', '2']],
+  ])('%s finds %j', (search, ids) => {
+    expect(filterCustomers(people, search).map((c) => c.id)).toEqual(ids);
   });
 });

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { apiClient, directRequest } from '../../core/api';
-import { LoadingCard, Modal, OfflineBanner, PageHeader, PlusIcon, formatDateNumeric } from '../../core/ui';
+import { FormError, LoadingCard, Modal, OfflineBanner, PageHeader, PlusIcon, formatDateNumeric, toWesternDigits } from '../../core/ui';
 import { filterCustomers, type Customer } from './customer';
 
 const TEXT = {
@@ -13,7 +13,7 @@ const TEXT = {
   total: 'إجمالي العملاء: ',
   empty: 'لا يوجد عملاء مطبقين للمعاينة',
   noPhone: 'غير مسجل',
-  defaultAddress: 'القاهرة',
+  noAddress: '—',
   active: 'نشط',
   required: 'يرجى ملء اسم العميل ورقم الهاتف الرئيسي',
   refused: 'حدث خطأ أثناء إضافة العميل',
@@ -107,6 +107,7 @@ export function CustomersView({ token }: { token: string }) {
       <div className="erp-card flex flex-col gap-3 p-4 md:flex-row md:items-center md:justify-between">
         <input
           type="search"
+          aria-label="البحث باسم العميل أو رقم الهاتف"
           className="form-input md:max-w-md"
           placeholder={TEXT.searchPlaceholder}
           value={search}
@@ -118,7 +119,7 @@ export function CustomersView({ token }: { token: string }) {
         </span>
       </div>
 
-      <div className="erp-card overflow-x-auto">
+      <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول العملاء">
         {shown.length === 0 ? (
           <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</p>
         ) : (
@@ -143,7 +144,7 @@ export function CustomersView({ token }: { token: string }) {
                       <span className="text-slate-400">{TEXT.noPhone}</span>
                     )}
                   </td>
-                  <td>{customer.address || TEXT.defaultAddress}</td>
+                  <td>{customer.address || TEXT.noAddress}</td>
                   <td>{formatDateNumeric(customer.createdAt || today)}</td>
                   <td>
                     <span className="badge badge-success">{TEXT.active}</span>
@@ -158,11 +159,6 @@ export function CustomersView({ token }: { token: string }) {
       {/* Closing keeps the typed values and the last error for the next opening. */}
       <Modal open={dialogOpen} title={TEXT.add} onClose={() => setDialogOpen(false)} size="md">
         <form onSubmit={handleSubmit} className="space-y-4">
-          {formError && (
-            <div role="alert" className="rounded-lg border border-rose-200 bg-rose-50 px-4 py-3 text-sm font-semibold text-rose-700">
-              {formError}
-            </div>
-          )}
           <CustomerField
             label="اسم العميل / الشركة *"
             placeholder="مثال: مطبعة الشروق / شركة النور"
@@ -175,7 +171,7 @@ export function CustomersView({ token }: { token: string }) {
             placeholder="مثال: 01012345678"
             required
             value={form.phone}
-            onChange={(phone) => setForm((current) => ({ ...current, phone }))}
+            onChange={(phone) => setForm((current) => ({ ...current, phone: toWesternDigits(phone) }))}
           />
           <CustomerField
             label="العنوان / المقر"
@@ -183,6 +179,7 @@ export function CustomersView({ token }: { token: string }) {
             value={form.address}
             onChange={(address) => setForm((current) => ({ ...current, address }))}
           />
+          <FormError message={formError} />
           <div className="flex justify-end gap-3 pt-2">
             <button type="button" className="btn-secondary" onClick={() => setDialogOpen(false)}>
               {TEXT.cancel}

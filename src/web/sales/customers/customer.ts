@@ -1,3 +1,5 @@
+import { toWesternDigits } from '../../core/ui/digits';
+
 /** A customer as the service lists it; any field but `id` may be missing in older records. */
 export interface Customer {
   id: string;
@@ -8,12 +10,15 @@ export interface Customer {
 }
 
 /**
- * The register's search: a lower-cased name match or a phone match exactly as
- * typed. The search text is taken untrimmed, so an empty one keeps every row.
+ * The register's search: a lower-cased name match or a phone match as typed,
+ * with digits from an Arabic keyboard ("٠١٠") read as Western ones on both
+ * sides. The search text is taken untrimmed, so an empty one keeps every row.
  */
 export function filterCustomers(customers: readonly Customer[], search: string): Customer[] {
-  const lowered = search.toLowerCase();
+  const western = toWesternDigits(search);
+  const lowered = western.toLowerCase();
   return customers.filter(
-    (customer) => (customer.name ?? '').toLowerCase().includes(lowered) || (customer.phone ?? '').includes(search),
+    (customer) =>
+      toWesternDigits(customer.name ?? '').toLowerCase().includes(lowered) || toWesternDigits(customer.phone ?? '').includes(western),
   );
 }

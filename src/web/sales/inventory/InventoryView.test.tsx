@@ -119,8 +119,8 @@ describe('InventoryView loading', () => {
     serveCatalogue(MATERIALS); // materials as a bare array
     await openProductsTab();
     expect(screen.getByRole('heading', { name: 'كتالوج المنتجات والخدمات ومسارات الإنتاج' })).toBeTruthy();
-    expect(cells(row('بانر فليكس'))).toEqual(['بانر فليكس(BANNER)', '⚙ مسار البانر', 'متر مربع', 'نشط بالكتالوج', '✏️ تعديل🚫 تعطيل🗑️ حذف']);
-    expect(cells(row('درع أكريليك'))).toEqual(['درع أكريليك', 'بدون مسار مخصص', 'قطعة', 'معطل', '✏️ تعديل✅ تفعيل🗑️ حذف']);
+    expect(cells(row('بانر فليكس'))).toEqual(['بانر فليكس(BANNER)', '⚙ مسار البانر', 'متر مربع', '—', 'نشط بالكتالوج', '✏️ تعديل🚫 تعطيل🗑️ حذف']);
+    expect(cells(row('درع أكريليك'))).toEqual(['درع أكريليك', 'بدون مسار مخصص', 'قطعة', '—', 'معطل', '✏️ تعديل✅ تفعيل🗑️ حذف']);
     expect(row('درع أكريليك').className).toContain('opacity-60');
 
     await userEvent.setup({ delay: null }).click(screen.getByRole('tab', { name: /الخامات والمخزون/ }));
@@ -227,10 +227,24 @@ describe('InventoryView products', () => {
     await user.click(within(dialog).getByRole('button', { name: 'إضافة المنتج' }));
 
     await screen.findByText('✓ تم إضافة المنتج الجديد بنجاح');
-    expect(service.writes()[0]?.body).toEqual({ name: 'كروت شخصية', workflow_id: 'w1', default_unit: 'قطعة' });
+    expect(service.writes()[0]?.body).toEqual({ name: 'كروت شخصية', workflow_id: 'w1', default_unit: 'قطعة', code: '', default_price: '' });
     // The cached catalogue is dropped before the lists are read again.
     await waitFor(() => expect(service.requests.filter((r) => r.path === '/api/v1/workflows')).toHaveLength(2));
     expect(await localStore.getCachedQuery('products')).toBeNull();
+  });
+
+  it('sends the code and the default price typed with Arabic digits, and edits them back', async () => {
+    const user = userEvent.setup({ delay: null });
+    await openProductsTab();
+    service.on('POST /api/v1/products', ok({ id: 'p3' }));
+    await user.click(screen.getByRole('button', { name: 'إضافة منتج/خدمة جديدة' }));
+    const dialog = screen.getByRole('dialog', { name: 'إضافة منتج / خدمة جديدة' });
+    await user.type(within(dialog).getByLabelText('اسم المنتج / الخدمة *'), 'رول أب');
+    await user.type(within(dialog).getByLabelText('رمز المنتج (اختياري)'), ' RU-١ ');
+    await user.type(within(dialog).getByLabelText('سعر البيع الافتراضي (جم)'), '١٥٠٫٥');
+    await user.click(within(dialog).getByRole('button', { name: 'إضافة المنتج' }));
+    await screen.findByText('✓ تم إضافة المنتج الجديد بنجاح');
+    expect(service.writes()[0]?.body).toMatchObject({ code: 'RU-1', default_price: '150.5' });
   });
 
   it('presets no workflow when there are none', async () => {
@@ -243,7 +257,7 @@ describe('InventoryView products', () => {
     await user.type(screen.getByLabelText('اسم المنتج / الخدمة *'), 'خدمة تصميم');
     await user.click(screen.getByRole('button', { name: 'إضافة المنتج' }));
     await screen.findByText('✓ تم إضافة المنتج الجديد بنجاح');
-    expect(service.writes()[0]?.body).toEqual({ name: 'خدمة تصميم', workflow_id: null, default_unit: 'قطعة' });
+    expect(service.writes()[0]?.body).toEqual({ name: 'خدمة تصميم', workflow_id: null, default_unit: 'قطعة', code: '', default_price: '' });
   });
 
   it('edits a product without a default unit as "قطعة" and shows a refusal in the dialog and the banner', async () => {
@@ -258,7 +272,7 @@ describe('InventoryView products', () => {
     await user.click(within(dialog).getByRole('button', { name: 'حفظ التعديلات' }));
 
     expect(await screen.findAllByText('⚠ الاسم مستخدم')).toHaveLength(2);
-    expect(service.writes()[0]?.body).toEqual({ name: 'درع أكريليك', workflow_id: null, default_unit: 'قطعة' });
+    expect(service.writes()[0]?.body).toEqual({ name: 'درع أكريليك', workflow_id: null, default_unit: 'قطعة', code: '', default_price: '' });
 
     service.on('PATCH /api/v1/products/p2', ok({}));
     await user.click(within(dialog).getByRole('button', { name: 'حفظ التعديلات' }));

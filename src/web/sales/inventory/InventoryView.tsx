@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import type { DirectResult } from '../../core/api';
-import { formatPiastres, formatThousandths, LoadingCard, Modal, Notice, OfflineBanner, PageHeader, PlusIcon } from '../../core/ui';
+import { formatPiastres, formatThousandths, FormError, LoadingCard, Modal, Notice, NumericInput, OfflineBanner, PageHeader, piastresToPounds, PlusIcon, toWesternDigits } from '../../core/ui';
 import type { Workflow } from '../production/types';
 import { deleteConfirmation, isActiveProduct, isLowStock, materialCreateBody, switchNotice, type MaterialDraft } from './catalogue';
 import {
@@ -66,6 +66,9 @@ interface ProductDraft {
   name: string;
   workflowId: string;
   defaultUnit: string;
+  code: string;
+  /** Pounds as typed. */
+  price: string;
 }
 
 /** The product error a failed product call leaves: the service's word, or the screen's own. */
@@ -88,7 +91,7 @@ export function InventoryView({ token }: InventoryViewProps) {
   const [materialError, setMaterialError] = useState('');
 
   const [productOpen, setProductOpen] = useState(false);
-  const [product, setProduct] = useState<ProductDraft>({ editing: null, name: '', workflowId: '', defaultUnit: DEFAULT_SALE_UNIT });
+  const [product, setProduct] = useState<ProductDraft>({ editing: null, name: '', workflowId: '', defaultUnit: DEFAULT_SALE_UNIT, code: '', price: '' });
   const [productError, setProductError] = useState('');
 
   const [saving, setSaving] = useState(false);
@@ -153,7 +156,7 @@ export function InventoryView({ token }: InventoryViewProps) {
   }
 
   function openNewProduct() {
-    setProduct({ editing: null, name: '', workflowId: workflows[0]?.id ?? '', defaultUnit: DEFAULT_SALE_UNIT });
+    setProduct({ editing: null, name: '', workflowId: workflows[0]?.id ?? '', defaultUnit: DEFAULT_SALE_UNIT, code: '', price: '' });
     setProductError('');
     setProductOpen(true);
   }
@@ -164,6 +167,8 @@ export function InventoryView({ token }: InventoryViewProps) {
       name: target.name,
       workflowId: target.workflow_id ?? '',
       defaultUnit: target.default_unit || DEFAULT_SALE_UNIT,
+      code: target.code ?? '',
+      price: typeof target.default_price_piastres === 'number' ? piastresToPounds(target.default_price_piastres) : '',
     });
     setProductError('');
     setProductOpen(true);
@@ -181,6 +186,8 @@ export function InventoryView({ token }: InventoryViewProps) {
         name: product.name,
         workflow_id: product.workflowId === '' ? null : product.workflowId,
         default_unit: product.defaultUnit,
+        code: product.code.trim(),
+        default_price: product.price.trim(),
       });
       if (result.kind === 'ok') {
         setProductOpen(false);
@@ -261,41 +268,13 @@ export function InventoryView({ token }: InventoryViewProps) {
               </select>
             </Field>
             <Field label="آخر سعر شراء (جم) *" id="material-price">
-              <input
-                id="material-price"
-                className="form-input"
-                type="number"
-                step="0.01"
-                min="0"
-                required
-                value={material.price}
-                onChange={(e) => updateMaterial('price', e.target.value)}
-                placeholder="250.00"
-              />
+              <NumericInput id="material-price" required value={material.price} onChange={(text) => updateMaterial('price', text)} placeholder="250.00" />
             </Field>
             <Field label="الكمية المستلمة الأولية" id="material-quantity" hint="ستُضاف فوراً لرصيد المخزون">
-              <input
-                id="material-quantity"
-                className="form-input"
-                type="number"
-                step="0.001"
-                min="0"
-                value={material.initialQuantity}
-                onChange={(e) => updateMaterial('initialQuantity', e.target.value)}
-                placeholder="0"
-              />
+              <NumericInput id="material-quantity" value={material.initialQuantity} onChange={(text) => updateMaterial('initialQuantity', text)} placeholder="0" />
             </Field>
             <Field label="حد التنبيه (حد الطلب)" id="material-threshold">
-              <input
-                id="material-threshold"
-                className="form-input"
-                type="number"
-                step="0.001"
-                min="0"
-                value={material.threshold}
-                onChange={(e) => updateMaterial('threshold', e.target.value)}
-                placeholder="0"
-              />
+              <NumericInput id="material-threshold" value={material.threshold} onChange={(text) => updateMaterial('threshold', text)} placeholder="0" />
             </Field>
           </div>
           <Field label="اسم المورد (اختياري)" id="material-supplier">
@@ -347,6 +326,27 @@ export function InventoryView({ token }: InventoryViewProps) {
               ))}
             </select>
           </Field>
+          <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
+            <Field label="رمز المنتج (اختياري)" id="product-code" hint="يظهر بجانب الاسم ويُرسل مع بنود الطلب">
+              <input
+                id="product-code"
+                className="form-input"
+                dir="ltr"
+                maxLength={40}
+                value={product.code}
+                onChange={(e) => setProduct((draft) => ({ ...draft, code: toWesternDigits(e.target.value) }))}
+                placeholder="مثال: BNR-ROLLUP"
+              />
+            </Field>
+            <Field label="سعر البيع الافتراضي (جم)" id="product-price" hint="يُملأ تلقائياً في الطلب ويمكن تعديله">
+              <NumericInput
+                id="product-price"
+                value={product.price}
+                onChange={(price) => setProduct((draft) => ({ ...draft, price }))}
+                placeholder="مثال: 150.00"
+              />
+            </Field>
+          </div>
           <Field label="وحدة القياس الافتراضية *" id="product-unit">
             <select
               id="product-unit"
@@ -393,7 +393,7 @@ function TabButton({ current, onClick, label, count }: { current: boolean; onCli
 function MaterialsTable({ materials }: { materials: Material[] }) {
   if (materials.length === 0) return <EmptyCard text={TEXT.noMaterials} />;
   return (
-    <div className="erp-card overflow-x-auto">
+    <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الخامات">
       <table className="qimo-table">
         <thead>
           <tr>
@@ -440,13 +440,14 @@ interface ProductsTableProps {
 function ProductsTable({ products, onEdit, onSwitch, onDelete }: ProductsTableProps) {
   if (products.length === 0) return <EmptyCard text={TEXT.noProducts} />;
   return (
-    <div className="erp-card overflow-x-auto">
+    <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول المنتجات والخدمات">
       <table className="qimo-table">
         <thead>
           <tr>
             <th>اسم المنتج / الخدمة</th>
             <th>مسار الإنتاج المرتبط</th>
             <th>الوحدة الافتراضية</th>
+            <th>السعر الافتراضي</th>
             <th>الحالة</th>
             <th className="!text-center">الإجراءات</th>
           </tr>
@@ -459,7 +460,7 @@ function ProductsTable({ products, onEdit, onSwitch, onDelete }: ProductsTablePr
                 <td className="font-bold">
                   {item.name}
                   {item.code && (
-                    <span className="mr-2 inline-block whitespace-nowrap rounded bg-slate-100 px-1.5 py-0.5 font-mono text-xs font-normal text-slate-500">({item.code})</span>
+                    <span className="mr-2 inline-block whitespace-nowrap rounded bg-slate-100 px-1.5 py-0.5 font-mono text-xs font-normal text-slate-700">({item.code})</span>
                   )}
                 </td>
                 <td>
@@ -468,10 +469,11 @@ function ProductsTable({ products, onEdit, onSwitch, onDelete }: ProductsTablePr
                       {`⚙ ${item.workflow_name}`}
                     </span>
                   ) : (
-                    <span className="text-xs text-slate-400">{TEXT.noWorkflow}</span>
+                    <span className="text-xs text-slate-600">{TEXT.noWorkflow}</span>
                   )}
                 </td>
                 <td>{item.default_unit || DEFAULT_SALE_UNIT}</td>
+                <td className="whitespace-nowrap">{typeof item.default_price_piastres === 'number' ? formatPiastres(item.default_price_piastres) : '—'}</td>
                 <td>{active ? <span className="badge badge-success">نشط بالكتالوج</span> : <span className="badge badge-danger">معطل</span>}</td>
                 <td>
                   <div className="flex flex-wrap items-center justify-center gap-2">
@@ -519,18 +521,13 @@ function Field({ label, id, hint, children }: { label: string; id: string; hint?
         {label}
       </label>
       {children}
-      {hint && <p className="mt-1 text-xs text-slate-400">{hint}</p>}
+      {hint && <p className="mt-1 text-xs text-slate-600">{hint}</p>}
     </div>
   );
 }
 
 function ErrorLine({ text }: { text: string }) {
-  if (!text) return null;
-  return (
-    <p className="text-sm font-bold text-rose-600" role="alert">
-      ⚠ {text}
-    </p>
-  );
+  return <FormError variant="line" message={text && `⚠ ${text}`} />;
 }
 
 function DialogButtons({ saving, submitLabel, onCancel }: { saving: boolean; submitLabel: string; onCancel: () => void }) {

@@ -1,4 +1,5 @@
 // Rules of the catalogue screen that do not depend on how it is drawn.
+import { toWesternDigits } from '../../core/ui/digits';
 import type { Material, MaterialCreateRequest, Product } from './types';
 
 /** Every new material goes to the default materials category. */
@@ -15,7 +16,7 @@ export function isActiveProduct(product: Product): boolean {
 
 /** A decimal typed into a number field; 0 when empty or not a number. */
 function parseAmount(text: string): number {
-  const value = Number.parseFloat(text);
+  const value = Number.parseFloat(toWesternDigits(text));
   return Number.isFinite(value) ? value : 0;
 }
 

@@ -19,6 +19,8 @@ export interface Product {
   workflow_id: string | null;
   workflow_name?: string | null;
   default_unit?: string | null;
+  /** The price an order line starts from, in piastres; null when none. */
+  default_price_piastres?: number | null;
   /** The service may send 1 and 0. */
   is_active: boolean | number;
 }
@@ -39,4 +41,8 @@ export interface ProductWriteRequest {
   name: string;
   workflow_id: string | null;
   default_unit: string;
+  /** Optional; an empty code clears it. */
+  code: string;
+  /** Pounds as typed; empty clears the default price. */
+  default_price: string;
 }

@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { SubmissionKey } from '../../core/api';
-import { Modal, formatPiastres, piastresToPounds } from '../../core/ui';
+import { Modal, NumericInput, formatPiastres, piastresToPounds } from '../../core/ui';
 import { COLLECT_METHODS, collectPayment } from './counterActions';
 import { PAYMENT_METHODS, type Order, type PaymentMethod } from './orderRecords';
 
@@ -88,16 +88,7 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
             <label className="form-label" htmlFor={`${ids}-amount`}>
               {TEXT.amount}
             </label>
-            <input
-              id={`${ids}-amount`}
-              type="text"
-              inputMode="decimal"
-              dir="ltr"
-              className="form-input"
-              required
-              value={amount}
-              onChange={(event) => setAmount(event.target.value)}
-            />
+            <NumericInput id={`${ids}-amount`} required value={amount} onChange={setAmount} />
           </div>
           <div>
             <label className="form-label" htmlFor={`${ids}-method`}>

@@ -50,7 +50,7 @@ export function CounterRowActions({ order, unsupported, delivering, onCollect, o
         title="عرض إيصال الطلب وطباعته"
         onClick={() => onReceipt(order)}
       >
-        طباعة الإيصال
+        {COUNTER_TEXT.receipt}
       </button>
     </>
   );

@@ -1,3 +1,5 @@
+import { NumericInput } from '../../core/ui';
+
 export const DEPOSIT_LABEL = 'المبلغ المدفوع مقدماً (جم)';
 
 interface DepositFieldProps {
@@ -13,16 +15,7 @@ export function DepositField({ id, value, onChange }: DepositFieldProps) {
       <label className="form-label" htmlFor={id}>
         {DEPOSIT_LABEL}
       </label>
-      <input
-        id={id}
-        type="text"
-        inputMode="decimal"
-        dir="ltr"
-        className="form-input"
-        placeholder="اتركه فارغاً إن لم يُدفع مقدم"
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
-      />
+      <NumericInput id={id} placeholder="اتركه فارغاً إن لم يُدفع مقدم" value={value} onChange={onChange} />
       <p className="mt-1 text-xs text-slate-500">إن تُرك فارغاً يُسجَّل الطلب مدفوعاً بالكامل، أو غير مدفوع مع الدفع الآجل.</p>
     </div>
   );

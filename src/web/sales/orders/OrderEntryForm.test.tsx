@@ -39,14 +39,29 @@ function renderForm(options: { customers?: Customer[]; products?: CatalogueProdu
 }
 
 const form = () => within(screen.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' }));
-const submit = (user: ReturnType<typeof userEvent.setup>) => user.click(form().getByRole('button', { name: 'حفظ وتأكيد الطلب' }));
+/** The form starts from empty lines; lines left empty get the sample values before the press. */
+async function fillEmptyLines(user: ReturnType<typeof userEvent.setup>) {
+  const descriptions = form().getAllByLabelText<HTMLInputElement>('الوصف التفصيلي');
+  const prices = form().getAllByLabelText<HTMLInputElement>('سعر الوحدة (جم)');
+  for (const [index, description] of descriptions.entries()) {
+    if (description.value) continue;
+    await user.type(description, SAMPLE.itemDescription);
+    if (!prices[index]!.value) await user.type(prices[index]!, SAMPLE.unitPrice);
+  }
+}
+
+const submit = async (user: ReturnType<typeof userEvent.setup>) => {
+  await fillEmptyLines(user);
+  await user.click(form().getByRole('button', { name: 'حفظ وتأكيد الطلب' }));
+};
 
 async function typeNewCustomer(user: ReturnType<typeof userEvent.setup>, name = 'عميل جديد', phone = '0111') {
   if (name) await user.type(form().getByPlaceholderText('اسم العميل الجديد بالكامل *'), name);
   if (phone) await user.type(form().getByPlaceholderText('رقم الهاتف *'), phone);
 }
 
-const defaultItem = firstLine();
+const SAMPLE = { itemDescription: 'بانر اعلاني 3×2 متر', unitPrice: '150.00' };
+const defaultItem = { ...firstLine(), ...SAMPLE };
 
 describe('the order request', () => {
   it('sends the lines as typed: emptied width is null, 0 stays 0, price and quantity as text', async () => {
@@ -77,7 +92,7 @@ describe('the order request', () => {
       paymentMethod: 'DEFERRED',
       items: [
         { ...defaultItem, widthCm: null },
-        { productType: 'STICKER', itemDescription: 'فينيل استيكر مفرغ', widthCm: 0, heightCm: 0, unitPrice: '12,5', quantity: 'ثلاثة' },
+        { productType: 'STICKER', itemDescription: SAMPLE.itemDescription, widthCm: null, heightCm: null, unitPrice: '12,5', quantity: 'ثلاثة' },
       ],
       idempotencyKey: expect.stringMatching(/^IDEM-ORD-\d+-[0-9a-z]{5}$/),
     });
@@ -298,6 +313,7 @@ describe('the form lifecycle', () => {
     const user = userEvent.setup({ delay: null });
     const { onClose, reopen } = renderForm();
     await typeNewCustomer(user, 'هالة', '0155');
+    await fillEmptyLines(user);
 
     const button = form().getByRole('button', { name: 'حفظ وتأكيد الطلب' });
     await user.click(button);

@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { Modal } from '../../core/ui';
+import { FormError, Modal, NumericInput, toWesternDigits } from '../../core/ui';
 import { DepositField } from './DepositField';
 import type { Customer } from '../customers/customer';
 import {
@@ -8,6 +8,8 @@ import {
   QUEUED_CLOSE_DELAY_MS,
   addedLine,
   centimetresText,
+  customerWithPhone,
+  defaultPriceText,
   newEntry,
   parseCentimetres,
   saveOrder,
@@ -15,6 +17,7 @@ import {
   type OrderEntry,
 } from './orderEntry';
 import { PAYMENT_METHODS, type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './orderRecords';
+import { EstimatedTotal, KnownCustomerOffer, PARTS_TEXT } from './OrderEntryParts';
 import { entryFromPayload, saveQueuedOrder } from './queuedOrders';
 
 const TEXT = {
@@ -28,13 +31,13 @@ const TEXT = {
   addLine: '+ إضافة عنصر آخر',
   type: 'نوع الخدمة / المنتج',
   description: 'الوصف التفصيلي',
-  descriptionPlaceholder: 'مثال: بانر 3×2م فليكس 510 جرام',
+  descriptionPlaceholder: 'مثال: بانر اعلاني 3×2 متر فليكس 510 جرام',
   width: 'العرض (سم)',
-  widthPlaceholder: 'العرض',
+  widthPlaceholder: 'مثال: 300',
   height: 'الطول (سم)',
-  heightPlaceholder: 'الطول',
+  heightPlaceholder: 'مثال: 200',
   unitPrice: 'سعر الوحدة (جم)',
-  unitPricePlaceholder: 'السعر',
+  unitPricePlaceholder: 'مثال: 150.00',
   quantity: 'الكمية',
   quantityPlaceholder: 'الكمية',
   payment: 'طريقة الدفع *',
@@ -51,7 +54,8 @@ export interface OrderEntryFormProps {
   /** Hides the form; its entries stay for the next opening. */
   onClose: () => void;
   /** The order reached the service (or, when editing, replaced the queued one): the caller closes the form. */
-  onSaved: () => void;
+  /** The saved order's number and id, as far as the service's answer named them. */
+  onSaved: (orderNumber: string | null, orderId?: string) => void;
   /** A queued order to edit: the form starts from its payload and saving replaces it in the outbox. */
   queued?: { operationId: string; payload: Record<string, unknown> } | null;
   /** A one-line note under the title (the product choice is limited, say). */
@@ -105,13 +109,20 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
     event.preventDefault();
     if (savingRef.current || closing) return;
     savingRef.current = true;
-    setSaving(true);
     setError('');
+    if (!queued && !entry.customerId && knownCustomer) {
+      savingRef.current = false;
+      setError(PARTS_TEXT.duplicatePhone);
+      return;
+    }
+    setSaving(true);
     try {
       const outcome = queued ? await saveQueuedOrder(queued.operationId, entry, queued.payload) : await saveOrder(entry, token, memory);
       if (outcome.kind === 'saved') {
         reset();
-        onSaved();
+        // A queued order's save names neither: the service has not numbered it yet.
+        const saved: { kind: string; orderNumber?: string | null; orderId?: string } = outcome;
+        onSaved(saved.orderNumber ?? null, saved.orderId);
       } else if (outcome.kind === 'queued') {
         setError(ENTRY_TEXT.queued);
         setClosing(true);
@@ -129,6 +140,13 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
   }
 
   const ids = useId();
+  const knownCustomer = entry.customerId ? null : customerWithPhone(customers, entry.newCustomerPhone);
+
+  function changeLine(index: number, change: Partial<OrderItemRequest>) {
+    // Choosing a catalogue product starts the line from its default price; the price stays editable.
+    const price = change.productType !== undefined ? defaultPriceText(products, change.productType) : null;
+    updateLine(index, price ? { ...change, unitPrice: price } : change);
+  }
 
   return (
     <Modal open={open} title={queued ? TEXT.editTitle : TEXT.title} onClose={onClose} size="xl">
@@ -171,8 +189,17 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
                 aria-label={TEXT.newPhone}
                 placeholder={TEXT.newPhone}
                 value={entry.newCustomerPhone}
-                onChange={(event) => setEntry((current) => ({ ...current, newCustomerPhone: event.target.value }))}
+                onChange={(event) => setEntry((current) => ({ ...current, newCustomerPhone: toWesternDigits(event.target.value) }))}
               />
+              {knownCustomer && (
+                <KnownCustomerOffer
+                  customer={knownCustomer}
+                  onUse={() => {
+                    setEntry((current) => ({ ...current, customerId: knownCustomer.id, newCustomerName: '', newCustomerPhone: '' }));
+                    setError('');
+                  }}
+                />
+              )}
             </div>
           )}
         </section>
@@ -194,7 +221,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
               idPrefix={`${ids}-line-${index}`}
               line={line}
               products={products}
-              onChange={(change) => updateLine(index, change)}
+              onChange={(change) => changeLine(index, change)}
             />
           ))}
         </section>
@@ -219,26 +246,27 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
 
         <DepositField id={`${ids}-deposit`} value={entry.paidAmount ?? ''} onChange={(paidAmount) => setEntry((current) => ({ ...current, paidAmount }))} />
 
-        {error && (
-          <div role="alert" className="rounded-lg border border-rose-200 bg-rose-50 px-4 py-3 text-sm font-semibold text-rose-700">
-            ⚠ {error}
-          </div>
-        )}
+        {/* The estimate, a refusal and the buttons stay in view however long the order grows. */}
+        <div className="sticky -bottom-5 z-10 -mx-6 -mb-5 space-y-3 border-t border-slate-100 bg-white px-6 pt-3 pb-5">
+          <EstimatedTotal items={entry.items} />
 
-        <div className="flex justify-end gap-3 border-t border-slate-100 pt-4">
-          <button type="button" className="btn-secondary" onClick={cancel} disabled={saving}>
-            {TEXT.cancel}
-          </button>
-          <button type="submit" className="btn-primary" disabled={saving || closing}>
-            {saving ? (
-              <>
-                <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" aria-hidden="true" />
-                {TEXT.saving}
-              </>
-            ) : (
-              TEXT.submit
-            )}
-          </button>
+          <FormError message={error && `⚠ ${error}`} />
+
+          <div className="flex justify-end gap-3">
+            <button type="button" className="btn-secondary" onClick={cancel} disabled={saving}>
+              {TEXT.cancel}
+            </button>
+            <button type="submit" className="btn-primary" disabled={saving || closing}>
+              {saving ? (
+                <>
+                  <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" aria-hidden="true" />
+                  {TEXT.saving}
+                </>
+              ) : (
+                TEXT.submit
+              )}
+            </button>
+          </div>
         </div>
       </form>
     </Modal>
@@ -303,15 +331,7 @@ function SizeField({ id, label, placeholder, value, onChange }: SizeFieldProps) 
       <label className="form-label" htmlFor={id}>
         {label}
       </label>
-      <input
-        id={id}
-        type="number"
-        className="form-input"
-        dir="ltr"
-        placeholder={placeholder}
-        value={centimetresText(value)}
-        onChange={(event) => onChange(parseCentimetres(event.target.value))}
-      />
+      <SizeInput id={id} placeholder={placeholder} value={value} onChange={onChange} />
     </div>
   );
 }
@@ -330,17 +350,27 @@ function TextField({ id, label, placeholder, value, onChange }: TextFieldProps) 
       <label className="form-label" htmlFor={id}>
         {label}
       </label>
-      <input
-        id={id}
-        type="text"
-        className="form-input"
-        dir="ltr"
-        inputMode="decimal"
-        required
-        placeholder={placeholder}
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
-      />
+      <NumericInput id={id} required placeholder={placeholder} value={value} onChange={onChange} />
     </div>
+  );
+}
+
+/**
+ * The size as typed ("12." or "٣٠" included) while the field has focus; the
+ * form keeps the number, so the text would otherwise lose a trailing point.
+ */
+function SizeInput({ id, placeholder, value, onChange }: { id: string; placeholder: string; value: number | null; onChange: (value: number | null) => void }) {
+  const [text, setText] = useState(() => centimetresText(value));
+  const shown = parseCentimetres(text) === value || (text === '' && !value) ? text : centimetresText(value);
+  return (
+    <NumericInput
+      id={id}
+      placeholder={placeholder}
+      value={shown}
+      onChange={(typed) => {
+        setText(typed);
+        onChange(parseCentimetres(typed));
+      }}
+    />
   );
 }

@@ -1,5 +1,6 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { apiClient, directRequest, type DirectResult } from '../../core/api';
+import { can, type SignedInUser } from '../../core/auth';
 import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
 import type { Customer } from '../customers/customer';
 import { CollectPaymentDialog } from './CollectPaymentDialog';
@@ -21,7 +22,6 @@ const TEXT = {
   offline: 'وضع العمل بدون اتصال — يتم عرض الطلبيات المخزنة محلياً بالذاكرة',
   loading: 'جاري تحميل الطلبات...',
   empty: 'لا توجد طلبيات مسجلة حتى الآن',
-  cancelled: 'ملغي',
   cancelAction: '🚫 إلغاء',
   cancelTip: 'إلغاء الطلب مع إبقاء السجل',
   deleteAction: '🗑️ حذف',
@@ -64,7 +64,7 @@ function failureText(answer: Exclude<DirectResult, { kind: 'ok' }>, fallback: st
 }
 
 /** The sales register: every order with its amounts, cancel and delete, and the order entry form. */
-export function OrdersView({ token }: { token: string }) {
+export function OrdersView({ token, user = null }: { token: string; user?: SignedInUser | null }) {
   const [orders, setOrders] = useState<Order[]>([]);
   const [customers, setCustomers] = useState<Customer[]>([]);
   const [products, setProducts] = useState<CatalogueProduct[]>([]);
@@ -87,6 +87,8 @@ export function OrdersView({ token }: { token: string }) {
   const [rowLimit, setRowLimit] = useState(ROWS_PER_PAGE);
   const [collectTarget, setCollectTarget] = useState<Order | null>(null);
   const [receiptOrderId, setReceiptOrderId] = useState<string | null>(null);
+  /** The order just saved, whose receipt the save notice offers while it shows. */
+  const [savedReceipt, setSavedReceipt] = useState<{ orderId: string; notice: string } | null>(null);
   const [deliveringId, setDeliveringId] = useState<string | null>(null);
   const [unsupported, setUnsupported] = useState<ReadonlySet<CounterAction>>(new Set());
   const [failureNotice, setFailureNotice] = useState('');
@@ -241,8 +243,11 @@ export function OrdersView({ token }: { token: string }) {
     setRowLimit(ROWS_PER_PAGE);
   }
 
-  function handleSaved() {
+  function handleSaved(orderNumber: string | null, orderId?: string) {
     setEntryOpen(false);
+    const text = orderNumber ? `✓ تم حفظ الطلب ${orderNumber} بنجاح` : '✓ تم حفظ الطلب بنجاح';
+    setNotice(text);
+    setSavedReceipt(orderId ? { orderId, notice: text } : null);
     void loadAll();
   }
 
@@ -253,12 +258,19 @@ export function OrdersView({ token }: { token: string }) {
       {offline && <OfflineBanner text={TEXT.offline} />}
 
       <Notice kind="success" message={notice} onDismiss={() => setNotice('')} />
+      {savedReceipt && savedReceipt.notice === notice && (
+        <div className="flex justify-end">
+          <button type="button" className="btn-secondary" onClick={() => setReceiptOrderId(savedReceipt.orderId)}>
+            {COUNTER_TEXT.receipt}
+          </button>
+        </div>
+      )}
       <Notice kind="error" message={failureNotice} onDismiss={() => setFailureNotice('')} />
 
       {loadFailure !== null && <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={() => void loadAll()} compact={loaded} />}
 
       {(loading || loaded) && (
-        <div className="erp-card overflow-x-auto">
+        <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الطلبات">
           {loading ? (
             <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.loading}</p>
           ) : orders.length === 0 ? (
@@ -279,7 +291,7 @@ export function OrdersView({ token }: { token: string }) {
                 <OrdersTable
                   orders={matching.slice(0, rowLimit)}
                   onCancel={chooseForCancel}
-                  onDelete={chooseForDelete}
+                  onDelete={can(user, 'deleteOrder') ? chooseForDelete : null}
                   counterActions={counterActions}
                 />
               )}
@@ -344,7 +356,8 @@ export function OrdersView({ token }: { token: string }) {
 interface OrdersTableProps {
   orders: readonly Order[];
   onCancel: (order: Order) => void;
-  onDelete: (order: Order) => void;
+  /** Null for a role that may not delete orders: the button is not shown at all. */
+  onDelete: ((order: Order) => void) | null;
   /** The counter's actions of a row (collect, deliver, receipt), before cancel and delete. */
   counterActions?: (order: Order) => ReactNode;
 }
@@ -372,7 +385,7 @@ function OrdersTable({ orders, onCancel, onDelete, counterActions }: OrdersTable
 interface OrderTableRowProps {
   order: Order;
   onCancel: (order: Order) => void;
-  onDelete: (order: Order) => void;
+  onDelete: ((order: Order) => void) | null;
   counterActions?: ((order: Order) => ReactNode) | undefined;
 }
 
@@ -394,7 +407,12 @@ const OrderTableRow = memo(function OrderTableRow({ order, onCancel, onDelete, c
         <td className="font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
         <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
         <td className="font-bold whitespace-nowrap text-red-600">{formatPiastres(order.remaining_amount_piastres)}</td>
-        <td>{cancelled ? <span className="badge badge-danger">{TEXT.cancelled}</span> : <StatusBadge status={order.payment_status} />}</td>
+        <td>
+          <div className="flex flex-col items-start gap-1">
+            <StatusBadge status={order.status} />
+            {!cancelled && <StatusBadge status={order.payment_status} />}
+          </div>
+        </td>
         <td>{formatDateLong(order.created_at)}</td>
         <td>
           <div className="flex flex-wrap gap-2">
@@ -409,14 +427,16 @@ const OrderTableRow = memo(function OrderTableRow({ order, onCancel, onDelete, c
                 {TEXT.cancelAction}
               </button>
             )}
-            <button
-              type="button"
-              title={TEXT.deleteTip}
-              className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
-              onClick={() => onDelete(order)}
-            >
-              {TEXT.deleteAction}
-            </button>
+            {onDelete && (
+              <button
+                type="button"
+                title={TEXT.deleteTip}
+                className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
+                onClick={() => onDelete(order)}
+              >
+                {TEXT.deleteAction}
+              </button>
+            )}
           </div>
         </td>
       </tr>

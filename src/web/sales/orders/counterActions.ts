@@ -9,6 +9,7 @@ export const COUNTER_TEXT = {
   connection: 'حدث خطأ بالاتصال',
   collectRefused: 'فشل تسجيل التحصيل',
   deliverRefused: 'فشل تسليم الطلب',
+  receipt: 'طباعة الإيصال',
 } as const;
 
 /** The methods money is collected by: a deferred payment brings none in. */

@@ -5,6 +5,8 @@
 
 import { directRequest, SubmissionKey, type DirectResult } from '../../core/api';
 import { syncEngine } from '../../core/sync';
+import { toWesternDigits } from '../../core/ui/digits';
+import { piastresToPounds } from '../../core/ui/format';
 import {
   BUILT_IN_PRODUCT_TYPES,
   type CatalogueProduct,
@@ -35,26 +37,20 @@ export const ENTRY_TEXT = {
 /** How long the queued message stays before the form closes and resets. */
 export const QUEUED_CLOSE_DELAY_MS = 2000;
 
+/**
+ * An empty line of the given kind. The sample values ("بانر اعلاني 3×2 متر",
+ * 150.00) are only placeholders: a hurried save must not send them as typed.
+ */
+export function blankLine(productType: string, unitPrice = ''): OrderItemRequest {
+  return { productType, itemDescription: '', widthCm: null, heightCm: null, unitPrice, quantity: '1.000' };
+}
+
 export function firstLine(): OrderItemRequest {
-  return {
-    productType: 'BANNER',
-    itemDescription: 'بانر اعلاني 3×2 متر',
-    widthCm: 300,
-    heightCm: 200,
-    unitPrice: '150.00',
-    quantity: '1.000',
-  };
+  return blankLine('BANNER');
 }
 
 export function addedLine(): OrderItemRequest {
-  return {
-    productType: 'STICKER',
-    itemDescription: 'فينيل استيكر مفرغ',
-    widthCm: 0,
-    heightCm: 0,
-    unitPrice: '10.00',
-    quantity: '10.000',
-  };
+  return blankLine('STICKER');
 }
 
 export function newEntry(): OrderEntry {
@@ -79,10 +75,34 @@ export function centimetresText(value: number | null): string {
   return value ? String(value) : '';
 }
 
-/** A size as the form keeps it: the number typed, or null once the field is emptied. */
+/** A size as the form keeps it: the number typed (Arabic digits read too), or null once the field is emptied. */
 export function parseCentimetres(text: string): number | null {
-  const value = Number.parseFloat(text);
+  const value = Number.parseFloat(toWesternDigits(text));
   return Number.isFinite(value) ? value : null;
+}
+
+/** A phone as compared: Western digits only, so "010 123" and "٠١٠١٢٣" are one number. */
+export function phoneKey(phone: string | null | undefined): string {
+  return toWesternDigits(phone ?? '').replace(/\D/g, '');
+}
+
+/** The registered customer with this phone, if any (a phone needs a few digits before it can match). */
+export function customerWithPhone<C extends { phone?: string | null }>(customers: readonly C[], phone: string): C | null {
+  const key = phoneKey(phone);
+  if (key.length < 6) return null;
+  return customers.find((customer) => phoneKey(customer.phone) === key) ?? null;
+}
+
+/** What a line sends as its product type for a catalogue product: its code, else its id. */
+export function productValue(product: CatalogueProduct): string {
+  return product.code || product.id;
+}
+
+/** The product's default unit price as the price field shows it ("150.00"), or null when it has none. */
+export function defaultPriceText(products: readonly CatalogueProduct[], value: string): string | null {
+  const product = products.find((candidate) => productValue(candidate) === value);
+  const piastres = product?.default_price_piastres;
+  return typeof piastres === 'number' && Number.isFinite(piastres) && piastres > 0 ? piastresToPounds(piastres) : null;
 }
 
 export interface TypeChoice {
@@ -101,14 +121,20 @@ const BUILT_IN_LABELS = new Map(BUILT_IN_PRODUCT_TYPES.map(({ code, label }) => 
 export function typeChoices(products: readonly CatalogueProduct[], current: string): TypeChoice[] {
   const choices: TypeChoice[] =
     products.length > 0
-      ? products.map((product) => ({ value: product.code || product.id, label: product.name }))
+      ? products.map((product) => ({ value: productValue(product), label: product.name }))
       : BUILT_IN_PRODUCT_TYPES.map(({ code, label }) => ({ value: code, label }));
   if (choices.some((choice) => choice.value === current)) return choices;
   return [{ value: current, label: BUILT_IN_LABELS.get(current) ?? current }, ...choices];
 }
 
-/** `orderId`: the order the service made, for its receipt (absent when the answer named none). */
-export type SaveOutcome = { kind: 'saved'; orderId?: string } | { kind: 'queued' } | { kind: 'error'; message: string };
+/**
+ * A saved order carries the number the service gave it (null when the answer did not say) and
+ * its id, for its receipt (absent when the answer named none).
+ */
+export type SaveOutcome =
+  | { kind: 'saved'; orderNumber: string | null; orderId?: string }
+  | { kind: 'queued' }
+  | { kind: 'error'; message: string };
 
 function wantsConnection(answer: DirectResult): boolean {
   return answer.kind === 'unreachable' || answer.kind === 'not-json';
@@ -177,11 +203,20 @@ export async function saveOrder(entry: OrderEntry, token: string, memory = new E
   // direct request but its answer was lost, the queued copy (or the same order
   // pressed again) is recognised as already processed.
   const idempotencyKey = memory.orderKey.for(order);
-  const sent = await directRequest<{ id?: unknown } | null>('/api/v1/orders', { token, method: 'POST', body: { ...order, idempotencyKey } });
+  const sent = await directRequest<{ id?: unknown; order_number?: unknown } | null>('/api/v1/orders', {
+    token,
+    method: 'POST',
+    body: { ...order, idempotencyKey },
+  });
   if (sent.kind === 'ok') {
     memory.orderKey.done();
     const id = sent.data?.id;
-    return typeof id === 'string' ? { kind: 'saved', orderId: id } : { kind: 'saved' };
+    const orderNumber = sent.data?.order_number;
+    return {
+      kind: 'saved',
+      orderNumber: typeof orderNumber === 'string' && orderNumber ? orderNumber : null,
+      ...(typeof id === 'string' ? { orderId: id } : {}),
+    };
   }
   if (wantsConnection(sent)) return queueOrder(order, idempotencyKey);
   return { kind: 'error', message: (sent.kind === 'refused' && sent.message) || ENTRY_TEXT.orderRefused };

@@ -55,6 +55,10 @@ export interface CatalogueProduct {
   id: string;
   name: string;
   code?: string | null;
+  /** The price the order line starts from (still editable), in piastres. */
+  default_price_piastres?: number | null;
+  /** The product's kind of work (its workflow's), e.g. BANNER. */
+  product_type?: string | null;
 }
 
 export const PAYMENT_METHODS: ReadonlyArray<{ code: PaymentMethod; label: string }> = [

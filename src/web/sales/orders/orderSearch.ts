@@ -2,6 +2,7 @@
 // customer's name (ignoring case), or by a piece of the phone number, narrowed
 // by a status. The lowered texts are made once per list, not per keystroke.
 import type { Order } from './orderRecords';
+import { toWesternDigits } from '../../core/ui/digits';
 
 /** The status filter: every order, one order status, or the orders that still owe money. */
 export type StatusFilter = 'ALL' | 'OWING' | 'CONFIRMED' | 'IN_PRODUCTION' | 'READY' | 'DELIVERED' | 'CANCELLED';
@@ -23,15 +24,9 @@ export interface IndexedOrder {
   phone: string;
 }
 
-const ARABIC_INDIC = /[\u0660-\u0669\u06F0-\u06F9]/g;
-
-/** Arabic-Indic and Eastern Arabic-Indic digits as Western ones, so "٠١٠" finds "010". */
-function westernDigits(text: string): string {
-  return text.replace(ARABIC_INDIC, (digit) => String((digit.codePointAt(0) ?? 0) & 0xf));
-}
-
+/** Arabic-Indic digits read as Western ones, so "٠١٠" finds "010". */
 function searchText(text: string | null | undefined): string {
-  return westernDigits(text ?? '').toLocaleLowerCase();
+  return toWesternDigits(text ?? '').toLocaleLowerCase();
 }
 
 export function indexOrders(orders: readonly Order[]): IndexedOrder[] {

@@ -6,6 +6,7 @@ import { makeIdempotencyKey } from '../../core/api';
 import { syncEngine, REFUSED_PUSH_STATES, type PendingOperation } from '../../core/sync';
 import { formatPiastres } from '../../core/ui/format';
 import type { Customer } from '../customers/customer';
+import { linePiastres } from './lineTotals';
 import { ENTRY_TEXT, paymentTerms, type OrderEntry } from './orderEntry';
 import { PAYMENT_METHODS, type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './orderRecords';
 
@@ -55,16 +56,6 @@ export function customerNameOf(payload: Record<string, unknown>, customers: read
   return known?.name || QUEUED_TEXT.customerById + id;
 }
 
-// Decimal text to an integer count of 10^-digits units, or null when it is not
-// a plain Western-digit number ("150,00" and "١٥٠" are not).
-function scaled(value: string, digits: number): number | null {
-  const match = /^\s*(\d+)(?:\.(\d*))?\s*$/.exec(value);
-  if (!match) return null;
-  const fraction = (match[2] ?? '').padEnd(digits, '0');
-  if (fraction.length > digits && /[^0]/.test(fraction.slice(digits))) return null;
-  return Number(match[1]) * 10 ** digits + Number(fraction.slice(0, digits) || '0');
-}
-
 /**
  * What the lines come to as typed: unit price × quantity, summed, in pounds.
  * The service prices the order itself; this only tells the cashier which
@@ -74,10 +65,9 @@ export function typedTotal(items: readonly OrderItemRequest[]): string {
   let piastres = 0;
   const unreadable: string[] = [];
   for (const item of items) {
-    const price = scaled(item.unitPrice, 2);
-    const quantity = scaled(item.quantity, 3);
-    if (price === null || quantity === null) unreadable.push(`${item.unitPrice} × ${item.quantity}`);
-    else piastres += Math.round((price * quantity) / 1000);
+    const amount = linePiastres(item);
+    if (amount === null) unreadable.push(`${item.unitPrice} × ${item.quantity}`);
+    else piastres += amount;
   }
   if (unreadable.length > 0) return unreadable.join(' + ');
   return formatPiastres(piastres);

@@ -1,12 +1,15 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { failureMessage, type DirectResult } from '../../core/api';
-import { LoadFailure, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
-import { productTypeLabel, stepLabel } from './labels';
+import { can, type SignedInUser } from '../../core/auth';
+import { FormError, LoadFailure, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
+import { FinishedToggle, useHideFinished } from './FinishedToggle';
+import { cardBadge, stepLabel } from './labels';
 import { cancelJob, finishStep, loadBoard } from './productionApi';
 import type { JobCard, ProductionJobStep } from './types';
 
 export interface ProductionViewProps {
   token: string;
+  user?: SignedInUser | null;
 }
 
 type DialogMessage = { kind: 'error'; text: string } | null;
@@ -31,7 +34,8 @@ const TEXT = {
 } as const;
 
 /** The workshop floor: one card per production job, its steps, and the step in progress to finish. */
-export function ProductionView({ token }: ProductionViewProps) {
+export function ProductionView({ token, user = null }: ProductionViewProps) {
+  const [hideFinished, setHideFinished] = useHideFinished();
   const [cards, setCards] = useState<JobCard[]>([]);
   const [loading, setLoading] = useState(true);
   const [finishing, setFinishing] = useState(false);
@@ -121,24 +125,31 @@ export function ProductionView({ token }: ProductionViewProps) {
     }
   }
 
-  if (loading && !loadFailure) return <LoadingCard text={TEXT.loading} />;
+  // Only the first load replaces the board: a reload after a step keeps the
+  // cards (and so the worker's place) until the new ones arrive.
+  if (loading && !loaded && !loadFailure) return <LoadingCard text={TEXT.loading} />;
+
+  const shown = hideFinished ? cards.filter((card) => card.status !== 'COMPLETED') : cards;
+  const mayCancel = can(user, 'cancelJob');
 
   const retry = () => void refresh();
 
   return (
     <div className="space-y-6">
-      <PageHeader title={TEXT.title} subtitle={TEXT.subtitle} />
+      <PageHeader title={TEXT.title} subtitle={TEXT.subtitle}>
+        <FinishedToggle checked={hideFinished} onChange={setHideFinished} hiddenCount={cards.length - shown.length} />
+      </PageHeader>
 
       <Notice kind="error" message={boardNotice} onDismiss={() => setBoardNotice('')} />
 
       {loadFailure && <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={retry} compact={loaded} />}
 
-      {!loaded ? null : cards.length === 0 ? (
-        <div className="erp-card p-12 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</div>
+      {!loaded ? null : shown.length === 0 ? (
+        <div className="erp-card p-12 text-center text-sm font-semibold text-slate-600">{TEXT.empty}</div>
       ) : (
         <div className="grid grid-cols-1 gap-5 md:grid-cols-2 xl:grid-cols-3">
-          {cards.map((card) => (
-            <JobCardView key={card.id} card={card} finishing={finishing} onFinish={handleFinish} onCancel={openCancel} />
+          {shown.map((card) => (
+            <JobCardView key={card.id} card={card} finishing={finishing} onFinish={handleFinish} onCancel={mayCancel ? openCancel : null} />
           ))}
         </div>
       )}
@@ -196,11 +207,7 @@ export function ProductionView({ token }: ProductionViewProps) {
             </div>
           </fieldset>
 
-          {message && (
-            <p className="text-sm font-bold text-rose-600" role="alert">
-              ⚠ {message.text}
-            </p>
-          )}
+          <FormError variant="line" message={message && `⚠ ${message.text}`} />
 
           <div className="flex gap-3 pt-2">
             <button
@@ -224,38 +231,44 @@ interface JobCardViewProps {
   card: JobCard;
   finishing: boolean;
   onFinish: (card: JobCard, step: ProductionJobStep) => void;
-  onCancel: (card: JobCard) => void;
+  /** Null for a role that may not cancel a job: no button. */
+  onCancel: ((card: JobCard) => void) | null;
 }
 
 function JobCardView({ card, finishing, onFinish, onCancel }: JobCardViewProps) {
   const steps = Array.isArray(card.steps) ? card.steps : [];
+  const badge = cardBadge(card.productName, card.productType);
   return (
     <article className="erp-card erp-card-hover flex flex-col gap-3 border-r-4 !border-r-blue-600 p-5 [content-visibility:auto] [contain-intrinsic-size:auto_22rem]" data-testid="job-card">
-      <div className="flex items-center justify-between gap-2">
-        <div className="flex min-w-0 flex-wrap items-center gap-2">
+      <div className="flex items-start justify-between gap-2">
+        <div className="flex min-w-0 flex-1 flex-wrap items-center gap-2">
           <span className="font-mono text-sm font-black text-blue-700" dir="ltr">
             {card.orderNumber}
           </span>
-          <span className="badge badge-info">{productTypeLabel(card.productType)}</span>
+          <span className="badge badge-info max-w-full min-w-0 truncate" title={badge}>
+            {badge}
+          </span>
         </div>
-        <button
-          type="button"
-          title={TEXT.cancelTooltip}
-          onClick={() => onCancel(card)}
-          className="shrink-0 cursor-pointer rounded-lg border border-rose-200 bg-rose-50 px-2.5 py-1 text-xs font-bold text-rose-700 hover:bg-rose-100"
-        >
-          {TEXT.cancel}
-        </button>
+        {onCancel && (
+          <button
+            type="button"
+            title={TEXT.cancelTooltip}
+            onClick={() => onCancel(card)}
+            className="shrink-0 cursor-pointer rounded-lg border border-rose-200 bg-rose-50 px-2.5 py-1 text-xs font-bold text-rose-700 hover:bg-rose-100"
+          >
+            {TEXT.cancel}
+          </button>
+        )}
       </div>
 
       <h3 className="text-base font-black text-slate-900">{card.itemDescription}</h3>
-      <p className="text-xs font-semibold text-slate-500">
+      <p className="text-xs font-semibold text-slate-600">
         {TEXT.workflowPrefix}
         {card.workflow_name || TEXT.standardWorkflow}
       </p>
 
       <div className="border-t border-slate-100 pt-3">
-        <h4 className="mb-2 text-xs font-bold text-slate-400">{TEXT.stepsHeading}</h4>
+        <h4 className="mb-2 text-xs font-bold text-slate-600">{TEXT.stepsHeading}</h4>
         <ol className="space-y-2">
           {steps.map((step, index) => (
             <StepRow
@@ -284,7 +297,7 @@ function StepRow({ step, inProgress, finishing, onFinish }: StepRowProps) {
   const tone = {
     'in-progress': 'border-blue-200 bg-blue-50 text-blue-900',
     done: 'border-emerald-200 bg-emerald-50 text-emerald-900',
-    pending: 'border-slate-200 bg-slate-50 text-slate-500',
+    pending: 'border-slate-200 bg-slate-50 text-slate-600',
   }[state];
   const circle = {
     'in-progress': 'bg-blue-600 text-white',

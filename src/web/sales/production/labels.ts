@@ -25,8 +25,21 @@ const PRODUCT_TYPE_LABELS: Readonly<Record<string, string>> = {
   MUG: 'طباعة مجات',
 };
 
-/** Badge text of a card; catalogue codes and ids show unchanged. */
+/** Badge text of a built-in kind; other codes show unchanged. */
 export function productTypeLabel(productType: string | null | undefined): string {
   const code = productType ?? '';
   return Object.hasOwn(PRODUCT_TYPE_LABELS, code) ? (PRODUCT_TYPE_LABELS[code] ?? code) : code;
+}
+
+const GENERIC_PRODUCT = 'منتج';
+const LOOKS_LIKE_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-|^[0-9a-f]{16,}$/i;
+
+/**
+ * A card's badge: the catalogue product's name, else the built-in kind's
+ * label, else the code as typed; an id never reaches the worker.
+ */
+export function cardBadge(productName: string | null | undefined, productType: string | null | undefined): string {
+  if (productName) return productName;
+  const label = productTypeLabel(productType);
+  return !label || LOOKS_LIKE_ID.test(label) ? GENERIC_PRODUCT : label;
 }

@@ -14,6 +14,7 @@ interface OrderLine {
   id: string;
   item_description: string;
   product_type: string;
+  product_name?: string | null;
 }
 
 interface ItemsEnvelopeData<T> {
@@ -75,6 +76,7 @@ export async function loadBoard(token: string, signal?: AbortSignal): Promise<Bo
           orderNumber: order.order_number,
           itemDescription: line.item_description,
           productType: line.product_type,
+          productName: line.product_name ?? null,
         });
       }
     }

@@ -36,6 +36,8 @@ export interface JobCard extends ProductionJob {
   orderNumber: string;
   itemDescription: string;
   productType: string;
+  /** The catalogue product's name, when the line came from the catalogue. */
+  productName?: string | null;
 }
 
 /** Body of PATCH /api/v1/production/steps/transition. */

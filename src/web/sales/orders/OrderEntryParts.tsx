@@ -1,0 +1,47 @@
+// Pieces of the order entry form that guide the cashier before the save: the
+// estimated total of the lines as typed, and the offer of a registered
+// customer whose phone was just typed in.
+import { formatPiastres } from '../../core/ui/format';
+import type { Customer } from '../customers/customer';
+import { estimateLines } from './lineTotals';
+import type { OrderItemRequest } from './orderRecords';
+
+export const PARTS_TEXT = {
+  estimate: 'الإجمالي التقديري',
+  estimateNote: 'تقدير من الأسعار المكتوبة — الإجمالي المعتمد يحسبه النظام عند الحفظ',
+  incomplete: (count: number) => (count === 1 ? 'بند واحد بلا سعر أو كمية صالحة' : `${count} بنود بلا سعر أو كمية صالحة`),
+  useCustomer: 'استخدام العميل المسجل',
+  duplicatePhone: 'هذا الرقم مسجل لعميل موجود — اختر العميل المسجل بدلاً من تسجيله مرة أخرى',
+} as const;
+
+/** "عميل مسجل بهذا الرقم: …، استخدامه؟" */
+export function knownCustomerText(customer: Customer): string {
+  return `عميل مسجل بهذا الرقم: ${customer.name ?? customer.phone ?? ''}، استخدامه؟`;
+}
+
+export function EstimatedTotal({ items }: { items: readonly OrderItemRequest[] }) {
+  const { piastres, incomplete } = estimateLines(items);
+  return (
+    <div className="flex flex-wrap items-baseline justify-between gap-2 rounded-xl border border-blue-100 bg-blue-50/60 px-4 py-3" data-testid="order-estimate">
+      <div>
+        <p className="text-sm font-black text-slate-800">{PARTS_TEXT.estimate}</p>
+        <p className="text-xs text-slate-600">{PARTS_TEXT.estimateNote}</p>
+        {incomplete > 0 && <p className="text-xs font-bold text-amber-800">{PARTS_TEXT.incomplete(incomplete)}</p>}
+      </div>
+      <output className="text-xl font-black text-blue-800" aria-live="polite" aria-label={PARTS_TEXT.estimate}>
+        {formatPiastres(piastres)}
+      </output>
+    </div>
+  );
+}
+
+export function KnownCustomerOffer({ customer, onUse }: { customer: Customer; onUse: () => void }) {
+  return (
+    <div className="flex flex-wrap items-center justify-between gap-2 rounded-lg border border-amber-300 bg-amber-50 px-3 py-2 text-sm font-bold text-amber-900 sm:col-span-2" role="status">
+      <span>{knownCustomerText(customer)}</span>
+      <button type="button" className="btn-secondary !py-1 text-xs" onClick={onUse}>
+        {PARTS_TEXT.useCustomer}
+      </button>
+    </div>
+  );
+}
