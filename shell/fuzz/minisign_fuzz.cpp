@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "errors.hpp"
-#include "minisign.hpp"
+#include "errors.h"
+#include "minisign.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> signedData(data + 4 + keyLength + signatureLength,
                                                  rest - keyLength - signatureLength);
   try {
-    qimo::updater::verifyMinisign(key, signature, signedData);
+    qimo::updater::verify_minisign(key, signature, signedData);
   } catch (const qimo::updater::UpdaterError&) {
   }
   return 0;

@@ -1,10 +1,10 @@
 // Candidate list, launcher and close handler against recording fakes.
 #include <gtest/gtest.h>
 
-#include "backend/launcher.h"
+#include "launcher/launcher.h"
 #include "fakes.h"
 
-namespace qimo::backend {
+namespace qimo::launcher {
 namespace {
 
 using testing::FakeProbe;
@@ -196,4 +196,4 @@ TEST_F(LauncherFixture, StopAsksFirstAndTerminatesAfterTheGracePeriod) {
 }
 
 }  // namespace
-}  // namespace qimo::backend
+}  // namespace qimo::launcher

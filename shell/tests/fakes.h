@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "backend/platform.h"
+#include "launcher/platform.h"
 
 namespace qimo::testing {
 
-struct RecordingLog : backend::LogSink {
+struct RecordingLog : launcher::LogSink {
   std::vector<std::string> lines;  // "out: ..." / "err: ..."
   void out(const std::string& line) override { lines.push_back("out: " + line); }
   void err(const std::string& line) override { lines.push_back("err: " + line); }
 };
 
-struct FakeProbe : backend::FileProbe {
+struct FakeProbe : launcher::FileProbe {
   std::set<std::string> present;
   std::vector<std::string> asked;
   bool exists(const std::string& path) override {
@@ -25,7 +25,7 @@ struct FakeProbe : backend::FileProbe {
   }
 };
 
-struct RecordingSleeper : backend::Sleeper {
+struct RecordingSleeper : launcher::Sleeper {
   std::vector<std::chrono::nanoseconds> pauses;
   void sleep_for(std::chrono::nanoseconds duration) override { pauses.push_back(duration); }
   std::chrono::nanoseconds total() const {
@@ -37,30 +37,30 @@ struct RecordingSleeper : backend::Sleeper {
 
 // A child that ends when terminated, when asked to stop (unless it ignores
 // that), or on its own after `lifetime` exit_status() polls.
-struct FakeChild : backend::ChildProcess {
+struct FakeChild : launcher::ChildProcess {
   int* terminations;
   int* stop_requests = nullptr;
   bool ignores_stop = false;
   int lifetime = -1;  // polls until it exits on its own with status 3; -1: never
-  std::optional<backend::ExitStatus> ended;
+  std::optional<launcher::ExitStatus> ended;
   explicit FakeChild(int* counter) : terminations(counter) {}
   unsigned long pid() const override { return 4242; }
   void terminate() override {
     ++*terminations;
-    if (!ended) ended = backend::ExitStatus{true, 9};
+    if (!ended) ended = launcher::ExitStatus{true, 9};
   }
   bool request_stop() override {
     if (stop_requests) ++*stop_requests;
-    if (!ignores_stop && !ended) ended = backend::ExitStatus{false, 0};
+    if (!ignores_stop && !ended) ended = launcher::ExitStatus{false, 0};
     return true;
   }
-  std::optional<backend::ExitStatus> exit_status() override {
-    if (!ended && lifetime >= 0 && lifetime-- == 0) ended = backend::ExitStatus{false, 3};
+  std::optional<launcher::ExitStatus> exit_status() override {
+    if (!ended && lifetime >= 0 && lifetime-- == 0) ended = launcher::ExitStatus{false, 3};
     return ended;
   }
 };
 
-struct FakeServiceProbe : backend::ServiceProbe {
+struct FakeServiceProbe : launcher::ServiceProbe {
   bool answering = false;
   std::vector<int> asked;
   bool answers_as_service(int port) override {
@@ -69,16 +69,16 @@ struct FakeServiceProbe : backend::ServiceProbe {
   }
 };
 
-struct FakeSpawner : backend::ProcessSpawner {
+struct FakeSpawner : launcher::ProcessSpawner {
   std::string failure;  // non-empty: every start fails with this text
   int terminations = 0;
   int stop_requests = 0;
   bool children_ignore_stop = false;
   int child_lifetime = -1;  // see FakeChild::lifetime
   std::vector<std::string> started;
-  backend::EnvironmentOverrides environment;
-  backend::SpawnResult spawn(const std::string& path,
-                             const backend::EnvironmentOverrides& overrides) override {
+  launcher::EnvironmentOverrides environment;
+  launcher::SpawnResult spawn(const std::string& path,
+                             const launcher::EnvironmentOverrides& overrides) override {
     started.push_back(path);
     environment = overrides;
     if (!failure.empty()) return {nullptr, failure};

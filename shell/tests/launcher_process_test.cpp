@@ -13,13 +13,13 @@
 #include <map>
 #include <thread>
 
-#include "backend/launcher.h"
-#include "backend/std_services.h"
+#include "launcher/launcher.h"
+#include "launcher/std_services.h"
 #include "fakes.h"
 #include "platform/linux/posix_process.h"
 #include "test_helpers.h"
 
-namespace qimo::backend {
+namespace qimo::launcher {
 namespace {
 
 namespace fs = std::filesystem;
@@ -259,4 +259,4 @@ TEST_F(LauncherProcessFixture, StopEndsTheServiceGentlyOrByForce) {
 }
 
 }  // namespace
-}  // namespace qimo::backend
+}  // namespace qimo::launcher

@@ -11,7 +11,7 @@ namespace {
 struct ScriptedHost : WindowHost {
   std::vector<std::string>* events;
   ipc::Registry* registry = nullptr;
-  std::function<void(backend::WindowEvent)> on_event;
+  std::function<void(launcher::WindowEvent)> on_event;
   std::function<void()> on_create;    // looks at the world as the window is created
   std::function<void()> during_loop;  // what the "user" does while the loop runs
   std::string csp;
@@ -58,7 +58,7 @@ TEST_F(ShellFixture, WindowComesFirstThenTheLauncherThenTheLoop) {
   host.on_create = launched;
   host.during_loop = [&] {
     launched();
-    host.on_event(backend::WindowEvent::kCloseRequested);
+    host.on_event(launcher::WindowEvent::kCloseRequested);
   };
   const ShellEnd end = shell.run(host, {});
   EXPECT_EQ(events, (std::vector<std::string>{"window main", "launched 0", "loop", "launched 1"}));

@@ -36,7 +36,7 @@ class TempDir {
 // The message of the Error that action raises; empty when it raises none. Any
 // other exception goes on to fail the test.
 template <class Error = std::exception>
-std::string errorOf(const std::function<void()>& action) {
+std::string error_of(const std::function<void()>& action) {
   try {
     action();
   } catch (const Error& error) {

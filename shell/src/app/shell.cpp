@@ -25,16 +25,16 @@ Shell::Shell(ShellPlatform platform) : platform_(platform) {
   // "RUNNING" unless the started service has ended or an earlier one was found
   // in its place (also "RUNNING" when none could be started at all).
   registry_.add_sync("get_backend_status", ipc::Access::kAnyone, [this](const ipc::Json&) {
-    return ipc::Json(backend_state_ ? backend::backend_status(*backend_state_) : "RUNNING");
+    return ipc::Json(backend_state_ ? launcher::backend_status(*backend_state_) : "RUNNING");
   });
   startup_hook_ = [this] {
     backend_state_ =
-        backend::launch_backend(platform_.candidate_bases,
+        launcher::launch_backend(platform_.candidate_bases,
                                 {platform_.probe, platform_.spawner, platform_.sleeper,
                                  platform_.log, platform_.service_probe, platform_.backend_port});
   };
-  window_event_hook_ = [this](backend::WindowEvent event) {
-    if (backend_state_) backend::handle_window_event(event, *backend_state_, platform_.log);
+  window_event_hook_ = [this](launcher::WindowEvent event) {
+    if (backend_state_) launcher::handle_window_event(event, *backend_state_, platform_.log);
   };
 }
 
@@ -57,7 +57,7 @@ ShellEnd Shell::run(WindowHost& host, assets::AssetTable assets) {
 }
 
 void Shell::end_backend() {
-  if (backend_state_) backend::stop_backend(*backend_state_, platform_.sleeper, platform_.log);
+  if (backend_state_) launcher::stop_backend(*backend_state_, platform_.sleeper, platform_.log);
 }
 
 void Shell::exit(int code) {

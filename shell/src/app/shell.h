@@ -12,7 +12,7 @@
 #include "app/process_control.h"
 #include "app/settings.h"
 #include "assets/asset_table.h"
-#include "backend/launcher.h"
+#include "launcher/launcher.h"
 #include "ipc/registry.h"
 
 namespace qimo::app {
@@ -30,7 +30,7 @@ struct MainWindowSpec {
   std::string content_security_policy;
   assets::AssetTable assets;
   ipc::Registry& registry;
-  std::function<void(backend::WindowEvent)> on_window_event;
+  std::function<void(launcher::WindowEvent)> on_window_event;
 };
 
 // The seam every web view host implements (WebKitGTK here; WebView2 on Windows).
@@ -47,13 +47,13 @@ class WindowHost {
 };
 
 struct ShellPlatform {
-  backend::FileProbe& probe;
-  backend::ProcessSpawner& spawner;
-  backend::Sleeper& sleeper;
-  backend::LogSink& log;
-  backend::CandidateBases candidate_bases;
-  backend::ServiceProbe* service_probe = nullptr;  // none: nothing is asked before a start
-  int backend_port = backend::kBackendPort;
+  launcher::FileProbe& probe;
+  launcher::ProcessSpawner& spawner;
+  launcher::Sleeper& sleeper;
+  launcher::LogSink& log;
+  launcher::CandidateBases candidate_bases;
+  launcher::ServiceProbe* service_probe = nullptr;  // none: nothing is asked before a start
+  int backend_port = launcher::kBackendPort;
 };
 
 class Shell : private ProcessControl {
@@ -67,7 +67,7 @@ class Shell : private ProcessControl {
   ShellEnd run(WindowHost& host, assets::AssetTable assets);
 
   ipc::Registry& registry() { return registry_; }
-  backend::BackendState* backend_state() { return backend_state_.get(); }
+  launcher::BackendState* backend_state() { return backend_state_.get(); }
 
  private:
   void exit(int code) override;
@@ -79,8 +79,8 @@ class Shell : private ProcessControl {
   WindowSettings window_;
   ipc::Registry registry_;
   std::function<void()> startup_hook_;
-  std::function<void(backend::WindowEvent)> window_event_hook_;
-  std::unique_ptr<backend::BackendState> backend_state_;
+  std::function<void(launcher::WindowEvent)> window_event_hook_;
+  std::unique_ptr<launcher::BackendState> backend_state_;
   WindowHost* host_ = nullptr;
   std::mutex end_mutex_;
   std::optional<ShellEnd> requested_end_;

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <thread>
 
-#include "curl_http_client.hpp"
-#include "errors.hpp"
+#include "curl_http_client.h"
+#include "errors.h"
 #include "ipc/registry.h"
-#include "platform_installer_launcher.hpp"
-#include "updater_settings.hpp"
+#include "platform_installer_launcher.h"
+#include "updater_settings.h"
 
 namespace qimo::updater {
 namespace {
@@ -53,12 +53,12 @@ std::function<void(const DownloadEvent&)> progress_channel(const ipc::Call& call
 json check(Updater& updater, const ipc::Call& call) {
   std::optional<Update> update = updater.check(check_options_from(call.args()));
   if (!update) return nullptr;
-  json record = {{"currentVersion", update->currentVersion},
+  json record = {{"currentVersion", update->current_version},
                  {"version", update->version},
                  {"date", optional_text(update->date)},
                  {"body", optional_text(update->body)}};
   // Handed over, not copied: the offered update keeps no use for it.
-  record["rawJson"] = std::move(update->rawJson);
+  record["rawJson"] = std::move(update->raw_json);
   record["rid"] = call.resources().add(std::make_shared<OfferedUpdate>(std::move(*update)));
   return record;
 }
@@ -84,7 +84,7 @@ json download_and_install(Updater& updater, const ipc::Call& call) {
   auto offered = offered_update(call);
   const auto send = progress_channel(call);
   std::lock_guard lock(offered->mutex);
-  updater.downloadAndInstall(offered->update, send);
+  updater.download_and_install(offered->update, send);
   return nullptr;
 }
 
@@ -103,13 +103,13 @@ struct ShellUpdater {
   Updater updater;
 
   static UpdaterConfig config() {
-    UpdaterConfig config = builtInUpdaterConfig(ownArguments());
+    UpdaterConfig config = built_in_updater_config(own_arguments());
     if (test_config().endpoint) config.endpoints = {*test_config().endpoint};
-    if (test_config().publicKey) config.publicKey = *test_config().publicKey;
+    if (test_config().public_key) config.public_key = *test_config().public_key;
     return config;
   }
   ShellUpdater()
-      : http(CurlHttpOptions{.caFile = test_config().caFile}),
+      : http(CurlHttpOptions{.ca_file = test_config().ca_file}),
         updater(config(), http, launcher, exit) {}
 };
 
@@ -119,11 +119,11 @@ json progress_message(const DownloadEvent& event) {
   switch (event.kind) {
     case DownloadEvent::Kind::Started: {
       json data = json::object();
-      if (event.contentLength) data["contentLength"] = *event.contentLength;
+      if (event.content_length) data["contentLength"] = *event.content_length;
       return {{"event", "Started"}, {"data", data}};
     }
     case DownloadEvent::Kind::Progress:
-      return {{"event", "Progress"}, {"data", {{"chunkLength", event.chunkLength}}}};
+      return {{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
     case DownloadEvent::Kind::Finished:
       break;
   }
@@ -184,7 +184,7 @@ void use_test_config(TestConfig config) {
 
 std::shared_ptr<Updater> make_shell_updater(std::function<void()> before_installer_starts) {
   auto services = std::make_shared<ShellUpdater>();
-  services->updater.setBeforeInstallerStarts(std::move(before_installer_starts));
+  services->updater.set_before_installer_starts(std::move(before_installer_starts));
   return std::shared_ptr<Updater>(services, &services->updater);
 }
 

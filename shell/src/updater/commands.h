@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "updater.hpp"
+#include "updater.h"
 
 namespace qimo::ipc {
 class Registry;
@@ -26,7 +26,7 @@ void register_commands(ipc::Registry& registry, std::shared_ptr<Updater> updater
 // place of the system's. Only the shell's test-hooks build sets them (from its environment),
 // before the shell makes its updater.
 struct TestConfig {
-  std::optional<std::string> endpoint, publicKey, caFile;
+  std::optional<std::string> endpoint, public_key, ca_file;
 };
 void use_test_config(TestConfig config);
 

@@ -1,4 +1,4 @@
-#include "curl_http_client.hpp"
+#include "curl_http_client.h"
 
 #include <curl/curl.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "errors.hpp"
+#include "errors.h"
 
 namespace qimo::updater {
 namespace {
@@ -23,33 +23,33 @@ struct HeaderListDeleter {
 struct Transfer {
   CURL* handle;
   const HttpResponseHandler& handler;
-  bool headSent = false;
-  bool bodyWanted = true;
+  bool head_sent = false;
+  bool body_wanted = true;
   std::exception_ptr failure;
 
-  HttpResponseHead readHead() const {
+  HttpResponseHead read_head() const {
     HttpResponseHead head;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
     curl_off_t length = -1;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length >= 0)
-      head.contentLength = static_cast<std::uint64_t>(length);
+      head.content_length = static_cast<std::uint64_t>(length);
     return head;
   }
 
-  void sendHead() {
-    if (headSent) return;
-    headSent = true;
-    bodyWanted = handler.head(readHead());
+  void send_head() {
+    if (head_sent) return;
+    head_sent = true;
+    body_wanted = handler.head(read_head());
   }
 };
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
+size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const size_t length = size * count;
   try {
-    transfer.sendHead();
-    if (!transfer.bodyWanted) return 0;
+    transfer.send_head();
+    if (!transfer.body_wanted) return 0;
     transfer.handler.body({reinterpret_cast<const std::uint8_t*>(data), length});
     return length;
   } catch (...) {
@@ -61,14 +61,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 // The detail libcurl wrote ("Could not resolve host: ...", "Operation too slow. ...") and the
 // failure's general text ("Timeout was reached", "SSL connect error") when the detail does not
 // already hold it: the page tells network failures by these words.
-std::string transportFailure(const std::string& url, CURLcode result, const char* detail) {
+std::string transport_failure(const std::string& url, CURLcode result, const char* detail) {
   const std::string general = curl_easy_strerror(result);
   std::string text = detail && detail[0] ? detail : general;
   if (text.find(general) == std::string::npos) text += " (" + general + ")";
   return "error sending request for url (" + url + "): " + text;
 }
 
-void initialiseCurlOnce() {
+void initialise_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -76,7 +76,7 @@ void initialiseCurlOnce() {
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)) {
-  initialiseCurlOnce();
+  initialise_curl_once();
 }
 
 void CurlHttpClient::get(const HttpRequest& request, const HttpResponseHandler& handler) {
@@ -94,7 +94,7 @@ void CurlHttpClient::get(const HttpRequest& request, const HttpResponseHandler& 
   }
 
   Transfer transfer{h, handler, false, true, nullptr};
-  char errorText[CURL_ERROR_SIZE] = "";
+  char error_text[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -102,28 +102,28 @@ void CurlHttpClient::get(const HttpRequest& request, const HttpResponseHandler& 
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (options_.caFile) curl_easy_setopt(h, CURLOPT_CAINFO, options_.caFile->c_str());
-  curl_easy_setopt(h, CURLOPT_USERAGENT, options_.userAgent.c_str());
+  if (options_.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, options_.ca_file->c_str());
+  curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
   if (request.timeout)
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   if (request.proxy) curl_easy_setopt(h, CURLOPT_PROXY, request.proxy->c_str());
-  if (request.stallTimeout) {
+  if (request.stall_timeout) {
     // Less than one byte a second over the whole period: nothing arrived.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTimeout->count()));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_timeout->count()));
   }
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
   const CURLcode result = curl_easy_perform(h);
   if (transfer.failure) std::rethrow_exception(transfer.failure);
-  if (result == CURLE_WRITE_ERROR && !transfer.bodyWanted) return;
-  if (result != CURLE_OK) throw UpdaterError(transportFailure(request.url, result, errorText));
-  transfer.sendHead();  // an empty body never reached the write callback
+  if (result == CURLE_WRITE_ERROR && !transfer.body_wanted) return;
+  if (result != CURLE_OK) throw UpdaterError(transport_failure(request.url, result, error_text));
+  transfer.send_head();  // an empty body never reached the write callback
 }
 
 }  // namespace qimo::updater

@@ -1,4 +1,4 @@
-#include "endpoint.hpp"
+#include "endpoint.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +7,12 @@
 namespace qimo::updater {
 namespace {
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
 }
 
-int hexValue(char c) {
+int hex_value(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (std::isdigit(u)) return c - '0';
   if (std::isxdigit(u)) return std::tolower(u) - 'a' + 10;
@@ -21,20 +21,20 @@ int hexValue(char c) {
 
 }  // namespace
 
-std::string fillPlaceholders(std::string url, const EndpointValues& values) {
+std::string fill_placeholders(std::string url, const EndpointValues& values) {
   const std::pair<std::string_view, const std::string&> table[] = {
-      {"current_version", values.currentVersion},
+      {"current_version", values.current_version},
       {"target", values.target},
       {"arch", values.arch},
-      {"bundle_type", values.bundleType},
+      {"bundle_type", values.bundle_type},
   };
   for (const auto& [name, value] : table)
-    replaceAll(url, "%7B%7B" + std::string(name) + "%7D%7D", value);
-  for (const auto& [name, value] : table) replaceAll(url, "{{" + std::string(name) + "}}", value);
+    replace_all(url, "%7B%7B" + std::string(name) + "%7D%7D", value);
+  for (const auto& [name, value] : table) replace_all(url, "{{" + std::string(name) + "}}", value);
   return url;
 }
 
-bool isHttpsUrl(std::string_view url) {
+bool is_https_url(std::string_view url) {
   constexpr std::string_view scheme = "https://";
   return url.size() > scheme.size() &&
          std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
@@ -42,7 +42,7 @@ bool isHttpsUrl(std::string_view url) {
          });
 }
 
-std::string urlFileName(std::string_view url) {
+std::string url_file_name(std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
   const size_t scheme = url.find("://");
   if (scheme != std::string_view::npos) {
@@ -53,9 +53,9 @@ std::string urlFileName(std::string_view url) {
   const std::string_view segment = url.substr(url.find_last_of('/') + 1);
   std::string name;
   for (size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] == '%' && i + 2 < segment.size() && hexValue(segment[i + 1]) >= 0 &&
-        hexValue(segment[i + 2]) >= 0) {
-      name.push_back(static_cast<char>(hexValue(segment[i + 1]) * 16 + hexValue(segment[i + 2])));
+    if (segment[i] == '%' && i + 2 < segment.size() && hex_value(segment[i + 1]) >= 0 &&
+        hex_value(segment[i + 2]) >= 0) {
+      name.push_back(static_cast<char>(hex_value(segment[i + 1]) * 16 + hex_value(segment[i + 2])));
       i += 2;
     } else {
       name.push_back(segment[i]);

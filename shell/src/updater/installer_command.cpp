@@ -1,18 +1,18 @@
-#include "installer_command.hpp"
+#include "installer_command.h"
 
 namespace qimo::updater {
 
-InstallerCommand installerCommand(PackageKind kind, const std::string& installerPath,
-                                  const std::vector<std::string>& shellArguments,
-                                  const std::string& msiexecPath) {
+InstallerCommand installer_command(PackageKind kind, const std::string& installer_path,
+                                  const std::vector<std::string>& shell_arguments,
+                                  const std::string& msiexec_path) {
   if (kind == PackageKind::WindowsInstaller)
-    return {msiexecPath, {"/i", installerPath, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"}};
-  InstallerCommand command{installerPath, {"/P", "/R", "/UPDATE", "/ARGS"}};
-  command.arguments.insert(command.arguments.end(), shellArguments.begin(), shellArguments.end());
+    return {msiexec_path, {"/i", installer_path, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"}};
+  InstallerCommand command{installer_path, {"/P", "/R", "/UPDATE", "/ARGS"}};
+  command.arguments.insert(command.arguments.end(), shell_arguments.begin(), shell_arguments.end());
   return command;
 }
 
-std::string quoteWindowsArgument(std::string_view argument) {
+std::string quote_windows_argument(std::string_view argument) {
   if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
     return std::string(argument);
   // Backslashes are literal except before a quote, where each one needs an escaping partner.
@@ -36,11 +36,11 @@ std::string quoteWindowsArgument(std::string_view argument) {
   return quoted;
 }
 
-std::string joinWindowsArguments(const std::vector<std::string>& arguments) {
+std::string join_windows_arguments(const std::vector<std::string>& arguments) {
   std::string line;
   for (const auto& argument : arguments) {
     if (!line.empty()) line.push_back(' ');
-    line += quoteWindowsArgument(argument);
+    line += quote_windows_argument(argument);
   }
   return line;
 }

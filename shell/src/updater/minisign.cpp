@@ -1,4 +1,4 @@
-#include "minisign.hpp"
+#include "minisign.h"
 
 #include <sodium.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "errors.hpp"
+#include "errors.h"
 
 namespace qimo::updater {
 namespace {
@@ -18,23 +18,23 @@ constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 
 struct PublicKey {
-  std::array<std::uint8_t, kKeyIdBytes> keyId;
+  std::array<std::uint8_t, kKeyIdBytes> key_id;
   std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> key;
 };
 
 struct Signature {
   bool prehashed;
-  std::array<std::uint8_t, kKeyIdBytes> keyId;
+  std::array<std::uint8_t, kKeyIdBytes> key_id;
   std::array<std::uint8_t, crypto_sign_BYTES> signature;
-  std::string trustedComment;
-  std::array<std::uint8_t, crypto_sign_BYTES> globalSignature;
+  std::string trusted_comment;
+  std::array<std::uint8_t, crypto_sign_BYTES> global_signature;
 };
 
 [[noreturn]] void fail(const std::string& why) {
   throw UpdaterError(why);
 }
 
-std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
   size_t length = 0;
   const char* end = nullptr;
@@ -59,26 +59,26 @@ std::vector<std::string_view> lines(std::string_view text) {
   return result;
 }
 
-PublicKey readPublicKey(std::string_view fileBase64) {
-  auto file = decodeBase64(fileBase64);
+PublicKey read_public_key(std::string_view file_base64) {
+  auto file = decode_base64(file_base64);
   if (!file) fail("The pubkey for signature verification is not valid Base64");
   const std::string text(file->begin(), file->end());
   auto rows = lines(text);
   // The key line follows the optional untrusted comment.
-  size_t keyRow = !rows.empty() && rows[0].starts_with(kUntrustedPrefix) ? 1 : 0;
-  if (rows.size() <= keyRow) fail("The pubkey for signature verification has no key line");
-  auto key = decodeBase64(rows[keyRow]);
+  size_t key_row = !rows.empty() && rows[0].starts_with(kUntrustedPrefix) ? 1 : 0;
+  if (rows.size() <= key_row) fail("The pubkey for signature verification has no key line");
+  auto key = decode_base64(rows[key_row]);
   if (!key || key->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES ||
       std::memcmp(key->data(), "Ed", 2) != 0)
     fail("The pubkey for signature verification is not a minisign public key");
   PublicKey result;
-  std::memcpy(result.keyId.data(), key->data() + 2, kKeyIdBytes);
+  std::memcpy(result.key_id.data(), key->data() + 2, kKeyIdBytes);
   std::memcpy(result.key.data(), key->data() + 2 + kKeyIdBytes, result.key.size());
   return result;
 }
 
-Signature readSignature(std::string_view fileBase64) {
-  auto file = decodeBase64(fileBase64);
+Signature read_signature(std::string_view file_base64) {
+  auto file = decode_base64(file_base64);
   if (!file) fail("The signature is not valid Base64");
   const std::string text(file->begin(), file->end());
   auto rows = lines(text);
@@ -86,7 +86,7 @@ Signature readSignature(std::string_view fileBase64) {
       !rows[2].starts_with(kTrustedPrefix))
     fail("The signature is not a minisign signature file");
 
-  auto body = decodeBase64(rows[1]);
+  auto body = decode_base64(rows[1]);
   if (!body || body->size() != 2 + kKeyIdBytes + crypto_sign_BYTES)
     fail("The signature is not a minisign signature: bad signature line");
   Signature sig;
@@ -96,25 +96,25 @@ Signature readSignature(std::string_view fileBase64) {
     sig.prehashed = false;
   else
     fail("The signature uses an unknown algorithm");
-  std::memcpy(sig.keyId.data(), body->data() + 2, kKeyIdBytes);
+  std::memcpy(sig.key_id.data(), body->data() + 2, kKeyIdBytes);
   std::memcpy(sig.signature.data(), body->data() + 2 + kKeyIdBytes, sig.signature.size());
-  sig.trustedComment = std::string(rows[2].substr(kTrustedPrefix.size()));
+  sig.trusted_comment = std::string(rows[2].substr(kTrustedPrefix.size()));
 
-  auto global = decodeBase64(rows[3]);
+  auto global = decode_base64(rows[3]);
   if (!global || global->size() != crypto_sign_BYTES)
     fail("The signature is not a minisign signature: bad global signature line");
-  std::memcpy(sig.globalSignature.data(), global->data(), crypto_sign_BYTES);
+  std::memcpy(sig.global_signature.data(), global->data(), crypto_sign_BYTES);
   return sig;
 }
 
 }  // namespace
 
-std::string verifyMinisign(std::string_view publicKeyFile, std::string_view signatureFile,
+std::string verify_minisign(std::string_view public_key_file, std::string_view signature_file,
                            std::span<const std::uint8_t> data) {
   if (sodium_init() < 0) fail("The signature verification could not start (libsodium)");
-  const PublicKey key = readPublicKey(publicKeyFile);
-  const Signature sig = readSignature(signatureFile);
-  if (sig.keyId != key.keyId)
+  const PublicKey key = read_public_key(public_key_file);
+  const Signature sig = read_signature(signature_file);
+  if (sig.key_id != key.key_id)
     fail("The signature was made with another key than the configured pubkey");
 
   bool valid;
@@ -130,29 +130,29 @@ std::string verifyMinisign(std::string_view publicKeyFile, std::string_view sign
   if (!valid) fail("The signature verification failed");
 
   std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
-  global.insert(global.end(), sig.trustedComment.begin(), sig.trustedComment.end());
-  if (crypto_sign_verify_detached(sig.globalSignature.data(), global.data(), global.size(),
+  global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
+  if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(),
                                   key.key.data()) != 0)
     fail("The signature verification failed: the trusted comment does not match its signature");
-  return sig.trustedComment;
+  return sig.trusted_comment;
 }
 
-std::optional<std::string> signedFileName(std::string_view trustedComment) {
+std::optional<std::string> signed_file_name(std::string_view trusted_comment) {
   constexpr std::string_view kFileField = "file:";
   while (true) {
-    const size_t end = trustedComment.find('\t');
-    const std::string_view field = trustedComment.substr(0, end);
+    const size_t end = trusted_comment.find('\t');
+    const std::string_view field = trusted_comment.substr(0, end);
     if (field.starts_with(kFileField)) return std::string(field.substr(kFileField.size()));
     if (end == std::string_view::npos) return std::nullopt;
-    trustedComment.remove_prefix(end + 1);
+    trusted_comment.remove_prefix(end + 1);
   }
 }
 
-void checkSignedFileName(std::string_view trustedComment, std::string_view packageFileName) {
-  const std::optional<std::string> signedName = signedFileName(trustedComment);
-  if (signedName && *signedName != packageFileName)
-    fail("The signature was made for the file `" + *signedName + "`, not for the package `" +
-         std::string(packageFileName) + "`");
+void check_signed_file_name(std::string_view trusted_comment, std::string_view package_file_name) {
+  const std::optional<std::string> signed_name = signed_file_name(trusted_comment);
+  if (signed_name && *signed_name != package_file_name)
+    fail("The signature was made for the file `" + *signed_name + "`, not for the package `" +
+         std::string(package_file_name) + "`");
 }
 
 }  // namespace qimo::updater

@@ -1,4 +1,4 @@
-#include "package.hpp"
+#include "package.h"
 
 #include <zip.h>
 
@@ -6,23 +6,23 @@
 #include <memory>
 #include <string_view>
 
-#include "errors.hpp"
+#include "errors.h"
 
 namespace qimo::updater {
 namespace {
 
-bool startsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic) {
   return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
 }
 
 constexpr std::string_view kZipMagic{"PK\x03\x04", 4};
 constexpr std::string_view kCompoundFileMagic{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
 
-bool isZip(std::span<const std::uint8_t> bytes) {
-  return startsWith(bytes, kZipMagic);
+bool is_zip(std::span<const std::uint8_t> bytes) {
+  return starts_with(bytes, kZipMagic);
 }
 
-std::string fileNameFor(PackageKind kind, HostSystem host) {
+std::string file_name_for(PackageKind kind, HostSystem host) {
   if (kind == PackageKind::WindowsInstaller) return "qimo-erp-update.msi";
   return host == HostSystem::Windows ? "qimo-erp-update-setup.exe" : "qimo-erp-update-setup";
 }
@@ -34,7 +34,7 @@ struct ZipFileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-std::optional<Installer> installerFromZip(std::span<const std::uint8_t> package, HostSystem host) {
+std::optional<Installer> installer_from_zip(std::span<const std::uint8_t> package, HostSystem host) {
   zip_error_t error;
   zip_error_init(&error);
   // The source does not own the buffer; the archive owns the source once opened.
@@ -58,40 +58,40 @@ std::optional<Installer> installerFromZip(std::span<const std::uint8_t> package,
     if (zip_fread(file.get(), bytes.data(), bytes.size()) != static_cast<zip_int64_t>(bytes.size()))
       throw UpdaterError("the update package's archive entry could not be read: " +
                          std::string(name));
-    if (auto kind = detectInstallerKind(bytes, host))
-      return Installer{*kind, fileNameFor(*kind, host), std::move(bytes)};
+    if (auto kind = detect_installer_kind(bytes, host))
+      return Installer{*kind, file_name_for(*kind, host), std::move(bytes)};
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<PackageKind> detectInstallerKind(std::span<const std::uint8_t> bytes,
+std::optional<PackageKind> detect_installer_kind(std::span<const std::uint8_t> bytes,
                                                HostSystem host) {
-  if (startsWith(bytes, kCompoundFileMagic)) return PackageKind::WindowsInstaller;
-  if (host == HostSystem::Windows && startsWith(bytes, "MZ")) return PackageKind::Executable;
-  if (host == HostSystem::Posix && (startsWith(bytes,
+  if (starts_with(bytes, kCompoundFileMagic)) return PackageKind::WindowsInstaller;
+  if (host == HostSystem::Windows && starts_with(bytes, "MZ")) return PackageKind::Executable;
+  if (host == HostSystem::Posix && (starts_with(bytes,
                                                "\x7f"
                                                "ELF") ||
-                                    startsWith(bytes, "#!")))
+                                    starts_with(bytes, "#!")))
     return PackageKind::Executable;
   return std::nullopt;
 }
 
-Installer extractInstaller(std::span<const std::uint8_t> package, HostSystem host) {
-  if (auto kind = detectInstallerKind(package, host))
-    return Installer{*kind, fileNameFor(*kind, host), {package.begin(), package.end()}};
-  if (isZip(package)) {
-    if (auto installer = installerFromZip(package, host)) return std::move(*installer);
+Installer extract_installer(std::span<const std::uint8_t> package, HostSystem host) {
+  if (auto kind = detect_installer_kind(package, host))
+    return Installer{*kind, file_name_for(*kind, host), {package.begin(), package.end()}};
+  if (is_zip(package)) {
+    if (auto installer = installer_from_zip(package, host)) return std::move(*installer);
     throw UpdaterError("the update package's archive holds no installer");
   }
   throw UpdaterError("the update package is neither an installer nor an archive holding one");
 }
 
-Installer extractInstaller(std::vector<std::uint8_t>&& package, HostSystem host) {
-  if (auto kind = detectInstallerKind(package, host))
-    return Installer{*kind, fileNameFor(*kind, host), std::move(package)};
-  return extractInstaller(std::span<const std::uint8_t>(package), host);
+Installer extract_installer(std::vector<std::uint8_t>&& package, HostSystem host) {
+  if (auto kind = detect_installer_kind(package, host))
+    return Installer{*kind, file_name_for(*kind, host), std::move(package)};
+  return extract_installer(std::span<const std::uint8_t>(package), host);
 }
 
 }  // namespace qimo::updater

@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "installer_launcher.hpp"
+#include "installer_launcher.h"
 
 namespace qimo::updater {
 
-void ImmediateProcessExit::exitNow(int code) {
+void ImmediateProcessExit::exit_now(int code) {
   // No exit handlers and no window events: the backend service stays up for the new version.
   std::fflush(nullptr);
   std::_Exit(code);

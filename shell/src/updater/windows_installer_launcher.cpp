@@ -1,6 +1,6 @@
-#include "windows_installer_launcher.hpp"
+#include "windows_installer_launcher.h"
 
-#include "windows_install_files.hpp"
+#include "windows_install_files.h"
 // windows.h first
 #include <sddl.h>
 #include <shellapi.h>
@@ -11,14 +11,14 @@
 #include <string>
 
 #include "../platform/windows/win32_text.h"
-#include "errors.hpp"
+#include "errors.h"
 
 namespace qimo::updater {
 namespace {
 
 using windows_install::UniqueHandle;
 
-[[noreturn]] void failWithLastError(const std::string& what) {
+[[noreturn]] void fail_with_last_error(const std::string& what) {
   throw UpdaterError(what + " (Windows error " + std::to_string(GetLastError()) + ")");
 }
 
@@ -30,20 +30,20 @@ struct LocalFreer {
 };
 
 // "D:P(A;OICI;FA;;;<current user>)(A;OICI;FA;;;SY)": no inherited entries, only us and the system.
-std::wstring privateFolderAcl() {
-  HANDLE rawToken = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken))
-    failWithLastError("could not read the process token");
-  UniqueHandle token(rawToken);
+std::wstring private_folder_acl() {
+  HANDLE raw_token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw_token))
+    fail_with_last_error("could not read the process token");
+  UniqueHandle token(raw_token);
   DWORD size = 0;
   GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   std::unique_ptr<BYTE[]> buffer = std::make_unique<BYTE[]>(size);
   if (!GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size))
-    failWithLastError("could not read the current user");
-  LPWSTR sidText = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sidText))
-    failWithLastError("could not read the current user");
-  std::unique_ptr<wchar_t, LocalFreer> sid(sidText);
+    fail_with_last_error("could not read the current user");
+  LPWSTR sid_text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sid_text))
+    fail_with_last_error("could not read the current user");
+  std::unique_ptr<wchar_t, LocalFreer> sid(sid_text);
   return L"D:P(A;OICI;FA;;;" + std::wstring(sid.get()) + L")(A;OICI;FA;;;SY)";
 }
 
@@ -51,16 +51,16 @@ std::wstring privateFolderAcl() {
 
 namespace windows_install {
 
-std::wstring createPrivateFolder() {
+std::wstring create_private_folder() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  if (length == 0 || length > MAX_PATH) failWithLastError("could not find the temp folder");
+  if (length == 0 || length > MAX_PATH) fail_with_last_error("could not find the temp folder");
 
-  PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
+  PSECURITY_DESCRIPTOR raw_descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          privateFolderAcl().c_str(), SDDL_REVISION_1, &rawDescriptor, nullptr))
-    failWithLastError("could not build the installer folder's access list");
-  std::unique_ptr<void, LocalFreer> descriptor(rawDescriptor);
+          private_folder_acl().c_str(), SDDL_REVISION_1, &raw_descriptor, nullptr))
+    fail_with_last_error("could not build the installer folder's access list");
+  std::unique_ptr<void, LocalFreer> descriptor(raw_descriptor);
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
 
   std::random_device random;
@@ -71,48 +71,48 @@ std::wstring createPrivateFolder() {
     if (CreateDirectoryW(folder.c_str(), &attributes)) return folder;
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  failWithLastError("could not create a folder for the installer");
+  fail_with_last_error("could not create a folder for the installer");
 }
 
-UniqueHandle writeAndLock(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+UniqueHandle write_and_lock(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
   {
     UniqueHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (out.get() == INVALID_HANDLE_VALUE) failWithLastError("could not create the installer file");
+    if (out.get() == INVALID_HANDLE_VALUE) fail_with_last_error("could not create the installer file");
     size_t written = 0;
     while (written < bytes.size()) {
       DWORD chunk = 0;
       const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1u << 30));
       if (!WriteFile(out.get(), bytes.data() + written, want, &chunk, nullptr))
-        failWithLastError("could not write the installer");
+        fail_with_last_error("could not write the installer");
       written += chunk;
     }
   }
   UniqueHandle in(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (in.get() == INVALID_HANDLE_VALUE) failWithLastError("could not reopen the installer");
+  if (in.get() == INVALID_HANDLE_VALUE) fail_with_last_error("could not reopen the installer");
   std::vector<std::uint8_t> check(bytes.size() + 1);
   size_t read = 0;
   for (DWORD chunk = 1; chunk > 0 && read < check.size(); read += chunk) {
     const DWORD want = static_cast<DWORD>(std::min<size_t>(check.size() - read, 1u << 30));
     if (!ReadFile(in.get(), check.data() + read, want, &chunk, nullptr))
-      failWithLastError("could not read the installer back");
+      fail_with_last_error("could not read the installer back");
   }
   if (read != bytes.size() || !std::equal(bytes.begin(), bytes.end(), check.begin()))
     throw UpdaterError("the installer file was changed before it could be started");
   return in;
 }
 
-std::string msiexecPath() {
+std::string msiexec_path() {
   wchar_t system[MAX_PATH + 1];
   const UINT length = GetSystemDirectoryW(system, MAX_PATH + 1);
-  if (length == 0 || length > MAX_PATH) failWithLastError("could not find the system folder");
+  if (length == 0 || length > MAX_PATH) fail_with_last_error("could not find the system folder");
   return narrow(std::wstring(system) + L"\\msiexec.exe");
 }
 
 }  // namespace windows_install
 
-std::vector<std::string> ownArguments() {
+std::vector<std::string> own_arguments() {
   int count = 0;
   std::unique_ptr<LPWSTR, LocalFreer> words(CommandLineToArgvW(GetCommandLineW(), &count));
   std::vector<std::string> arguments;
@@ -129,7 +129,7 @@ class WindowsPreparedInstaller final : public PreparedInstaller {
       : lock_(std::move(lock)), folder_(std::move(folder)), command_(std::move(command)) {}
   void start() override {
     const std::wstring program = widen(command_.program);
-    const std::wstring parameters = widen(joinWindowsArguments(command_.arguments));
+    const std::wstring parameters = widen(join_windows_arguments(command_.arguments));
     const HINSTANCE result = ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(),
                                            folder_.c_str(), SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32)
@@ -146,15 +146,15 @@ class WindowsPreparedInstaller final : public PreparedInstaller {
 }  // namespace
 
 std::unique_ptr<PreparedInstaller> WindowsInstallerLauncher::prepare(
-    const Installer& installer, const std::vector<std::string>& shellArguments) {
+    const Installer& installer, const std::vector<std::string>& shell_arguments) {
   using namespace windows_install;
-  std::wstring folder = createPrivateFolder();
-  const std::wstring path = folder + L"\\" + widen(installer.fileName);
-  UniqueHandle lock = writeAndLock(path, installer.bytes);
+  std::wstring folder = create_private_folder();
+  const std::wstring path = folder + L"\\" + widen(installer.file_name);
+  UniqueHandle lock = write_and_lock(path, installer.bytes);
   return std::make_unique<WindowsPreparedInstaller>(
       std::move(lock), std::move(folder),
-      installerCommand(installer.kind, narrow(path), shellArguments,
-                       msiexec_.empty() ? msiexecPath() : msiexec_));
+      installer_command(installer.kind, narrow(path), shell_arguments,
+                       msiexec_.empty() ? msiexec_path() : msiexec_));
 }
 
 }  // namespace qimo::updater

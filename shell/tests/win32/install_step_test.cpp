@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "updater/errors.hpp"
-#include "updater/windows_install_files.hpp"
-#include "updater/windows_installer_launcher.hpp"
+#include "updater/errors.h"
+#include "updater/windows_install_files.h"
+#include "updater/windows_installer_launcher.h"
 
 using namespace qimo::win32_test;
 namespace updater = qimo::updater;
@@ -116,7 +116,7 @@ void check_held(const std::wstring& path, const std::vector<std::uint8_t>& bytes
 }
 
 void holds_file() {
-  const std::wstring folder = files::createPrivateFolder();
+  const std::wstring folder = files::create_private_folder();
   const std::string folder_name = narrow(folder.substr(folder.find_last_of(L'\\') + 1));
   CHECK_EQ(narrow(folder).substr(0, temp_folder().size()), temp_folder());
   CHECK_EQ(folder_name.substr(0, 12), "qimo-update-");
@@ -128,13 +128,13 @@ void holds_file() {
   const std::wstring path = folder + L"\\qimo-setup.exe";
   const std::vector<std::uint8_t> bytes = {'M', 'Z', 0, 1, 2, 3};
   {
-    files::UniqueHandle lock = files::writeAndLock(path, bytes);
+    files::UniqueHandle lock = files::write_and_lock(path, bytes);
     CHECK(lock.get() != INVALID_HANDLE_VALUE);
     check_held(path, bytes);
     // A second write to the same name fails rather than overwriting.
     bool refused = false;
     try {
-      files::writeAndLock(path, {'X'});
+      files::write_and_lock(path, {'X'});
     } catch (const updater::UpdaterError& error) {
       refused = std::string(error.what()).rfind("could not create the installer file", 0) == 0;
     }
@@ -202,7 +202,7 @@ void runs_installer() {
   // What the shell hands on is its own command line, as the C runtime split it.
   std::vector<std::string> own;
   for (int i = 1; i < __argc; ++i) own.push_back(narrow(__wargv[i]));
-  CHECK_EQ(updater::ownArguments(), own);
+  CHECK_EQ(updater::own_arguments(), own);
   std::vector<std::string> expected = {"/P", "/R", "/UPDATE", "/ARGS"};
   expected.insert(expected.end(), shell_arguments.begin(), shell_arguments.end());
   CHECK_EQ(values(record, "arg"), expected);
@@ -214,8 +214,8 @@ void runs_msiexec() {
   // The system's msiexec.exe is the one a real update starts.
   wchar_t system[MAX_PATH];
   GetSystemDirectoryW(system, MAX_PATH);
-  CHECK_EQ(files::msiexecPath(), narrow(system) + "\\msiexec.exe");
-  CHECK(GetFileAttributesW(widen(files::msiexecPath()).c_str()) != INVALID_FILE_ATTRIBUTES);
+  CHECK_EQ(files::msiexec_path(), narrow(system) + "\\msiexec.exe");
+  CHECK(GetFileAttributesW(widen(files::msiexec_path()).c_str()) != INVALID_FILE_ATTRIBUTES);
 
   // A stand-in takes its place here and reports the command it was given.
   ScratchFolder scratch("qimo-msiexec-record");

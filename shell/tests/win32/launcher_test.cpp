@@ -9,17 +9,17 @@
 #include <cwctype>
 #include <thread>
 
-#include "backend/launcher.h"
-#include "backend/std_services.h"
+#include "launcher/launcher.h"
+#include "launcher/std_services.h"
 #include "check.h"
 #include "platform/windows/win32_process.h"
 
 using namespace qimo::win32_test;
-namespace backend = qimo::backend;
+namespace launcher = qimo::launcher;
 
 namespace {
 
-class RecordingLog : public backend::LogSink {
+class RecordingLog : public launcher::LogSink {
  public:
   void out(const std::string& line) override { lines.push_back("out: " + line); }
   void err(const std::string& line) override { lines.push_back("err: " + line); }
@@ -81,10 +81,10 @@ void launch_and_close() {
 
   qimo::platform::Win32FileProbe probe;
   qimo::platform::Win32Spawner spawner;
-  backend::ThreadSleeper sleeper;
+  launcher::ThreadSleeper sleeper;
   RecordingLog log;
-  backend::CandidateBases bases{folder.path(), folder.path(), '\\'};
-  auto state = backend::launch_backend(bases, {probe, spawner, sleeper, log});
+  launcher::CandidateBases bases{folder.path(), folder.path(), '\\'};
+  auto state = launcher::launch_backend(bases, {probe, spawner, sleeper, log});
   for (const char* name : {"QIMO_STAND_IN_RECORD", "QIMO_INHERITED", "node_env", "Port"})
     unset_env(name);
 
@@ -116,7 +116,7 @@ void launch_and_close() {
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   CHECK(process != nullptr);
   CHECK_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still waiting
-  backend::handle_window_event(backend::WindowEvent::kCloseRequested, *state, log);
+  launcher::handle_window_event(launcher::WindowEvent::kCloseRequested, *state, log);
   CHECK_EQ(WaitForSingleObject(process, 10'000), static_cast<DWORD>(WAIT_OBJECT_0));
   DWORD code = 0;
   GetExitCodeProcess(process, &code);
@@ -136,9 +136,9 @@ void start_failure() {
   }
   qimo::platform::Win32FileProbe probe;
   qimo::platform::Win32Spawner spawner;
-  backend::ThreadSleeper sleeper;
+  launcher::ThreadSleeper sleeper;
   RecordingLog log;
-  auto state = backend::launch_backend({folder.path(), folder.path(), '\\'},
+  auto state = launcher::launch_backend({folder.path(), folder.path(), '\\'},
                                        {probe, spawner, sleeper, log});
   CHECK(state->child == nullptr);
   CHECK(log.has_part("err: " + kTag + "Failed to spawn backend sidecar process: "));
@@ -154,7 +154,7 @@ void start_failure() {
   CHECK(CopyFileW(widen(own_folder() + "\\qimo_stand_in.exe").c_str(),
                   widen(with_folder.path() + "\\binaries\\qimo-backend.exe").c_str(), TRUE));
   RecordingLog folder_log;
-  auto folder_state = backend::launch_backend({with_folder.path(), with_folder.path(), '\\'},
+  auto folder_state = launcher::launch_backend({with_folder.path(), with_folder.path(), '\\'},
                                               {probe, spawner, sleeper, folder_log});
   CHECK(folder_state->child == nullptr);
   CHECK(folder_log.has("out: " + kTag + "Found backend sidecar executable at: " +
@@ -164,9 +164,9 @@ void start_failure() {
 }
 
 // Takes the chosen path and starts nothing.
-class PathCatcher : public backend::ProcessSpawner {
+class PathCatcher : public launcher::ProcessSpawner {
  public:
-  backend::SpawnResult spawn(const std::string& path, const backend::EnvironmentOverrides&) override {
+  launcher::SpawnResult spawn(const std::string& path, const launcher::EnvironmentOverrides&) override {
     chosen = path;
     return {nullptr, "not started"};
   }
@@ -175,7 +175,7 @@ class PathCatcher : public backend::ProcessSpawner {
 
 void candidate_order() {
   // The executable's own folder, from GetModuleFileNameW, is both bases on Windows.
-  const backend::CandidateBases own = qimo::platform::candidate_bases();
+  const launcher::CandidateBases own = qimo::platform::candidate_bases();
   CHECK_EQ(own.separator, '\\');
   CHECK_EQ(own.executable_folder.value_or("<none>"), own_folder());
   CHECK_EQ(own.resource_folder.value_or("<none>"), own_folder());
@@ -209,9 +209,9 @@ void candidate_order() {
     SetCurrentDirectoryW(widen(work_folder.path()).c_str());
     qimo::platform::Win32FileProbe probe;
     PathCatcher spawner;
-    backend::ThreadSleeper sleeper;
+    launcher::ThreadSleeper sleeper;
     RecordingLog log;
-    backend::launch_backend({exe_folder.path(), exe_folder.path(), '\\'},
+    launcher::launch_backend({exe_folder.path(), exe_folder.path(), '\\'},
                             {probe, spawner, sleeper, log});
     SetCurrentDirectoryW(previous);
     const std::string expected = c.chosen.rfind("exe:", 0) == 0
@@ -225,9 +225,9 @@ void candidate_order() {
   SetCurrentDirectoryW(widen(empty.path()).c_str());
   qimo::platform::Win32FileProbe probe;
   PathCatcher spawner;
-  backend::ThreadSleeper sleeper;
+  launcher::ThreadSleeper sleeper;
   RecordingLog log;
-  backend::launch_backend({empty.path(), empty.path(), '\\'}, {probe, spawner, sleeper, log});
+  launcher::launch_backend({empty.path(), empty.path(), '\\'}, {probe, spawner, sleeper, log});
   SetCurrentDirectoryW(previous);
   CHECK(spawner.chosen.empty());
   CHECK(log.has("err: " + kTag + "CRITICAL ERROR: Unable to locate standalone backend executable!"));
@@ -242,7 +242,7 @@ struct StartedStandIn {
                     widen(folder.path() + "\\qimo-backend.exe").c_str(), TRUE));
     set_env("QIMO_STAND_IN_RECORD", record_path);
     if (!exit_code.empty()) set_env("QIMO_STAND_IN_EXIT_CODE", exit_code);
-    state = backend::launch_backend({folder.path(), folder.path(), '\\'},
+    state = launcher::launch_backend({folder.path(), folder.path(), '\\'},
                                     {probe, spawner, sleeper, log});
     unset_env("QIMO_STAND_IN_RECORD");
     unset_env("QIMO_STAND_IN_EXIT_CODE");
@@ -266,9 +266,9 @@ struct StartedStandIn {
   std::string record_path;
   qimo::platform::Win32FileProbe probe;
   qimo::platform::Win32Spawner spawner;
-  backend::ThreadSleeper sleeper;
+  launcher::ThreadSleeper sleeper;
   RecordingLog log;
-  std::unique_ptr<backend::BackendState> state;
+  std::unique_ptr<launcher::BackendState> state;
   HANDLE process = nullptr;
 };
 
@@ -280,8 +280,8 @@ void stop_for_restart() {
   if (!started.process) return;
   const std::string pid = std::to_string(GetProcessId(started.process));
   CHECK_EQ(value(wait_for_record(started.record_path), "pid"), pid);
-  CHECK_EQ(backend::backend_status(*started.state), "RUNNING");
-  backend::stop_backend(*started.state, started.sleeper, started.log);
+  CHECK_EQ(launcher::backend_status(*started.state), "RUNNING");
+  launcher::stop_backend(*started.state, started.sleeper, started.log);
   CHECK_EQ(WaitForSingleObject(started.process, 0), static_cast<DWORD>(WAIT_OBJECT_0));
   CHECK_EQ(started.exit_code(), 1ul);
   CHECK(started.state->child == nullptr);
@@ -289,7 +289,7 @@ void stop_for_restart() {
   CHECK(started.log.has("out: " + kTag + "Backend sidecar process terminated (exit status 1)."));
   // A second stop (restart after update) finds nothing to end.
   const size_t lines = started.log.lines.size();
-  backend::stop_backend(*started.state, started.sleeper, started.log);
+  launcher::stop_backend(*started.state, started.sleeper, started.log);
   CHECK_EQ(started.log.lines.size(), lines);
 }
 
@@ -298,7 +298,7 @@ void exit_during_start() {
   StartedStandIn started("qimo-early-exit", "7");
   CHECK(started.state->child != nullptr);
   CHECK(started.log.has("err: " + kTag + "Backend sidecar process exited during start-up (exit status 7)"));
-  CHECK_EQ(backend::backend_status(*started.state), "EXITED (exit status 7)");
+  CHECK_EQ(launcher::backend_status(*started.state), "EXITED (exit status 7)");
 }
 
 // A loopback listener that answers one request with `answer`; its port is chosen by the system.
@@ -362,12 +362,12 @@ void service_already_answers() {
     qimo::platform::Win32FileProbe probe;
     qimo::platform::Win32ServiceProbe service;
     PathCatcher spawner;
-    backend::ThreadSleeper sleeper;
+    launcher::ThreadSleeper sleeper;
     RecordingLog log;
-    auto state = backend::launch_backend({empty.path(), empty.path(), '\\'},
+    auto state = launcher::launch_backend({empty.path(), empty.path(), '\\'},
                                          {probe, spawner, sleeper, log, &service, server.port});
     CHECK_EQ(state->found_running, c.taken_for_service);
-    CHECK_EQ(backend::backend_status(*state) == "ALREADY_RUNNING", c.taken_for_service);
+    CHECK_EQ(launcher::backend_status(*state) == "ALREADY_RUNNING", c.taken_for_service);
     // Not the service: the search goes on (and finds nothing here).
     CHECK_EQ(log.has("err: " + kTag + "CRITICAL ERROR: Unable to locate standalone backend executable!"),
              !c.taken_for_service);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "backend/std_services.h"
+#include "launcher/std_services.h"
 #include "platform/linux/posix_process.h"
 #include "platform/linux/webkit_host.h"
 #if defined(QIMO_SHELL_TEST_HOOKS) && defined(QIMO_WITH_UPDATER)
@@ -45,7 +45,7 @@ int backend_port() {
     return std::stoi(port);
   }
 #endif
-  return qimo::backend::kBackendPort;
+  return qimo::launcher::kBackendPort;
 }
 
 #if defined(QIMO_SHELL_TEST_HOOKS) && defined(QIMO_WITH_UPDATER)
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     use_updater_test_config();
     qimo::platform::PosixFileProbe probe;
     qimo::platform::PosixSpawner spawner;
-    qimo::backend::ThreadSleeper sleeper;
-    qimo::backend::StdLogSink log;
+    qimo::launcher::ThreadSleeper sleeper;
+    qimo::launcher::StdLogSink log;
     qimo::platform::PosixServiceProbe service;
     qimo::app::Shell shell({probe, spawner, sleeper, log, qimo::platform::candidate_bases(),
                             &service, backend_port()});

@@ -18,7 +18,7 @@
 #include <map>
 #include <vector>
 
-#include "backend/launcher.h"
+#include "launcher/launcher.h"
 
 extern char** environ;
 
@@ -26,7 +26,7 @@ namespace qimo::platform {
 
 namespace {
 
-class PosixChild : public backend::ChildProcess {
+class PosixChild : public launcher::ChildProcess {
  public:
   explicit PosixChild(pid_t pid) : pid_(pid) {}
   ~PosixChild() override {
@@ -41,15 +41,15 @@ class PosixChild : public backend::ChildProcess {
     if (!exit_status()) kill(pid_, SIGTERM);
     return true;
   }
-  std::optional<backend::ExitStatus> exit_status() override {
+  std::optional<launcher::ExitStatus> exit_status() override {
     if (!ended_) {
       int status = 0;
       const pid_t reaped = waitpid(pid_, &status, WNOHANG);
       if (reaped == pid_) {
-        ended_ = WIFSIGNALED(status) ? backend::ExitStatus{true, WTERMSIG(status)}
-                                     : backend::ExitStatus{false, WEXITSTATUS(status)};
+        ended_ = WIFSIGNALED(status) ? launcher::ExitStatus{true, WTERMSIG(status)}
+                                     : launcher::ExitStatus{false, WEXITSTATUS(status)};
       } else if (reaped < 0 && errno == ECHILD) {
-        ended_ = backend::ExitStatus{false, -1};  // reaped elsewhere; its status is unknown
+        ended_ = launcher::ExitStatus{false, -1};  // reaped elsewhere; its status is unknown
       }
     }
     return ended_;
@@ -57,7 +57,7 @@ class PosixChild : public backend::ChildProcess {
 
  private:
   pid_t pid_;
-  std::optional<backend::ExitStatus> ended_;  // once reaped, the id is no longer ours
+  std::optional<launcher::ExitStatus> ended_;  // once reaped, the id is no longer ours
 };
 
 // RAII for the spawn attribute objects.
@@ -76,7 +76,7 @@ struct SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-std::vector<std::string> merged_environment(const backend::EnvironmentOverrides& overrides) {
+std::vector<std::string> merged_environment(const launcher::EnvironmentOverrides& overrides) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string text = *entry;
@@ -119,7 +119,7 @@ bool PosixServiceProbe::answers_as_service(int port) {
     socklen_t length = sizeof error;
     if (getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
   }
-  const std::string request = backend::service_probe_request(port);
+  const std::string request = launcher::service_probe_request(port);
   if (send(s.fd, request.data(), request.size(), MSG_NOSIGNAL) !=
       static_cast<ssize_t>(request.size()))
     return false;
@@ -130,7 +130,7 @@ bool PosixServiceProbe::answers_as_service(int port) {
     if (n <= 0) break;
     answer.append(buffer, static_cast<size_t>(n));
   }
-  return backend::is_service_answer(answer);
+  return launcher::is_service_answer(answer);
 }
 
 bool PosixFileProbe::exists(const std::string& path) {
@@ -138,8 +138,8 @@ bool PosixFileProbe::exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-backend::SpawnResult PosixSpawner::spawn(const std::string& path,
-                                         const backend::EnvironmentOverrides& overrides) {
+launcher::SpawnResult PosixSpawner::spawn(const std::string& path,
+                                         const launcher::EnvironmentOverrides& overrides) {
   std::vector<std::string> environment = merged_environment(overrides);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
@@ -176,8 +176,8 @@ std::optional<std::string> current_executable() {
   return self.string();
 }
 
-backend::CandidateBases candidate_bases() {
-  backend::CandidateBases bases;
+launcher::CandidateBases candidate_bases() {
+  launcher::CandidateBases bases;
   bases.separator = '/';
   if (auto self = current_executable()) {
     std::filesystem::path folder = std::filesystem::path(*self).parent_path();

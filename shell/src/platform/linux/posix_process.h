@@ -4,25 +4,25 @@
 #include <optional>
 #include <string>
 
-#include "backend/candidates.h"
-#include "backend/platform.h"
+#include "launcher/candidates.h"
+#include "launcher/platform.h"
 
 namespace qimo::platform {
 
-class PosixFileProbe : public backend::FileProbe {
+class PosixFileProbe : public launcher::FileProbe {
  public:
   bool exists(const std::string& path) override;
 };
 
-class PosixSpawner : public backend::ProcessSpawner {
+class PosixSpawner : public launcher::ProcessSpawner {
  public:
-  backend::SpawnResult spawn(const std::string& path,
-                             const backend::EnvironmentOverrides& overrides) override;
+  launcher::SpawnResult spawn(const std::string& path,
+                             const launcher::EnvironmentOverrides& overrides) override;
 };
 
 // A plain HTTP request to the service's port on the loopback address, with
 // short time-outs (a port held by something else must not hold up the start).
-class PosixServiceProbe : public backend::ServiceProbe {
+class PosixServiceProbe : public launcher::ServiceProbe {
  public:
   bool answers_as_service(int port) override;
 };
@@ -33,6 +33,6 @@ std::optional<std::string> current_executable();
 // The folders the launcher searches from: the executable's folder, and the
 // resource folder of an installed program (<prefix>/lib/qimo-erp-desktop
 // beside <prefix>/bin).
-backend::CandidateBases candidate_bases();
+launcher::CandidateBases candidate_bases();
 
 }  // namespace qimo::platform

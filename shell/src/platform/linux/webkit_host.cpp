@@ -342,7 +342,7 @@ void WebKitHost::print_failed_cb(WebKitPrintOperation*, GError* error, gpointer)
 
 gboolean WebKitHost::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
   auto* host = static_cast<WebKitHost*>(self);
-  host->spec_->on_window_event(backend::WindowEvent::kCloseRequested);
+  host->spec_->on_window_event(launcher::WindowEvent::kCloseRequested);
   return FALSE;  // never hold the close back
 }
 

@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-#include "backend/launcher.h"
+#include "launcher/launcher.h"
 #include "platform/windows/win32_text.h"
 
 namespace qimo::platform {
@@ -50,7 +50,7 @@ class Handle {
   HANDLE handle_;
 };
 
-class Win32Child : public backend::ChildProcess {
+class Win32Child : public launcher::ChildProcess {
  public:
   explicit Win32Child(const PROCESS_INFORMATION& info)
       : process_(info.hProcess), thread_(info.hThread), pid_(info.dwProcessId) {}
@@ -59,11 +59,11 @@ class Win32Child : public backend::ChildProcess {
   void terminate() override { TerminateProcess(process_.get(), 1); }
   // A process without a console window of ours has no gentle request to end.
   bool request_stop() override { return false; }
-  std::optional<backend::ExitStatus> exit_status() override {
+  std::optional<launcher::ExitStatus> exit_status() override {
     if (WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) return std::nullopt;
     DWORD code = 0;
     GetExitCodeProcess(process_.get(), &code);
-    return backend::ExitStatus{false, static_cast<int>(code)};
+    return launcher::ExitStatus{false, static_cast<int>(code)};
   }
 
  private:
@@ -73,7 +73,7 @@ class Win32Child : public backend::ChildProcess {
 };
 
 // The inherited environment with the overrides, as a sorted Unicode block.
-std::vector<wchar_t> environment_block(const backend::EnvironmentOverrides& overrides) {
+std::vector<wchar_t> environment_block(const launcher::EnvironmentOverrides& overrides) {
   auto upper = [](std::wstring name) {
     std::transform(name.begin(), name.end(), name.begin(), ::towupper);
     return name;
@@ -137,7 +137,7 @@ bool Win32ServiceProbe::answers_as_service(int port) {
   if (connect(s.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
       (WSAGetLastError() != WSAEWOULDBLOCK || !ready(true)))
     return false;
-  const std::string request = backend::service_probe_request(port);
+  const std::string request = launcher::service_probe_request(port);
   if (send(s.socket, request.data(), static_cast<int>(request.size()), 0) !=
       static_cast<int>(request.size()))
     return false;
@@ -148,15 +148,15 @@ bool Win32ServiceProbe::answers_as_service(int port) {
     if (n <= 0) break;
     answer.append(buffer, static_cast<size_t>(n));
   }
-  return backend::is_service_answer(answer);
+  return launcher::is_service_answer(answer);
 }
 
 bool Win32FileProbe::exists(const std::string& path) {
   return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-backend::SpawnResult Win32Spawner::spawn(const std::string& path,
-                                         const backend::EnvironmentOverrides& overrides) {
+launcher::SpawnResult Win32Spawner::spawn(const std::string& path,
+                                         const launcher::EnvironmentOverrides& overrides) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle null_device(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -195,8 +195,8 @@ std::optional<std::string> current_executable() {
   }
 }
 
-backend::CandidateBases candidate_bases() {
-  backend::CandidateBases bases;
+launcher::CandidateBases candidate_bases() {
+  launcher::CandidateBases bases;
   bases.separator = '\\';
   if (auto self = current_executable()) {
     const auto slash = self->find_last_of("\\/");

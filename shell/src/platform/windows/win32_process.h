@@ -5,34 +5,34 @@
 #include <optional>
 #include <string>
 
-#include "backend/candidates.h"
-#include "backend/platform.h"
+#include "launcher/candidates.h"
+#include "launcher/platform.h"
 
 namespace qimo::platform {
 
-class Win32FileProbe : public backend::FileProbe {
+class Win32FileProbe : public launcher::FileProbe {
  public:
   bool exists(const std::string& path) override;
 };
 
 // A plain HTTP request to the service's port on the loopback address, with
 // short time-outs.
-class Win32ServiceProbe : public backend::ServiceProbe {
+class Win32ServiceProbe : public launcher::ServiceProbe {
  public:
   bool answers_as_service(int port) override;
 };
 
-class Win32Spawner : public backend::ProcessSpawner {
+class Win32Spawner : public launcher::ProcessSpawner {
  public:
-  backend::SpawnResult spawn(const std::string& path,
-                             const backend::EnvironmentOverrides& overrides) override;
+  launcher::SpawnResult spawn(const std::string& path,
+                             const launcher::EnvironmentOverrides& overrides) override;
 };
 
 // The running executable's full path (GetModuleFileNameW), as UTF-8.
 std::optional<std::string> current_executable();
 
 // On Windows the resource folder is the executable's folder.
-backend::CandidateBases candidate_bases();
+launcher::CandidateBases candidate_bases();
 
 // Opens a file with the shell's "open" verb (e.g. an installer), passing
 // `parameters`. Returns the system error's text on failure.

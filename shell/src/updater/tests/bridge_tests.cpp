@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "curl_http_client.hpp"
+#include "curl_http_client.h"
 #include "ipc/registry.h"
-#include "test_support.hpp"
-#include "updater.hpp"
+#include "test_support.h"
+#include "updater.h"
 #include "updater/commands.h"
 
 using namespace qimo;
@@ -23,16 +23,16 @@ class BridgeTest : public ::testing::Test {
       : certificates_(dir_.path()),
         keys_(dir_.path() / "keys"),
         server_(certificates_),
-        http_(CurlHttpOptions{.caFile = certificates_.caFile.string()}) {
+        http_(CurlHttpOptions{.ca_file = certificates_.ca_file.string()}) {
     UpdaterConfig config;
     config.endpoints = {server_.url("/latest.json")};
-    config.publicKey = keys_.publicKeyBase64();
-    config.currentVersion = "1.0.1";
+    config.public_key = keys_.public_key_base64();
+    config.current_version = "1.0.1";
     register_commands(registry_, std::make_shared<Updater>(config, http_, launcher_, exit_));
   }
 
   void publish(const std::string& package, const MinisignKeys& signer) {
-    writeFile(dir_.path() / "package", package);
+    write_file(dir_.path() / "package", package);
     const std::string signature = signer.sign(dir_.path() / "package");
     server_.route("/package", {200, package});
     json manifest = {
@@ -85,14 +85,14 @@ TEST_F(BridgeTest, CheckThenDownloadAndInstallThroughTheRegistry) {
 
   // The bridge's own close_resource drops the offered update.
   EXPECT_EQ(call("close_resource", {{"rid", offer["rid"]}}).back()["ok"], true);
-  auto afterClose = call("updater_install", {{"rid", offer["rid"]}});
-  EXPECT_EQ(afterClose.back()["ok"], false);
-  EXPECT_NE(afterClose.back()["error"].get<std::string>().find("invalid"), std::string::npos);
+  auto after_close = call("updater_install", {{"rid", offer["rid"]}});
+  EXPECT_EQ(after_close.back()["ok"], false);
+  EXPECT_NE(after_close.back()["error"].get<std::string>().find("invalid"), std::string::npos);
 }
 
 TEST_F(BridgeTest, RefusedOutsideTheMainWindowAndBadSignaturesRejected) {
-  MinisignKeys otherKeys(dir_.path() / "other-keys");
-  publish("#!/bin/sh\n", otherKeys);
+  MinisignKeys other_keys(dir_.path() / "other-keys");
+  publish("#!/bin/sh\n", other_keys);
 
   auto refused = call("updater_check", json::object(), {"other", true});
   EXPECT_EQ(refused.back()["ok"], false);

@@ -1,4 +1,4 @@
-#include "test_support.hpp"
+#include "test_support.h"
 
 #include <sodium.h>
 #include <stdlib.h>
@@ -11,19 +11,19 @@ namespace qimo::updater::testing {
 
 namespace fs = std::filesystem;
 
-void runOrThrow(const std::string& command) {
+void run_or_throw(const std::string& command) {
   if (std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) != 0)
     throw std::runtime_error("command failed: " + command);
 }
 
-std::string readFile(const fs::path& path) {
+std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-void writeFile(const fs::path& path, const std::string& content) {
+void write_file(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
   out << content;
 }
@@ -43,58 +43,58 @@ std::string quoted(const fs::path& path) {
 }  // namespace
 
 TestCertificates::TestCertificates(const fs::path& dir)
-    : caFile(dir / "ca.pem"),
-      certFile(dir / "server.pem"),
-      keyFile(dir / "server.key"),
+    : ca_file(dir / "ca.pem"),
+      cert_file(dir / "server.pem"),
+      key_file(dir / "server.key"),
       otherNameCertFile(dir / "other-name.pem"),
       otherNameKeyFile(dir / "other-name.key") {
-  const fs::path caKey = dir / "ca.key";
+  const fs::path ca_key = dir / "ca.key";
   const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-  runOrThrow("openssl req -x509" + ec + " -keyout " + quoted(caKey) + " -out " + quoted(caFile) +
+  run_or_throw("openssl req -x509" + ec + " -keyout " + quoted(ca_key) + " -out " + quoted(ca_file) +
              " -days 2 -subj '/CN=QIMO updater test CA' -addext basicConstraints=critical,CA:TRUE"
              " -addext keyUsage=critical,keyCertSign,cRLSign");
   auto issue = [&](const fs::path& cert, const fs::path& key, const std::string& commonName,
                    const std::string& names) {
     const fs::path request = cert.string() + ".csr", extensions = cert.string() + ".ext";
-    runOrThrow("openssl req" + ec + " -keyout " + quoted(key) + " -out " + quoted(request) +
+    run_or_throw("openssl req" + ec + " -keyout " + quoted(key) + " -out " + quoted(request) +
                " -subj '/CN=" + commonName + "'");
-    writeFile(
+    write_file(
         extensions,
         "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=" + names + "\n");
-    runOrThrow("openssl x509 -req -in " + quoted(request) + " -CA " + quoted(caFile) + " -CAkey " +
-               quoted(caKey) + " -CAcreateserial -days 2 -out " + quoted(cert) + " -extfile " +
+    run_or_throw("openssl x509 -req -in " + quoted(request) + " -CA " + quoted(ca_file) + " -CAkey " +
+               quoted(ca_key) + " -CAcreateserial -days 2 -out " + quoted(cert) + " -extfile " +
                quoted(extensions));
   };
-  issue(certFile, keyFile, "127.0.0.1", "IP:127.0.0.1,DNS:localhost");
+  issue(cert_file, key_file, "127.0.0.1", "IP:127.0.0.1,DNS:localhost");
   issue(otherNameCertFile, otherNameKeyFile, "updates.qimo-erp.example",
         "DNS:updates.qimo-erp.example");
 }
 
 MinisignKeys::MinisignKeys(const fs::path& dir)
-    : dir_(dir), publicKey_(dir / "update.pub"), secretKey_(dir / "update.key") {
+    : dir_(dir), public_key_(dir / "update.pub"), secret_key_(dir / "update.key") {
   fs::create_directories(dir);
-  runOrThrow("minisign -G -W -p " + quoted(publicKey_) + " -s " + quoted(secretKey_));
+  run_or_throw("minisign -G -W -p " + quoted(public_key_) + " -s " + quoted(secret_key_));
 }
 
-std::string MinisignKeys::publicKeyBase64() const {
-  return base64(readFile(publicKey_));
+std::string MinisignKeys::public_key_base64() const {
+  return base64(read_file(public_key_));
 }
 
 std::string MinisignKeys::sign(const fs::path& file, bool legacy,
-                               const std::optional<std::string>& trustedComment) const {
+                               const std::optional<std::string>& trusted_comment) const {
   const fs::path signature = file.string() + ".minisig";
   fs::remove(signature);
-  runOrThrow(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(secretKey_) +
+  run_or_throw(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(secret_key_) +
              " -m " + quoted(file) + " -x " + quoted(signature) +
-             (trustedComment ? " -t " + quoted(fs::path(*trustedComment)) : std::string()));
-  return base64(readFile(signature));
+             (trusted_comment ? " -t " + quoted(fs::path(*trusted_comment)) : std::string()));
+  return base64(read_file(signature));
 }
 
 UpdateServer::UpdateServer(const TestCertificates& certificates)
-    : UpdateServer(certificates.certFile, certificates.keyFile) {}
+    : UpdateServer(certificates.cert_file, certificates.key_file) {}
 
-UpdateServer::UpdateServer(const fs::path& certFile, const fs::path& keyFile)
-    : server_(certFile.c_str(), keyFile.c_str()) {
+UpdateServer::UpdateServer(const fs::path& cert_file, const fs::path& key_file)
+    : server_(cert_file.c_str(), key_file.c_str()) {
   server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     Route found;
     {
@@ -110,47 +110,47 @@ UpdateServer::UpdateServer(const fs::path& certFile, const fs::path& keyFile)
     response.status = found.status;
     if (found.status == 204) return;
     if (found.body.empty()) {
-      response.set_content("", found.contentType);
+      response.set_content("", found.content_type);
       return;
     }
     auto body = std::make_shared<std::string>(std::move(found.body));
-    if (found.stallAfter || found.trickle) {
-      const size_t stallAt = found.stallAfter.value_or(body->size());
+    if (found.stall_after || found.trickle) {
+      const size_t stall_at = found.stall_after.value_or(body->size());
       const auto pause = found.trickle.value_or(std::chrono::milliseconds(0));
       response.set_content_provider(
-          body->size(), found.contentType,
-          [this, body, stallAt, pause](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset >= stallAt) {
+          body->size(), found.content_type,
+          [this, body, stall_at, pause](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= stall_at) {
               // Silence until the client hangs up or the server ends.
               while (!stopping_ && sink.is_writable())
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
               return false;
             }
             std::this_thread::sleep_for(pause);
-            const size_t length = pause.count() > 0 ? 1 : stallAt - offset;
+            const size_t length = pause.count() > 0 ? 1 : stall_at - offset;
             return sink.write(body->data() + offset, length);
           });
       return;
     }
     // Pieces of 16 KiB so that a download reports progress more than once.
-    auto writePiece = [body](size_t offset, httplib::DataSink& sink) {
+    auto write_piece = [body](size_t offset, httplib::DataSink& sink) {
       const size_t length = std::min<size_t>(16 * 1024, body->size() - offset);
       sink.write(body->data() + offset, length);
       return true;
     };
     if (found.chunked) {
       response.set_chunked_content_provider(
-          found.contentType, [body, writePiece](size_t offset, httplib::DataSink& sink) {
+          found.content_type, [body, write_piece](size_t offset, httplib::DataSink& sink) {
             if (offset >= body->size()) {
               sink.done();
               return true;
             }
-            return writePiece(offset, sink);
+            return write_piece(offset, sink);
           });
     } else {
-      response.set_content_provider(body->size(), found.contentType,
-                                    [writePiece](size_t offset, size_t, httplib::DataSink& sink) {
-                                      return writePiece(offset, sink);
+      response.set_content_provider(body->size(), found.content_type,
+                                    [write_piece](size_t offset, size_t, httplib::DataSink& sink) {
+                                      return write_piece(offset, sink);
                                     });
     }
   });
@@ -174,7 +174,7 @@ std::string UpdateServer::url(const std::string& path) const {
   return "https://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::vector<std::string> UpdateServer::acceptHeaders(const std::string& path) {
+std::vector<std::string> UpdateServer::accept_headers(const std::string& path) {
   std::lock_guard lock(mutex_);
   return accepts_[path];
 }

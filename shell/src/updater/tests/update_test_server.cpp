@@ -13,7 +13,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "test_support.hpp"
+#include "test_support.h"
 
 using namespace qimo::updater::testing;
 namespace fs = std::filesystem;
@@ -27,12 +27,12 @@ int main(int argc, char** argv) {
     const fs::path dir = argv[1];
     fs::create_directories(dir);
     const TestCertificates certificates(dir);
-    const MinisignKeys keys(dir / "keys"), otherKeys(dir / "other-keys");
+    const MinisignKeys keys(dir / "keys"), other_keys(dir / "other-keys");
     UpdateServer server(certificates);
 
     const fs::path package = dir / "setup-9.9.9";
-    writeFile(package, "#!/bin/sh\ntouch '" + (dir / "installer-ran").string() + "'\n");
-    server.route("/packages/setup-9.9.9", {200, readFile(package)});
+    write_file(package, "#!/bin/sh\ntouch '" + (dir / "installer-ran").string() + "'\n");
+    server.route("/packages/setup-9.9.9", {200, read_file(package)});
     const auto manifest = [&](const std::string& version, const std::string& signature,
                               const std::string& file = "setup-9.9.9") {
       const nlohmann::json body = {
@@ -44,14 +44,14 @@ int main(int argc, char** argv) {
       return Route{200, body.dump(), "application/json"};
     };
     const fs::path notes = dir / "notes-9.9.9.txt";
-    writeFile(notes, "release notes, not a program\n");
-    server.route("/packages/notes-9.9.9.txt", {200, readFile(notes)});
+    write_file(notes, "release notes, not a program\n");
+    server.route("/packages/notes-9.9.9.txt", {200, read_file(notes)});
     server.route("/none.json", {204, ""});
     server.route("/same.json", manifest("1.0.1", keys.sign(package)));
-    server.route("/bad-signature.json", manifest("9.9.9", otherKeys.sign(package)));
+    server.route("/bad-signature.json", manifest("9.9.9", other_keys.sign(package)));
     server.route("/not-installer.json", manifest("9.9.9", keys.sign(notes), "notes-9.9.9.txt"));
 
-    std::cout << "CA=" << certificates.caFile.string() << "\nPUBKEY=" << keys.publicKeyBase64()
+    std::cout << "CA=" << certificates.ca_file.string() << "\nPUBKEY=" << keys.public_key_base64()
               << "\nBASE=" << server.url("") << std::endl;
     for (;;) pause();
   } catch (const std::exception& error) {

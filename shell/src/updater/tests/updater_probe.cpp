@@ -16,11 +16,11 @@
 #include <mutex>
 #include <thread>
 
-#include "curl_http_client.hpp"
-#include "platform_installer_launcher.hpp"
+#include "curl_http_client.h"
+#include "platform_installer_launcher.h"
 #include "ipc/registry.h"
 #include "updater/commands.h"
-#include "updater_settings.hpp"
+#include "updater_settings.h"
 
 extern char** environ;
 
@@ -54,19 +54,19 @@ int main(int argc, char** argv) {
     return 64;
   }
   pid_t backend = 0;
-  char sleepName[] = "sleep", seconds[] = "60";
-  char* sleepArgv[] = {sleepName, seconds, nullptr};
-  if (posix_spawnp(&backend, "sleep", nullptr, nullptr, sleepArgv, environ) != 0) return 65;
+  char sleep_name[] = "sleep", seconds[] = "60";
+  char* sleep_argv[] = {sleep_name, seconds, nullptr};
+  if (posix_spawnp(&backend, "sleep", nullptr, nullptr, sleep_argv, environ) != 0) return 65;
   std::ofstream(argv[5]) << backend << "\n";
 
-  UpdaterConfig config = builtInUpdaterConfig({argv + 6, argv + argc});
+  UpdaterConfig config = built_in_updater_config({argv + 6, argv + argc});
   config.endpoints = {argv[1]};
-  config.publicKey = argv[3];
-  CurlHttpClient http({.caFile = argv[2]});
+  config.public_key = argv[3];
+  CurlHttpClient http({.ca_file = argv[2]});
   PlatformInstallerLauncher launcher(argv[4]);
   ImmediateProcessExit exit;
   auto updater = std::make_shared<Updater>(config, http, launcher, exit);
-  updater->setBeforeInstallerStarts([backend] {
+  updater->set_before_installer_starts([backend] {
     ::kill(backend, SIGTERM);
     ::waitpid(backend, nullptr, 0);
     std::cout << "backend ended" << std::endl;

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "installer_launcher.hpp"
+#include "installer_launcher.h"
 
 namespace qimo::updater {
 
@@ -15,7 +15,7 @@ class WindowsInstallerLauncher final : public InstallerLauncher {
   // `msiexec` replaces the system's msiexec.exe for .msi packages (the tests' stand-in).
   explicit WindowsInstallerLauncher(std::string msiexec = {}) : msiexec_(std::move(msiexec)) {}
   std::unique_ptr<PreparedInstaller> prepare(
-      const Installer& installer, const std::vector<std::string>& shellArguments) override;
+      const Installer& installer, const std::vector<std::string>& shell_arguments) override;
 
  private:
   std::string msiexec_;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qimo::backend {
+namespace qimo::launcher {
 
 inline constexpr const char* kInstalledName = "qimo-backend.exe";
 inline constexpr const char* kBuildTimeName = "qimo-backend-x86_64-pc-windows-msvc.exe";
@@ -25,4 +25,4 @@ std::string join_path(const std::vector<std::string>& parts, char separator);
 // The candidate list (at most eleven paths), in the order they are tried.
 std::vector<std::string> backend_candidates(const CandidateBases& bases);
 
-}  // namespace qimo::backend
+}  // namespace qimo::launcher

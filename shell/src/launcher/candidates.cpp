@@ -1,6 +1,6 @@
-#include "backend/candidates.h"
+#include "launcher/candidates.h"
 
-namespace qimo::backend {
+namespace qimo::launcher {
 
 std::string join_path(const std::vector<std::string>& parts, char separator) {
   std::string joined;
@@ -36,4 +36,4 @@ std::vector<std::string> backend_candidates(const CandidateBases& bases) {
   return rows;
 }
 
-}  // namespace qimo::backend
+}  // namespace qimo::launcher

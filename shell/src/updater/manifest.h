@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "version.hpp"
+#include "version.h"
 
 namespace qimo::updater {
 
@@ -20,9 +20,9 @@ struct PackageSource {
 // The update server's "latest.json", as read.
 struct Manifest {
   std::string version;  // as written in the manifest
-  Version parsedVersion;
+  Version parsed_version;
   std::optional<std::string> notes;
-  std::optional<std::string> pubDate;  // RFC 3339, checked
+  std::optional<std::string> pub_date;  // RFC 3339, checked
   std::optional<std::map<std::string, PackageSource>> platforms;
   std::optional<PackageSource> package;  // top-level url and signature, only without platforms
   nlohmann::json raw;
@@ -33,13 +33,13 @@ struct Manifest {
 inline constexpr int kMaxManifestDepth = 64;
 
 // Reads a manifest body; throws UpdaterError when it does not read.
-Manifest readManifest(std::string_view body);
+Manifest read_manifest(std::string_view body);
 
 // The package for the first key present in platforms, or the top-level one without platforms.
 // Throws UpdaterError beginning "None of the fallback platforms" when no key is present.
-PackageSource selectPackage(const Manifest& manifest, const std::vector<std::string>& keys);
+PackageSource select_package(const Manifest& manifest, const std::vector<std::string>& keys);
 
 // "2026-12-15T10:00:00Z", "2026-12-15T10:00:00.5+02:00" and the like.
-bool isRfc3339(std::string_view text);
+bool is_rfc3339(std::string_view text);
 
 }  // namespace qimo::updater

@@ -17,12 +17,12 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> timeout;  // the whole transfer
   std::optional<std::string> proxy;
   // Ends the transfer when no byte has arrived for this long.
-  std::optional<std::chrono::seconds> stallTimeout;
+  std::optional<std::chrono::seconds> stall_timeout;
 };
 
 struct HttpResponseHead {
   long status = 0;
-  std::optional<std::uint64_t> contentLength;  // absent when the server sends none
+  std::optional<std::uint64_t> content_length;  // absent when the server sends none
 };
 
 // Receives one response: the head once, then the body piece by piece. `head` returns false when

@@ -1,8 +1,8 @@
-#include "backend/launcher.h"
+#include "launcher/launcher.h"
 
 #include <algorithm>
 
-namespace qimo::backend {
+namespace qimo::launcher {
 
 namespace {
 const std::string kTag = "[QIMO Desktop] ";
@@ -127,4 +127,4 @@ std::string backend_status(BackendState& state) {
   return "RUNNING";
 }
 
-}  // namespace qimo::backend
+}  // namespace qimo::launcher

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "installer_launcher.hpp"
+#include "installer_launcher.h"
 
 namespace qimo::updater {
 
@@ -12,12 +12,12 @@ namespace qimo::updater {
 class PosixInstallerLauncher final : public InstallerLauncher {
  public:
   // An empty root means the system's temp folder, looked up when an installer is started.
-  explicit PosixInstallerLauncher(std::filesystem::path tempRoot = {});
+  explicit PosixInstallerLauncher(std::filesystem::path temp_root = {});
   std::unique_ptr<PreparedInstaller> prepare(
-      const Installer& installer, const std::vector<std::string>& shellArguments) override;
+      const Installer& installer, const std::vector<std::string>& shell_arguments) override;
 
  private:
-  std::filesystem::path tempRoot_;
+  std::filesystem::path temp_root_;
 };
 
 }  // namespace qimo::updater

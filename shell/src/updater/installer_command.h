@@ -17,7 +17,7 @@ enum class PackageKind {
 // The installer ready to be written and started: its kind, a fixed file name and the bytes.
 struct Installer {
   PackageKind kind;
-  std::string fileName;
+  std::string file_name;
   std::vector<std::uint8_t> bytes;
 };
 
@@ -29,13 +29,13 @@ struct InstallerCommand {
 
 // An installer program runs passively, restarts the application when done and receives the
 // shell's own arguments; an .msi goes to msiexec in its passive mode with a prompted restart.
-InstallerCommand installerCommand(PackageKind kind, const std::string& installerPath,
-                                  const std::vector<std::string>& shellArguments,
-                                  const std::string& msiexecPath);
+InstallerCommand installer_command(PackageKind kind, const std::string& installer_path,
+                                  const std::vector<std::string>& shell_arguments,
+                                  const std::string& msiexec_path);
 
 // One argument quoted so that the Windows C runtime's command-line parser gives it back unchanged.
-std::string quoteWindowsArgument(std::string_view argument);
+std::string quote_windows_argument(std::string_view argument);
 // Arguments joined with blanks, each quoted as needed.
-std::string joinWindowsArguments(const std::vector<std::string>& arguments);
+std::string join_windows_arguments(const std::vector<std::string>& arguments);
 
 }  // namespace qimo::updater

@@ -8,28 +8,28 @@
 #include <utility>
 #include <vector>
 
-#include "http_client.hpp"
-#include "installer_launcher.hpp"
-#include "manifest.hpp"
-#include "version.hpp"
+#include "http_client.h"
+#include "installer_launcher.h"
+#include "manifest.h"
+#include "version.h"
 
 namespace qimo::updater {
 
 struct UpdaterConfig {
   std::vector<std::string> endpoints;
-  std::string publicKey;  // Base64 of the minisign public-key file
-  std::string currentVersion;
+  std::string public_key;  // Base64 of the minisign public-key file
+  std::string current_version;
   // Build constants of the platform the packages are made for.
   std::string target = "windows";
   std::string arch = "x86_64";
-  std::string bundleType = "nsis";
-  std::vector<std::string> shellArguments;  // handed on to the installer
+  std::string bundle_type = "nsis";
+  std::vector<std::string> shell_arguments;  // handed on to the installer
   // Limits of the transfers: a package's size (a build setting), a pause without a byte, and
   // each whole transfer unless the page's check asks for its own time-out.
-  std::uint64_t maxPackageBytes = std::uint64_t{512} * 1024 * 1024;
-  std::chrono::seconds stallTimeout{30};
-  std::chrono::milliseconds manifestTimeout{std::chrono::minutes(2)};
-  std::chrono::milliseconds packageTimeout{std::chrono::hours(1)};
+  std::uint64_t max_package_bytes = std::uint64_t{512} * 1024 * 1024;
+  std::chrono::seconds stall_timeout{30};
+  std::chrono::milliseconds manifest_timeout{std::chrono::minutes(2)};
+  std::chrono::milliseconds package_timeout{std::chrono::hours(1)};
 };
 
 struct CheckOptions {
@@ -41,20 +41,20 @@ struct CheckOptions {
 
 // An offered update: always newer than the running version.
 struct Update {
-  std::string currentVersion;
+  std::string current_version;
   std::string version;
   std::optional<std::string> date;
   std::optional<std::string> body;
-  nlohmann::json rawJson;
-  Version parsedVersion;
+  nlohmann::json raw_json;
+  Version parsed_version;
   PackageSource package;
-  CheckOptions requestOptions;  // headers, time-out and proxy for the download too
+  CheckOptions request_options;  // headers, time-out and proxy for the download too
 };
 
 struct DownloadEvent {
   enum class Kind { Started, Progress, Finished } kind;
-  std::optional<std::uint64_t> contentLength;  // Started: absent when the server sends none
-  std::uint64_t chunkLength = 0;               // Progress
+  std::optional<std::uint64_t> content_length;  // Started: absent when the server sends none
+  std::uint64_t chunk_length = 0;               // Progress
 };
 
 // A package that passed signature verification and holds an installer this system can start.
@@ -79,31 +79,31 @@ class Updater {
   // Downloads and verifies the package and finds its installer; events arrive in order Started,
   // Progress..., and Finished only once the package is known to be a verified installer.
   VerifiedPackage download(const Update& update,
-                           const std::function<void(const DownloadEvent&)>& onEvent) const;
+                           const std::function<void(const DownloadEvent&)>& on_event) const;
 
   // Writes the installer to its private folder, ends the backend service (see
-  // setBeforeInstallerStarts), starts the installer and ends the process with exit code 0;
+  // set_before_installer_starts), starts the installer and ends the process with exit code 0;
   // returns only when the exit service does (tests). Throws when it cannot be written or started.
   void install(const Update& update, const VerifiedPackage& package) const;
 
   // Both steps at once. Finished is sent only when the installer is written and ready to start,
   // so no failure can follow the page's "installed" report but the start itself.
-  void downloadAndInstall(const Update& update,
-                          const std::function<void(const DownloadEvent&)>& onEvent) const;
+  void download_and_install(const Update& update,
+                          const std::function<void(const DownloadEvent&)>& on_event) const;
 
   // Runs right before an installer is started: the shell ends the backend service it launched,
   // whose executable the installer replaces.
-  void setBeforeInstallerStarts(std::function<void()> hook) {
-    beforeInstallerStarts_ = std::move(hook);
+  void set_before_installer_starts(std::function<void()> hook) {
+    before_installer_starts_ = std::move(hook);
   }
 
   const UpdaterConfig& config() const { return config_; }
 
  private:
-  std::vector<std::string> packageKeys(const CheckOptions& options) const;
+  std::vector<std::string> package_keys(const CheckOptions& options) const;
   VerifiedPackage receive(const Update& update,
-                          const std::function<void(const DownloadEvent&)>& onEvent) const;
-  void refuseOlder(const Update& update) const;
+                          const std::function<void(const DownloadEvent&)>& on_event) const;
+  void refuse_older(const Update& update) const;
   void start(std::unique_ptr<PreparedInstaller> installer) const;
 
   UpdaterConfig config_;
@@ -111,7 +111,7 @@ class Updater {
   HttpClient& http_;
   InstallerLauncher& launcher_;
   ProcessExit& exit_;
-  std::function<void()> beforeInstallerStarts_;
+  std::function<void()> before_installer_starts_;
 };
 
 }  // namespace qimo::updater

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "installer_command.hpp"
+#include "installer_command.h"
 
 namespace qimo::updater {
 
@@ -27,9 +27,9 @@ class InstallerLauncher {
   virtual ~InstallerLauncher() = default;
   // Throws UpdaterError when it cannot be written.
   virtual std::unique_ptr<PreparedInstaller> prepare(
-      const Installer& installer, const std::vector<std::string>& shellArguments) = 0;
-  void launch(const Installer& installer, const std::vector<std::string>& shellArguments) {
-    prepare(installer, shellArguments)->start();
+      const Installer& installer, const std::vector<std::string>& shell_arguments) = 0;
+  void launch(const Installer& installer, const std::vector<std::string>& shell_arguments) {
+    prepare(installer, shell_arguments)->start();
   }
 };
 
@@ -37,16 +37,16 @@ class InstallerLauncher {
 class ProcessExit {
  public:
   virtual ~ProcessExit() = default;
-  virtual void exitNow(int code) = 0;
+  virtual void exit_now(int code) = 0;
 };
 
 // The running program's own command-line arguments (without the program), handed on to the
 // installer so that the new version starts as this one did.
-std::vector<std::string> ownArguments();
+std::vector<std::string> own_arguments();
 
 class ImmediateProcessExit final : public ProcessExit {
  public:
-  void exitNow(int code) override;
+  void exit_now(int code) override;
 };
 
 }  // namespace qimo::updater

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace qimo::backend {
+namespace qimo::launcher {
 
 // How a process ended: its exit code, or the signal that ended it.
 struct ExitStatus {
@@ -82,4 +82,4 @@ class LogSink {
   virtual void err(const std::string& line) = 0;  // standard error, line feed added
 };
 
-}  // namespace qimo::backend
+}  // namespace qimo::launcher

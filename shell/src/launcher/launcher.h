@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "backend/candidates.h"
-#include "backend/platform.h"
+#include "launcher/candidates.h"
+#include "launcher/platform.h"
 
-namespace qimo::backend {
+namespace qimo::launcher {
 
 // The shell's managed state: the started backend's process record, if any.
 // Empty when nothing was found, the start failed, the close handler took it,
@@ -74,4 +74,4 @@ void stop_backend(BackendState& state, Sleeper& sleeper, LogSink& log,
 // "EXITED (signal N)" once the started service has ended.
 std::string backend_status(BackendState& state);
 
-}  // namespace qimo::backend
+}  // namespace qimo::launcher

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "installer_command.hpp"
+#include "installer_command.h"
 
 namespace qimo::updater {
 
@@ -14,17 +14,17 @@ namespace qimo::updater {
 enum class HostSystem { Windows, Posix };
 
 // The kind of an installer file from its first bytes; nothing when it is not one.
-std::optional<PackageKind> detectInstallerKind(std::span<const std::uint8_t> bytes,
+std::optional<PackageKind> detect_installer_kind(std::span<const std::uint8_t> bytes,
                                                HostSystem host);
 
 // The installer inside a verified package: the package itself when it is an installer, else the
 // first installer inside a ZIP archive. Throws UpdaterError for anything else.
-Installer extractInstaller(std::span<const std::uint8_t> package, HostSystem host);
+Installer extract_installer(std::span<const std::uint8_t> package, HostSystem host);
 // The same, taking over the bytes of a package that is itself the installer.
-Installer extractInstaller(std::vector<std::uint8_t>&& package, HostSystem host);
+Installer extract_installer(std::vector<std::uint8_t>&& package, HostSystem host);
 
 // The host this shell was built for.
-constexpr HostSystem currentHostSystem() {
+constexpr HostSystem current_host_system() {
 #ifdef _WIN32
   return HostSystem::Windows;
 #else

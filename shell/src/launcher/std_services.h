@@ -4,9 +4,9 @@
 #include <iostream>
 #include <thread>
 
-#include "backend/platform.h"
+#include "launcher/platform.h"
 
-namespace qimo::backend {
+namespace qimo::launcher {
 
 class StdLogSink : public LogSink {
  public:
@@ -21,4 +21,4 @@ class ThreadSleeper : public Sleeper {
   }
 };
 
-}  // namespace qimo::backend
+}  // namespace qimo::launcher

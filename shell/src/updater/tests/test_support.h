@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "installer_launcher.hpp"
+#include "installer_launcher.h"
 #include "ipc/registry.h"
 #include "test_helpers.h"
 
@@ -83,7 +83,7 @@ class RecordingExit final : public ProcessExit {
  public:
   explicit RecordingExit(std::shared_ptr<Timeline> timeline = std::make_shared<Timeline>())
       : timeline_(std::move(timeline)) {}
-  void exitNow(int code) override {
+  void exit_now(int code) override {
     std::lock_guard lock(mutex_);
     timeline_->add("exit " + std::to_string(code));
     codes_.push_back(code);
@@ -138,16 +138,16 @@ class BridgeClient {
 using TempDir = qimo::test_helpers::TempDir;
 
 // Runs a shell command line; fails the calling test (by exception) when it does not exit 0.
-void runOrThrow(const std::string& command);
+void run_or_throw(const std::string& command);
 
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::string& content);
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& content);
 std::string base64(const std::string& bytes);
 
 // A CA and a server certificate for 127.0.0.1, made with openssl.
 struct TestCertificates {
   explicit TestCertificates(const std::filesystem::path& dir);
-  std::filesystem::path caFile, certFile, keyFile;
+  std::filesystem::path ca_file, cert_file, key_file;
   // From the same authority, for a name that is not this machine's.
   std::filesystem::path otherNameCertFile, otherNameKeyFile;
 };
@@ -157,23 +157,23 @@ class MinisignKeys {
  public:
   explicit MinisignKeys(const std::filesystem::path& dir);
   // Base64 of the public-key file, as the build setting holds it.
-  std::string publicKeyBase64() const;
+  std::string public_key_base64() const;
   // Base64 of the signature file of `file`, as the manifest carries it. The tool's own trusted
-  // comment names the file; `trustedComment` replaces it.
+  // comment names the file; `trusted_comment` replaces it.
   std::string sign(const std::filesystem::path& file, bool legacy = false,
-                   const std::optional<std::string>& trustedComment = std::nullopt) const;
+                   const std::optional<std::string>& trusted_comment = std::nullopt) const;
 
  private:
-  std::filesystem::path dir_, publicKey_, secretKey_;
+  std::filesystem::path dir_, public_key_, secret_key_;
 };
 
 struct Route {
   int status = 200;
   std::string body;
-  std::string contentType = "application/octet-stream";
+  std::string content_type = "application/octet-stream";
   bool chunked = false;  // no Content-Length
   // Sends this many bytes of the body, then nothing more until the client gives up.
-  std::optional<size_t> stallAfter{};
+  std::optional<size_t> stall_after{};
   // Sends the body a byte at a time with this pause between bytes.
   std::optional<std::chrono::milliseconds> trickle{};
 };
@@ -182,12 +182,12 @@ struct Route {
 class UpdateServer {
  public:
   UpdateServer(const TestCertificates& certificates);
-  UpdateServer(const std::filesystem::path& certFile, const std::filesystem::path& keyFile);
+  UpdateServer(const std::filesystem::path& cert_file, const std::filesystem::path& key_file);
   ~UpdateServer();
   void route(const std::string& path, Route route);
   std::string url(const std::string& path) const;
   // Accept headers seen per path, in order.
-  std::vector<std::string> acceptHeaders(const std::string& path);
+  std::vector<std::string> accept_headers(const std::string& path);
 
  private:
   httplib::SSLServer server_;

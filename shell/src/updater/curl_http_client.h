@@ -3,15 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "http_client.hpp"
+#include "http_client.h"
 
 namespace qimo::updater {
 
 struct CurlHttpOptions {
-  std::string userAgent = "qimo-erp-desktop-updater";
+  std::string user_agent = "qimo-erp-desktop-updater";
   // A PEM bundle of certificate authorities used in place of the system's; certificate and host
   // name checks stay on either way.
-  std::optional<std::string> caFile;
+  std::optional<std::string> ca_file;
 };
 
 // libcurl, https only (redirects too), certificate and host checks always on.

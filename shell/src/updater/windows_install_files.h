@@ -23,14 +23,14 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 // A new folder under the user's temp folder whose access list admits only the current user and
 // the system (no inherited entries).
-std::wstring createPrivateFolder();
+std::wstring create_private_folder();
 
 // Writes the file (it must not exist yet), then reopens it shared for reading only: while the
 // returned handle is open nobody can write, rename or delete it. The bytes read back must be the
 // verified ones.
-UniqueHandle writeAndLock(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
+UniqueHandle write_and_lock(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
 
 // msiexec.exe in the system folder.
-std::string msiexecPath();
+std::string msiexec_path();
 
 }  // namespace qimo::updater::windows_install
