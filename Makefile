@@ -45,7 +45,7 @@ faults: test-faults
 lint: deps
 	@bash scripts/lint.sh
 
-test: test-native test-web test-e2e test-faults
+test: lint test-native test-web test-e2e test-faults
 
 bench: build
 	@bash bench/run.sh

@@ -52,11 +52,17 @@ const char* kProductSelect =
 json product_json(const Stmt& stmt) {
   auto text = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
   json price = stmt.is_null(10) ? json(nullptr) : json(stmt.i64(10));
-  return {
-      {"id", stmt.text(0)},           {"name", stmt.text(1)},          {"code", text(2)},
-      {"workflow_id", text(3)},       {"workflow_name", text(4)},      {"product_type", text(5)},
-      {"default_unit", stmt.text(6)}, {"is_active", stmt.i64(7) == 1}, {"created_at", stmt.text(8)},
-      {"updated_at", stmt.text(9)},   {"default_price_piastres", price}};
+  return {{"id", stmt.text(0)},
+          {"name", stmt.text(1)},
+          {"code", text(2)},
+          {"workflow_id", text(3)},
+          {"workflow_name", text(4)},
+          {"product_type", text(5)},
+          {"default_unit", stmt.text(6)},
+          {"is_active", stmt.i64(7) == 1},
+          {"created_at", stmt.text(8)},
+          {"updated_at", stmt.text(9)},
+          {"default_price_piastres", price}};
 }
 
 // The optional product code: trimmed, empty meaning none, and unique across the
@@ -210,13 +216,17 @@ std::string insert_product(Db& db, const ProductInput& input, const std::string&
 }
 
 void register_catalog(Api& api) {
-  api.get("/api/v1/inventory/materials", access::kInventory, [](Call& call) {
-    json items = json::array();
-    auto stmt = call.db().query(std::string(kMaterialSelect) + " ORDER BY m.created_at, m.rowid");
-    while (stmt.step()) items.push_back(material_json(stmt));
-    auto count = items.size();
-    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  }, Reuse::kUntilNextWrite);
+  api.get(
+      "/api/v1/inventory/materials", access::kInventory,
+      [](Call& call) {
+        json items = json::array();
+        auto stmt =
+            call.db().query(std::string(kMaterialSelect) + " ORDER BY m.created_at, m.rowid");
+        while (stmt.step()) items.push_back(material_json(stmt));
+        auto count = items.size();
+        return Reply{200, {{"items", std::move(items)}, {"total", count}}};
+      },
+      Reuse::kUntilNextWrite);
 
   api.post("/api/v1/inventory/materials", access::kInventory, [](Call& call) {
     const json& body = call.body();
@@ -248,15 +258,18 @@ void register_catalog(Api& api) {
     return Reply{201, material_json(stmt)};
   });
 
-  api.get("/api/v1/products", access::kCatalogueRead, [](Call& call) {
-    bool all = call.query("includeInactive").value_or("") == "true";
-    json items = json::array();
-    auto stmt =
-        call.db().query(std::string(kProductSelect) + (all ? "" : " WHERE p.is_active = 1") +
-                        " ORDER BY p.created_at, p.rowid");
-    while (stmt.step()) items.push_back(product_json(stmt));
-    return Reply{200, std::move(items)};
-  }, Reuse::kUntilNextWrite);
+  api.get(
+      "/api/v1/products", access::kCatalogueRead,
+      [](Call& call) {
+        bool all = call.query("includeInactive").value_or("") == "true";
+        json items = json::array();
+        auto stmt =
+            call.db().query(std::string(kProductSelect) + (all ? "" : " WHERE p.is_active = 1") +
+                            " ORDER BY p.created_at, p.rowid");
+        while (stmt.step()) items.push_back(product_json(stmt));
+        return Reply{200, std::move(items)};
+      },
+      Reuse::kUntilNextWrite);
 
   api.post("/api/v1/products", access::kInventory, [](Call& call) {
     const json& body = call.body();
@@ -302,7 +315,8 @@ void register_catalog(Api& api) {
       any = true;
     }
     if (has_price(body)) {
-      db.run("UPDATE products SET default_price_piastres = ? WHERE id = ?", product_price(body), id);
+      db.run("UPDATE products SET default_price_piastres = ? WHERE id = ?", product_price(body),
+             id);
       any = true;
     }
     if (body.contains("is_active")) {

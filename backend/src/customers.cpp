@@ -39,13 +39,17 @@ json customer_content(const std::string& name, const std::string& phone,
 }
 
 void register_customers(Api& api) {
-  api.get("/api/v1/customers", access::kCustomers, [](Call& call) {
-    json items = json::array();
-    auto stmt = call.db().query(std::string(kColumns) + " ORDER BY created_at DESC, rowid DESC");
-    while (stmt.step()) items.push_back(row_json(stmt));
-    auto count = items.size();
-    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  }, Reuse::kUntilNextWrite);
+  api.get(
+      "/api/v1/customers", access::kCustomers,
+      [](Call& call) {
+        json items = json::array();
+        auto stmt =
+            call.db().query(std::string(kColumns) + " ORDER BY created_at DESC, rowid DESC");
+        while (stmt.step()) items.push_back(row_json(stmt));
+        auto count = items.size();
+        return Reply{200, {{"items", std::move(items)}, {"total", count}}};
+      },
+      Reuse::kUntilNextWrite);
 
   api.post("/api/v1/customers", access::kCustomers, [](Call& call) {
     const json& body = call.body();

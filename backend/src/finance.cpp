@@ -180,17 +180,21 @@ std::string insert_manual_addition(Db& db, const std::string& reason, std::int64
 }
 
 void register_finance(Api& api) {
-  api.get("/api/v1/expenses", access::kFinances, [](Call& call) {
-    json items = json::array();
-    std::vector<std::string> ids;
-    {
-      auto stmt = call.db().query("SELECT id FROM expenses ORDER BY incurred_at DESC, rowid DESC");
-      while (stmt.step()) ids.push_back(stmt.text(0));
-    }
-    for (const auto& id : ids) items.push_back(expense_json(call.db(), id));
-    auto count = items.size();
-    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  }, Reuse::kUntilNextWrite);
+  api.get(
+      "/api/v1/expenses", access::kFinances,
+      [](Call& call) {
+        json items = json::array();
+        std::vector<std::string> ids;
+        {
+          auto stmt =
+              call.db().query("SELECT id FROM expenses ORDER BY incurred_at DESC, rowid DESC");
+          while (stmt.step()) ids.push_back(stmt.text(0));
+        }
+        for (const auto& id : ids) items.push_back(expense_json(call.db(), id));
+        auto count = items.size();
+        return Reply{200, {{"items", std::move(items)}, {"total", count}}};
+      },
+      Reuse::kUntilNextWrite);
 
   api.post("/api/v1/expenses", access::kFinances, [](Call& call) {
     const json& body = call.body();
@@ -218,18 +222,21 @@ void register_finance(Api& api) {
     return recorded(expense_json(db, id));
   });
 
-  api.get("/api/v1/owner-withdrawals", access::kFinances, [](Call& call) {
-    json items = json::array();
-    std::vector<std::string> ids;
-    {
-      auto stmt = call.db().query(
-          "SELECT id FROM owner_withdrawals ORDER BY withdrawn_at DESC, rowid DESC");
-      while (stmt.step()) ids.push_back(stmt.text(0));
-    }
-    for (const auto& id : ids) items.push_back(withdrawal_json(call.db(), id));
-    auto count = items.size();
-    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  }, Reuse::kUntilNextWrite);
+  api.get(
+      "/api/v1/owner-withdrawals", access::kFinances,
+      [](Call& call) {
+        json items = json::array();
+        std::vector<std::string> ids;
+        {
+          auto stmt = call.db().query(
+              "SELECT id FROM owner_withdrawals ORDER BY withdrawn_at DESC, rowid DESC");
+          while (stmt.step()) ids.push_back(stmt.text(0));
+        }
+        for (const auto& id : ids) items.push_back(withdrawal_json(call.db(), id));
+        auto count = items.size();
+        return Reply{200, {{"items", std::move(items)}, {"total", count}}};
+      },
+      Reuse::kUntilNextWrite);
 
   api.post("/api/v1/owner-withdrawals", access::kFinances, [](Call& call) {
     const json& body = call.body();
@@ -248,14 +255,17 @@ void register_finance(Api& api) {
     return recorded(withdrawal_json(db, id));
   });
 
-  api.get("/api/v1/treasury/manual-additions", access::kFinances, [](Call& call) {
-    json items = json::array();
-    auto stmt =
-        call.db().query(std::string(kAdditionSelect) + " ORDER BY a.created_at DESC, a.rowid DESC");
-    while (stmt.step()) items.push_back(addition_json(stmt));
-    auto count = items.size();
-    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  }, Reuse::kUntilNextWrite);
+  api.get(
+      "/api/v1/treasury/manual-additions", access::kFinances,
+      [](Call& call) {
+        json items = json::array();
+        auto stmt = call.db().query(std::string(kAdditionSelect) +
+                                    " ORDER BY a.created_at DESC, a.rowid DESC");
+        while (stmt.step()) items.push_back(addition_json(stmt));
+        auto count = items.size();
+        return Reply{200, {{"items", std::move(items)}, {"total", count}}};
+      },
+      Reuse::kUntilNextWrite);
 
   api.post("/api/v1/treasury/manual-addition", access::kFinances, [](Call& call) {
     const json& body = call.body();

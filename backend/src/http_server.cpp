@@ -218,8 +218,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   // socket may have been made before the option was set).
   int on = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  GuardedStream stream(sock,
-                       milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+  GuardedStream stream(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
                        milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
   bool ok = false;
   for (size_t left = keep_alive_max_count_; left > 0; --left) {

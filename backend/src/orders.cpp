@@ -329,19 +329,22 @@ json order_detail_json(Db& db, const std::string& id) {
 
 void register_orders(Api& api) {
   // Read by the dashboard, the production board and the reports as well.
-  api.get("/api/v1/orders", access::kSignedIn, [](Call& call) {
-    JsonWriter out;
-    out.begin_object().key("items").begin_array();
-    std::int64_t total = 0;
-    auto stmt = call.db().query(std::string(kSummarySelect) +
-                                " ORDER BY o.created_at DESC, o.order_number DESC");
-    while (stmt.step()) {
-      write_summary(out, stmt);
-      ++total;
-    }
-    out.end_array().key("total").value(total).end_object();
-    return Reply::written(200, out.take());
-  }, Reuse::kUntilNextWrite);
+  api.get(
+      "/api/v1/orders", access::kSignedIn,
+      [](Call& call) {
+        JsonWriter out;
+        out.begin_object().key("items").begin_array();
+        std::int64_t total = 0;
+        auto stmt = call.db().query(std::string(kSummarySelect) +
+                                    " ORDER BY o.created_at DESC, o.order_number DESC");
+        while (stmt.step()) {
+          write_summary(out, stmt);
+          ++total;
+        }
+        out.end_array().key("total").value(total).end_object();
+        return Reply::written(200, out.take());
+      },
+      Reuse::kUntilNextWrite);
 
   api.get(R"(/api/v1/orders/([^/]+))", access::kSignedIn, [](Call& call) {
     json order = order_detail_json(call.db(), call.param(1));

@@ -101,17 +101,20 @@ std::string insert_user(Db& db, const NewUser& user) {
 }
 
 void register_users(Api& api) {
-  api.get("/api/v1/users", access::kAdmin, [](Call& call) {
-    json items = json::array();
-    std::vector<std::string> ids;
-    {
-      auto stmt = call.db().query("SELECT id FROM users ORDER BY created_at, username");
-      while (stmt.step()) ids.push_back(stmt.text(0));
-    }
-    for (const auto& id : ids) items.push_back(user_json(call.db(), id));
-    auto count = items.size();
-    return Reply{200, {{"items", std::move(items)}, {"total", count}}};
-  }, Reuse::kUntilNextWrite);
+  api.get(
+      "/api/v1/users", access::kAdmin,
+      [](Call& call) {
+        json items = json::array();
+        std::vector<std::string> ids;
+        {
+          auto stmt = call.db().query("SELECT id FROM users ORDER BY created_at, username");
+          while (stmt.step()) ids.push_back(stmt.text(0));
+        }
+        for (const auto& id : ids) items.push_back(user_json(call.db(), id));
+        auto count = items.size();
+        return Reply{200, {{"items", std::move(items)}, {"total", count}}};
+      },
+      Reuse::kUntilNextWrite);
 
   api.post("/api/v1/users", access::kAdmin, [](Call& call) {
     const json& body = call.body();

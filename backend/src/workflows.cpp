@@ -66,12 +66,15 @@ std::string insert_workflow(Db& db, const std::string& name, const std::string& 
 
 void register_workflows(Api& api) {
   // The catalogue links products to workflows; the administration edits them.
-  api.get("/api/v1/workflows", Access{false, {"ADMIN", "MANAGER", "ACCOUNTANT"}}, [](Call& call) {
-    json items = json::array();
-    auto stmt = call.db().query(std::string(kWorkflowSelect) + " ORDER BY created_at, rowid");
-    while (stmt.step()) items.push_back(workflow_json(call.db(), stmt));
-    return Reply{200, std::move(items)};
-  }, Reuse::kUntilNextWrite);
+  api.get(
+      "/api/v1/workflows", Access{false, {"ADMIN", "MANAGER", "ACCOUNTANT"}},
+      [](Call& call) {
+        json items = json::array();
+        auto stmt = call.db().query(std::string(kWorkflowSelect) + " ORDER BY created_at, rowid");
+        while (stmt.step()) items.push_back(workflow_json(call.db(), stmt));
+        return Reply{200, std::move(items)};
+      },
+      Reuse::kUntilNextWrite);
 
   api.patch(R"(/api/v1/workflows/([^/]+))", access::kAdmin, [](Call& call) {
     Db& db = call.db();

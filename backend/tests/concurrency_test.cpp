@@ -52,9 +52,9 @@ TEST_F(Concurrency, ListsAreReusedUntilTheNextWriteAndRevalidatedByTheirTag) {
   EXPECT_EQ(get("/api/v1/customers", {{"If-None-Match", current}}).status, 304);
 
   // The tag names the access check's result too: no token, no answer.
-  EXPECT_EQ(service_->call("GET", "/api/v1/customers", nullptr, "", {{"If-None-Match", current}})
-                .status,
-            401);
+  EXPECT_EQ(
+      service_->call("GET", "/api/v1/customers", nullptr, "", {{"If-None-Match", current}}).status,
+      401);
 
   // A tag of an earlier run of the service never matches.
   service_->stop();
@@ -73,8 +73,10 @@ TEST_F(Concurrency, ParallelRepeatsOfOneSubmissionAreRecordedOnce) {
     writers.emplace_back([&, pair = t % kPairs] {
       for (int i = 0; i < kEach; ++i) {
         const std::string key = "IDEM-TEST-" + std::to_string(pair) + "-" + std::to_string(i);
-        json body = {{"reason", "إضافة " + key}, {"amount", "10.25"},
-                     {"paymentMethod", "CASH"},   {"idempotencyKey", key}};
+        json body = {{"reason", "إضافة " + key},
+                     {"amount", "10.25"},
+                     {"paymentMethod", "CASH"},
+                     {"idempotencyKey", key}};
         if (!service_->call("POST", "/api/v1/treasury/manual-addition", body, admin_).ok()) {
           ++failures;
         }
@@ -98,8 +100,9 @@ TEST_F(Concurrency, ReadsGoOnWhileLoginsHash) {
   std::vector<std::thread> flooders;
   for (int t = 0; t < 4; ++t) {
     flooders.emplace_back([&] {
-      while (flooding) service_->call("POST", "/api/v1/auth/login",
-                                      {{"username", "admin"}, {"password", "wrong"}});
+      while (flooding)
+        service_->call("POST", "/api/v1/auth/login",
+                       {{"username", "admin"}, {"password", "wrong"}});
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -281,13 +281,13 @@ TEST_F(Http, ProductionWalksEveryStepToReady) {
                    {"notes", "الانتقال للمرحلة التالية من صالة الورشة"}};
       std::string role = step["required_role"];
       std::string other = role == "WORKER" ? "DESIGNER" : "WORKER";
-      Answer refused = service().call("PATCH", "/api/v1/production/steps/transition", move,
-                                      tokens_[other]);
+      Answer refused =
+          service().call("PATCH", "/api/v1/production/steps/transition", move, tokens_[other]);
       EXPECT_EQ(refused.status, 403) << step;
       EXPECT_NE(refused.message().find("لا يمكنك إنهاء هذه المرحلة"), std::string::npos);
       std::string mover = role == "WORKER" || role == "DESIGNER" ? role : "MANAGER";
-      Answer moved = service().call("PATCH", "/api/v1/production/steps/transition", move,
-                                    tokens_[mover]);
+      Answer moved =
+          service().call("PATCH", "/api/v1/production/steps/transition", move, tokens_[mover]);
       ASSERT_TRUE(moved.ok()) << moved.body;
     }
     Answer done = as_admin("GET", "/api/v1/production/jobs/" + item["id"].get<std::string>());
@@ -353,9 +353,9 @@ TEST_F(Http, JobsFollowCatalogueProductsAndSurviveWorkflowEdits) {
   std::string other_job = as_admin("GET", "/api/v1/production/jobs/" + other_item).data()["id"];
   // Only an administrator or a manager cancels a whole job.
   for (const char* role : {"WORKER", "DESIGNER"}) {
-    Answer refused = service().call("POST", "/api/v1/production/jobs/" + other_job + "/cancel",
-                                    {{"reason", "x"}, {"returnMaterialsToInventory", false}},
-                                    tokens_[role]);
+    Answer refused =
+        service().call("POST", "/api/v1/production/jobs/" + other_job + "/cancel",
+                       {{"reason", "x"}, {"returnMaterialsToInventory", false}}, tokens_[role]);
     EXPECT_EQ(refused.status, 403) << role;
   }
   EXPECT_EQ(as_admin("GET", "/api/v1/production/jobs/" + other_job).data()["status"],
@@ -1058,8 +1058,8 @@ TEST_F(Http, CollectionsAreTakenOnceAndNeverBeyondWhatRemains) {
   }
   EXPECT_EQ(balance() - treasury, 4000);
 
-  Answer rest = as_admin("POST", path,
-                         {{"amount", "60"}, {"paymentMethod", "CASH"}, {"idempotencyKey", "PAY-1-e"}});
+  Answer rest = as_admin(
+      "POST", path, {{"amount", "60"}, {"paymentMethod", "CASH"}, {"idempotencyKey", "PAY-1-e"}});
   ASSERT_EQ(rest.status, 201) << rest.body;
   EXPECT_EQ(rest.data()["remaining_amount_piastres"], 0);
   EXPECT_EQ(rest.data()["payment_status"], "FULLY_PAID");
@@ -1144,9 +1144,9 @@ TEST_F(Http, DashboardSummaryCountsOpenJobsByStepAndLowMaterials) {
           {"initialQuantity", quantity},
           {"minimumStockThreshold", threshold}});
   };
-  material("ورق كوشيه", "PIECE", 40, 10);   // plenty
+  material("ورق كوشيه", "PIECE", 40, 10);     // plenty
   material("حبر أسود", "KILOGRAM", 2.5, 10);  // a quarter of its threshold
-  material("فينيل أبيض", "METER", 5, 5);     // at its threshold
+  material("فينيل أبيض", "METER", 5, 5);      // at its threshold
   material("بانر فليكس", "SQUARE_METER", 1, 20);
 
   std::string customer =
@@ -1157,8 +1157,8 @@ TEST_F(Http, DashboardSummaryCountsOpenJobsByStepAndLowMaterials) {
                       {"paymentMethod", "CASH"},
                       {"items", json::array({line(type, "10", "1")})}})
                     .data();
-    std::string item = call("GET", "/api/v1/orders/" + made["id"].get<std::string>())
-                           .data()["items"][0]["id"];
+    std::string item =
+        call("GET", "/api/v1/orders/" + made["id"].get<std::string>()).data()["items"][0]["id"];
     return call("GET", "/api/v1/production/jobs/" + item).data();
   };
   json first = order("BANNER"), second = order("BANNER"), third = order("BANNER");

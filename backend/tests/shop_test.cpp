@@ -189,8 +189,9 @@ TEST_F(Shop, ASyncCursorFollowingTheLogMissesNoChangeMadeAtEitherPc) {
     tasks.push_back([&, t] {
       Service& pc = t % 2 ? *office_ : *counter_;
       for (int n = 0; n < 15; ++n) {
-        Answer answer = as_admin(pc, "POST", "/api/v1/customers",
-                                 {{"name", "عميل " + std::to_string(t * 100 + n)}, {"phone", "010"}});
+        Answer answer =
+            as_admin(pc, "POST", "/api/v1/customers",
+                     {{"name", "عميل " + std::to_string(t * 100 + n)}, {"phone", "010"}});
         if (answer.status == 201) {
           std::lock_guard lock(made_mutex);
           made.insert(answer.data()["id"].get<std::string>());

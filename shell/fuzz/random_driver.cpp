@@ -36,7 +36,8 @@ Bytes mutate(Bytes input, std::mt19937& random) {
         if (!input.empty()) input[at] = static_cast<std::uint8_t>(byte(random));
         break;
       case 1:
-        input.insert(input.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(byte(random)));
+        input.insert(input.begin() + static_cast<std::ptrdiff_t>(at),
+                     static_cast<std::uint8_t>(byte(random)));
         break;
       case 2:
         if (!input.empty()) input.erase(input.begin() + static_cast<std::ptrdiff_t>(at));

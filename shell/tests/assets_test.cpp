@@ -91,8 +91,9 @@ TEST(DecodedAssets, DecodeOnceAndServeTheSameBytes) {
   ASSERT_TRUE(first && again);
   EXPECT_EQ(first->data(), again->data());
   EXPECT_EQ(std::string(first->begin(), first->end()), std::string(100000, 'x'));
-  EXPECT_EQ(std::string(cache.bytes(fixture.table()[0])->begin(), cache.bytes(fixture.table()[0])->end()),
-            "entry");
+  EXPECT_EQ(
+      std::string(cache.bytes(fixture.table()[0])->begin(), cache.bytes(fixture.table()[0])->end()),
+      "entry");
 
   const unsigned char junk[] = {0xff, 0xff, 0xff, 0x00};
   const AssetEntry damaged{"/index.html", junk, sizeof junk, 100};

@@ -1,8 +1,8 @@
 // Candidate list, launcher and close handler against recording fakes.
 #include <gtest/gtest.h>
 
-#include "launcher/launcher.h"
 #include "fakes.h"
+#include "launcher/launcher.h"
 
 namespace qimo::launcher {
 namespace {

@@ -78,7 +78,7 @@ struct FakeSpawner : launcher::ProcessSpawner {
   std::vector<std::string> started;
   launcher::EnvironmentOverrides environment;
   launcher::SpawnResult spawn(const std::string& path,
-                             const launcher::EnvironmentOverrides& overrides) override {
+                              const launcher::EnvironmentOverrides& overrides) override {
     started.push_back(path);
     environment = overrides;
     if (!failure.empty()) return {nullptr, failure};

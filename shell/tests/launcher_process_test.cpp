@@ -13,9 +13,9 @@
 #include <map>
 #include <thread>
 
+#include "fakes.h"
 #include "launcher/launcher.h"
 #include "launcher/std_services.h"
-#include "fakes.h"
 #include "platform/linux/posix_process.h"
 #include "test_helpers.h"
 

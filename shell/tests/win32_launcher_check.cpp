@@ -10,7 +10,7 @@ int main() {
   qimo::launcher::StdLogSink log;
   qimo::platform::Win32ServiceProbe service;
   auto state = qimo::launcher::launch_backend(qimo::platform::candidate_bases(),
-                                             {probe, spawner, sleeper, log, &service});
+                                              {probe, spawner, sleeper, log, &service});
   if (qimo::launcher::backend_status(*state) == "RUNNING")
     qimo::launcher::stop_backend(*state, sleeper, log);
   qimo::launcher::handle_window_event(qimo::launcher::WindowEvent::kCloseRequested, *state, log);

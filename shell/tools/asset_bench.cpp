@@ -50,10 +50,10 @@ std::string main_bundle(AssetTable table) {
 void report(const char* label, const char* figure, AssetTable table, const std::string& key) {
   const AssetEntry* entry = find_asset(table, key);
   const Timing timing = serve_times(table, key);
-  std::printf("asset serving, %s %s: raw %zu bytes, brotli %zu bytes, first request %.3f ms, "
-              "then median %.3f ms (201 runs)\n",
-              label, key.c_str(), entry->raw_size, entry->brotli_size, timing.first_ms,
-              timing.median_ms);
+  std::printf(
+      "asset serving, %s %s: raw %zu bytes, brotli %zu bytes, first request %.3f ms, "
+      "then median %.3f ms (201 runs)\n",
+      label, key.c_str(), entry->raw_size, entry->brotli_size, timing.first_ms, timing.median_ms);
   std::printf("bench-figure|%s|%.4f\n", figure, timing.median_ms);
   std::printf("bench-figure|%s-first|%.4f\n", figure, timing.first_ms);
 }

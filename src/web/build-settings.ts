@@ -6,10 +6,7 @@ const defaultFile = resolve(import.meta.dirname, '../../config/build.env');
 // The installation's build settings (config/build.env): each QIMO_* entry, where a variable of
 // the same name in the environment wins over the file. CMake reads them by the same rule
 // (cmake/BuildSettings.cmake), so the shell and the client always agree.
-export function readBuildSettings(
-  file = defaultFile,
-  env: Record<string, string | undefined> = process.env,
-): Map<string, string> {
+export function readBuildSettings(file = defaultFile, env: Record<string, string | undefined> = process.env): Map<string, string> {
   const settings = new Map<string, string>();
   for (const line of readFileSync(file, 'utf8').split('\n')) {
     const match = /^\s*(QIMO_[A-Z0-9_]+)=(.*)$/.exec(line);

@@ -30,8 +30,8 @@ Shell::Shell(ShellPlatform platform) : platform_(platform) {
   startup_hook_ = [this] {
     backend_state_ =
         launcher::launch_backend(platform_.candidate_bases,
-                                {platform_.probe, platform_.spawner, platform_.sleeper,
-                                 platform_.log, platform_.service_probe, platform_.backend_port});
+                                 {platform_.probe, platform_.spawner, platform_.sleeper,
+                                  platform_.log, platform_.service_probe, platform_.backend_port});
   };
   window_event_hook_ = [this](launcher::WindowEvent event) {
     if (backend_state_) launcher::handle_window_event(event, *backend_state_, platform_.log);

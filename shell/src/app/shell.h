@@ -12,8 +12,8 @@
 #include "app/process_control.h"
 #include "app/settings.h"
 #include "assets/asset_table.h"
-#include "launcher/launcher.h"
 #include "ipc/registry.h"
+#include "launcher/launcher.h"
 
 namespace qimo::app {
 

@@ -11,7 +11,8 @@ void add_updater([[maybe_unused]] ipc::Registry& registry,
                  [[maybe_unused]] ProcessControl& process) {
 #ifdef QIMO_WITH_UPDATER
   // The installer replaces the backend's executable and the new version starts its own service.
-  updater::register_commands(registry, updater::make_shell_updater([&process] { process.end_backend(); }));
+  updater::register_commands(registry,
+                             updater::make_shell_updater([&process] { process.end_backend(); }));
 #endif
 }
 

@@ -3,10 +3,11 @@
 namespace qimo::updater {
 
 InstallerCommand installer_command(PackageKind kind, const std::string& installer_path,
-                                  const std::vector<std::string>& shell_arguments,
-                                  const std::string& msiexec_path) {
+                                   const std::vector<std::string>& shell_arguments,
+                                   const std::string& msiexec_path) {
   if (kind == PackageKind::WindowsInstaller)
-    return {msiexec_path, {"/i", installer_path, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"}};
+    return {msiexec_path,
+            {"/i", installer_path, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"}};
   InstallerCommand command{installer_path, {"/P", "/R", "/UPDATE", "/ARGS"}};
   command.arguments.insert(command.arguments.end(), shell_arguments.begin(), shell_arguments.end());
   return command;

@@ -30,8 +30,8 @@ struct InstallerCommand {
 // An installer program runs passively, restarts the application when done and receives the
 // shell's own arguments; an .msi goes to msiexec in its passive mode with a prompted restart.
 InstallerCommand installer_command(PackageKind kind, const std::string& installer_path,
-                                  const std::vector<std::string>& shell_arguments,
-                                  const std::string& msiexec_path);
+                                   const std::vector<std::string>& shell_arguments,
+                                   const std::string& msiexec_path);
 
 // One argument quoted so that the Windows C runtime's command-line parser gives it back unchanged.
 std::string quote_windows_argument(std::string_view argument);

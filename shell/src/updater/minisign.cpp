@@ -110,7 +110,7 @@ Signature read_signature(std::string_view file_base64) {
 }  // namespace
 
 std::string verify_minisign(std::string_view public_key_file, std::string_view signature_file,
-                           std::span<const std::uint8_t> data) {
+                            std::span<const std::uint8_t> data) {
   if (sodium_init() < 0) fail("The signature verification could not start (libsodium)");
   const PublicKey key = read_public_key(public_key_file);
   const Signature sig = read_signature(signature_file);

@@ -16,7 +16,7 @@ namespace qimo::updater {
 // message always contains "signature", on any failure.
 // Returns the trusted comment, which the signature covers.
 std::string verify_minisign(std::string_view public_key_file, std::string_view signature_file,
-                           std::span<const std::uint8_t> data);
+                            std::span<const std::uint8_t> data);
 
 // The file name a trusted comment names ("file:NAME" among its tab-separated fields, as the
 // minisign tool writes it), or nothing when it names none.

@@ -34,7 +34,8 @@ struct ZipFileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-std::optional<Installer> installer_from_zip(std::span<const std::uint8_t> package, HostSystem host) {
+std::optional<Installer> installer_from_zip(std::span<const std::uint8_t> package,
+                                            HostSystem host) {
   zip_error_t error;
   zip_error_init(&error);
   // The source does not own the buffer; the archive owns the source once opened.
@@ -67,12 +68,12 @@ std::optional<Installer> installer_from_zip(std::span<const std::uint8_t> packag
 }  // namespace
 
 std::optional<PackageKind> detect_installer_kind(std::span<const std::uint8_t> bytes,
-                                               HostSystem host) {
+                                                 HostSystem host) {
   if (starts_with(bytes, kCompoundFileMagic)) return PackageKind::WindowsInstaller;
   if (host == HostSystem::Windows && starts_with(bytes, "MZ")) return PackageKind::Executable;
   if (host == HostSystem::Posix && (starts_with(bytes,
-                                               "\x7f"
-                                               "ELF") ||
+                                                "\x7f"
+                                                "ELF") ||
                                     starts_with(bytes, "#!")))
     return PackageKind::Executable;
   return std::nullopt;

@@ -15,7 +15,7 @@ enum class HostSystem { Windows, Posix };
 
 // The kind of an installer file from its first bytes; nothing when it is not one.
 std::optional<PackageKind> detect_installer_kind(std::span<const std::uint8_t> bytes,
-                                               HostSystem host);
+                                                 HostSystem host);
 
 // The installer inside a verified package: the package itself when it is an installer, else the
 // first installer inside a ZIP archive. Throws UpdaterError for anything else.

@@ -49,7 +49,7 @@ void write_all(int fd, const std::vector<std::uint8_t>& bytes) {
 // Writes the installer into a new private folder and returns a read-only descriptor of exactly
 // the file written (the folder is ours alone; the inode check catches a swap all the same).
 int write_privately(const std::filesystem::path& root, const Installer& installer,
-                   std::string& path_out) {
+                    std::string& path_out) {
   std::string folder = (root / "qimo-update-XXXXXX").string();
   if (!::mkdtemp(folder.data()))
     fail_with_errno("could not create a folder for the installer", errno);

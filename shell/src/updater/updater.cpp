@@ -16,7 +16,7 @@ bool is_success(long status) {
 }
 
 HttpRequest request_for(std::string url, const CheckOptions& options, const char* accept,
-                       std::chrono::milliseconds default_timeout, std::chrono::seconds stall) {
+                        std::chrono::milliseconds default_timeout, std::chrono::seconds stall) {
   HttpRequest request{std::move(url), options.headers, options.timeout.value_or(default_timeout),
                       options.proxy, stall};
   request.headers.emplace_back("Accept", accept);
@@ -60,7 +60,7 @@ std::optional<Update> Updater::check(const CheckOptions& options) const {
     try {
       http_.get(
           request_for(fill_placeholders(endpoint, values), options, "application/json",
-                     config_.manifest_timeout, config_.stall_timeout),
+                      config_.manifest_timeout, config_.stall_timeout),
           {[&](const HttpResponseHead& head) {
              status = head.status;
              return is_success(status) && status != 204;
@@ -91,7 +91,7 @@ std::optional<Update> Updater::check(const CheckOptions& options) const {
   PackageSource package = select_package(*manifest, package_keys(options));
   if (!newer) return std::nullopt;
   return Update{
-      config_.current_version,   manifest->version,       manifest->pub_date,  manifest->notes,
+      config_.current_version,  manifest->version,        manifest->pub_date, manifest->notes,
       std::move(manifest->raw), manifest->parsed_version, std::move(package), options};
 }
 
@@ -100,12 +100,13 @@ VerifiedPackage Updater::receive(const Update& update,
   const std::uint64_t limit = config_.max_package_bytes;
   std::vector<std::uint8_t> bytes;
   http_.get(request_for(update.package.url, update.request_options, "application/octet-stream",
-                       config_.package_timeout, config_.stall_timeout),
+                        config_.package_timeout, config_.stall_timeout),
             {[&](const HttpResponseHead& head) {
                if (!is_success(head.status))
                  throw UpdaterError("Download request failed with status: " +
                                     std::to_string(head.status));
-               if (head.content_length && *head.content_length > limit) refuse_oversized_package(limit);
+               if (head.content_length && *head.content_length > limit)
+                 refuse_oversized_package(limit);
                if (head.content_length) bytes.reserve(static_cast<size_t>(*head.content_length));
                on_event({DownloadEvent::Kind::Started, head.content_length, 0});
                return true;
@@ -148,8 +149,8 @@ void Updater::install(const Update& update, const VerifiedPackage& package) cons
   start(launcher_.prepare(package.installer(), config_.shell_arguments));
 }
 
-void Updater::download_and_install(const Update& update,
-                                 const std::function<void(const DownloadEvent&)>& on_event) const {
+void Updater::download_and_install(
+    const Update& update, const std::function<void(const DownloadEvent&)>& on_event) const {
   refuse_older(update);
   const VerifiedPackage package = receive(update, on_event);
   std::unique_ptr<PreparedInstaller> installer =

@@ -89,7 +89,7 @@ class Updater {
   // Both steps at once. Finished is sent only when the installer is written and ready to start,
   // so no failure can follow the page's "installed" report but the start itself.
   void download_and_install(const Update& update,
-                          const std::function<void(const DownloadEvent&)>& on_event) const;
+                            const std::function<void(const DownloadEvent&)>& on_event) const;
 
   // Runs right before an installer is started: the shell ends the backend service it launched,
   // whose executable the installer replaces.

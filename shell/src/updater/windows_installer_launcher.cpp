@@ -78,7 +78,8 @@ UniqueHandle write_and_lock(const std::wstring& path, const std::vector<std::uin
   {
     UniqueHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (out.get() == INVALID_HANDLE_VALUE) fail_with_last_error("could not create the installer file");
+    if (out.get() == INVALID_HANDLE_VALUE)
+      fail_with_last_error("could not create the installer file");
     size_t written = 0;
     while (written < bytes.size()) {
       DWORD chunk = 0;
@@ -154,7 +155,7 @@ std::unique_ptr<PreparedInstaller> WindowsInstallerLauncher::prepare(
   return std::make_unique<WindowsPreparedInstaller>(
       std::move(lock), std::move(folder),
       installer_command(installer.kind, narrow(path), shell_arguments,
-                       msiexec_.empty() ? msiexec_path() : msiexec_));
+                        msiexec_.empty() ? msiexec_path() : msiexec_));
 }
 
 }  // namespace qimo::updater

@@ -27,14 +27,18 @@ inline void report(bool ok, const char* file, int line, const std::string& what)
 }
 
 #define CHECK(condition) ::qimo::win32_test::report((condition), __FILE__, __LINE__, #condition)
-#define CHECK_EQ(actual, expected)                                                        \
-  ::qimo::win32_test::report((actual) == (expected), __FILE__, __LINE__,                  \
-                             std::string(#actual " == " #expected "\n  actual:   ") +     \
-                                 ::qimo::win32_test::show(actual) + "\n  expected: " +    \
-                                 ::qimo::win32_test::show(expected))
+#define CHECK_EQ(actual, expected)                                                    \
+  ::qimo::win32_test::report((actual) == (expected), __FILE__, __LINE__,              \
+                             std::string(#actual " == " #expected "\n  actual:   ") + \
+                                 ::qimo::win32_test::show(actual) +                   \
+                                 "\n  expected: " + ::qimo::win32_test::show(expected))
 
-inline std::string show(const std::string& text) { return "\"" + text + "\""; }
-inline std::string show(const char* text) { return show(std::string(text)); }
+inline std::string show(const std::string& text) {
+  return "\"" + text + "\"";
+}
+inline std::string show(const char* text) {
+  return show(std::string(text));
+}
 template <typename T>
 std::string show(const T& value) {
   if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
@@ -55,10 +59,14 @@ inline std::string std_handle_kind(DWORD which) {
   HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "none";
   switch (GetFileType(handle)) {
-    case FILE_TYPE_CHAR: return "char";
-    case FILE_TYPE_DISK: return "disk";
-    case FILE_TYPE_PIPE: return "pipe";
-    default: return "unknown";
+    case FILE_TYPE_CHAR:
+      return "char";
+    case FILE_TYPE_DISK:
+      return "disk";
+    case FILE_TYPE_PIPE:
+      return "pipe";
+    default:
+      return "unknown";
   }
 }
 
@@ -136,7 +144,8 @@ inline Record wait_for_record(const std::string& path, int seconds = 30) {
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(start, end - start);
         const size_t equals = line.find('=');
-        if (equals != std::string::npos) record.emplace(line.substr(0, equals), line.substr(equals + 1));
+        if (equals != std::string::npos)
+          record.emplace(line.substr(0, equals), line.substr(equals + 1));
         start = end + 1;
       }
       return record;

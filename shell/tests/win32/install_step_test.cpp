@@ -24,7 +24,9 @@ std::string temp_folder() {
   return narrow(temp);
 }
 
-std::string folder_of(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+std::string folder_of(const std::string& path) {
+  return path.substr(0, path.find_last_of('\\'));
+}
 
 std::vector<std::uint8_t> read_bytes(const std::string& path) {
   std::vector<std::uint8_t> bytes;
@@ -76,8 +78,8 @@ std::vector<std::string> acl_entries(const std::string& acl) {
 }
 
 bool opens(const std::wstring& path, DWORD access, DWORD sharing) {
-  HANDLE handle =
-      CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   CloseHandle(handle);
   return true;
@@ -162,14 +164,16 @@ void holds_file() {
 
 // Ends the stand-in named by the record and removes its private folder.
 void end_stand_in(const Record& record) {
-  const DWORD pid = static_cast<DWORD>(std::stoul(value(record, "pid") == "<missing>" ? "0" : value(record, "pid")));
+  const DWORD pid = static_cast<DWORD>(
+      std::stoul(value(record, "pid") == "<missing>" ? "0" : value(record, "pid")));
   if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
     TerminateProcess(process, 0);
     WaitForSingleObject(process, 10'000);
     CloseHandle(process);
   }
   const std::string module = value(record, "module");
-  if (module.find("\\qimo-update-") != std::string::npos) ScratchFolder::remove_tree(widen(folder_of(module)));
+  if (module.find("\\qimo-update-") != std::string::npos)
+    ScratchFolder::remove_tree(widen(folder_of(module)));
 }
 
 // The private folder of a started installer: a qimo-update-* folder right under the temp folder.
@@ -182,8 +186,9 @@ void runs_installer() {
   ScratchFolder scratch("qimo-installer-record");
   const std::string record_path = scratch.path() + "\\record.txt";
   SetEnvironmentVariableW(L"QIMO_STAND_IN_RECORD", widen(record_path).c_str());
-  const std::vector<std::string> shell_arguments = {
-      "--minimized", "C:\\Program Files\\QIMO ERP\\", "say \"hi\"", "\xD9\x82\xD9\x8A\xD9\x85\xD9\x88"};
+  const std::vector<std::string> shell_arguments = {"--minimized", "C:\\Program Files\\QIMO ERP\\",
+                                                    "say \"hi\"",
+                                                    "\xD9\x82\xD9\x8A\xD9\x85\xD9\x88"};
   const std::vector<std::uint8_t> bytes = read_bytes(own_folder() + "\\qimo_stand_in.exe");
   CHECK(!bytes.empty());
   try {
@@ -224,7 +229,8 @@ void runs_msiexec() {
   const std::vector<std::uint8_t> package = {0xD0, 0xCF, 0x11, 0xE0, 'm', 's', 'i'};
   try {
     updater::WindowsInstallerLauncher(own_folder() + "\\qimo_stand_in.exe")
-        .launch({updater::PackageKind::WindowsInstaller, "qimo-setup.msi", package}, {"--minimized"});
+        .launch({updater::PackageKind::WindowsInstaller, "qimo-setup.msi", package},
+                {"--minimized"});
   } catch (const updater::UpdaterError& error) {
     report(false, __FILE__, __LINE__, std::string("launch threw: ") + error.what());
   }

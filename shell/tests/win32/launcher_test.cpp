@@ -9,9 +9,9 @@
 #include <cwctype>
 #include <thread>
 
+#include "check.h"
 #include "launcher/launcher.h"
 #include "launcher/std_services.h"
-#include "check.h"
 #include "platform/windows/win32_process.h"
 
 using namespace qimo::win32_test;
@@ -39,7 +39,9 @@ void set_env(const std::string& name, const std::string& value) {
   SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
 }
 
-void unset_env(const std::string& name) { SetEnvironmentVariableW(widen(name).c_str(), nullptr); }
+void unset_env(const std::string& name) {
+  SetEnvironmentVariableW(widen(name).c_str(), nullptr);
+}
 
 // Creates an empty file and the folders above it.
 void touch(const std::string& path) {
@@ -73,7 +75,8 @@ void launch_and_close() {
   CHECK(CopyFileW(widen(own_folder() + "\\qimo_stand_in.exe").c_str(), widen(exe).c_str(), TRUE));
   const std::string record_path = folder.path() + "\\record.txt";
   set_env("QIMO_STAND_IN_RECORD", record_path);
-  const std::string arabic = "\xD8\xB7\xD8\xA8\xD8\xA7\xD8\xB9\xD8\xA9 \xD9\x88\xD9\x88\xD8\xB1\xD8\xB4\xD8\xA9";
+  const std::string arabic =
+      "\xD8\xB7\xD8\xA8\xD8\xA7\xD8\xB9\xD8\xA9 \xD9\x88\xD9\x88\xD8\xB1\xD8\xB4\xD8\xA9";
   set_env("QIMO_INHERITED", arabic);
   // Inherited values the service's own settings must replace, whatever their spelling.
   set_env("node_env", "development");
@@ -92,8 +95,8 @@ void launch_and_close() {
   if (!state->child) return;
   const unsigned long pid = state->child->pid();
   CHECK(log.has("out: " + kTag + "Found backend sidecar executable at: " + exe));
-  CHECK(log.has("out: " + kTag + "Backend sidecar process spawned successfully (PID: " +
-                std::to_string(pid) + ")"));
+  CHECK(log.has("out: " + kTag +
+                "Backend sidecar process spawned successfully (PID: " + std::to_string(pid) + ")"));
 
   const Record record = wait_for_record(record_path);
   CHECK_EQ(value(record, "pid"), std::to_string(pid));
@@ -139,7 +142,7 @@ void start_failure() {
   launcher::ThreadSleeper sleeper;
   RecordingLog log;
   auto state = launcher::launch_backend({folder.path(), folder.path(), '\\'},
-                                       {probe, spawner, sleeper, log});
+                                        {probe, spawner, sleeper, log});
   CHECK(state->child == nullptr);
   CHECK(log.has_part("err: " + kTag + "Failed to spawn backend sidecar process: "));
   CHECK(log.has_part("(os error 193)"));  // ERROR_BAD_EXE_FORMAT
@@ -155,7 +158,7 @@ void start_failure() {
                   widen(with_folder.path() + "\\binaries\\qimo-backend.exe").c_str(), TRUE));
   RecordingLog folder_log;
   auto folder_state = launcher::launch_backend({with_folder.path(), with_folder.path(), '\\'},
-                                              {probe, spawner, sleeper, folder_log});
+                                               {probe, spawner, sleeper, folder_log});
   CHECK(folder_state->child == nullptr);
   CHECK(folder_log.has("out: " + kTag + "Found backend sidecar executable at: " +
                        with_folder.path() + "\\qimo-backend.exe"));
@@ -166,7 +169,8 @@ void start_failure() {
 // Takes the chosen path and starts nothing.
 class PathCatcher : public launcher::ProcessSpawner {
  public:
-  launcher::SpawnResult spawn(const std::string& path, const launcher::EnvironmentOverrides&) override {
+  launcher::SpawnResult spawn(const std::string& path,
+                              const launcher::EnvironmentOverrides&) override {
     chosen = path;
     return {nullptr, "not started"};
   }
@@ -183,8 +187,9 @@ void candidate_order() {
   const std::string installed = "qimo-backend.exe";
   const std::string built = "qimo-backend-x86_64-pc-windows-msvc.exe";
   struct Case {
-    std::vector<std::string> files;  // below the executable's folder, or "cwd:" below the working one
-    std::string chosen;              // "exe:" marks the executable's folder
+    std::vector<std::string>
+        files;           // below the executable's folder, or "cwd:" below the working one
+    std::string chosen;  // "exe:" marks the executable's folder
   };
   const std::vector<Case> cases = {
       {{"binaries\\" + installed, "resources\\" + built}, "exe:binaries\\" + installed},
@@ -203,8 +208,10 @@ void candidate_order() {
     ScratchFolder exe_folder("qimo-candidates-exe");
     ScratchFolder work_folder("qimo-candidates-cwd");
     for (const std::string& file : c.files) {
-      if (file.rfind("cwd:", 0) == 0) touch(work_folder.path() + "\\" + file.substr(4));
-      else touch(exe_folder.path() + "\\" + file);
+      if (file.rfind("cwd:", 0) == 0)
+        touch(work_folder.path() + "\\" + file.substr(4));
+      else
+        touch(exe_folder.path() + "\\" + file);
     }
     SetCurrentDirectoryW(widen(work_folder.path()).c_str());
     qimo::platform::Win32FileProbe probe;
@@ -212,11 +219,10 @@ void candidate_order() {
     launcher::ThreadSleeper sleeper;
     RecordingLog log;
     launcher::launch_backend({exe_folder.path(), exe_folder.path(), '\\'},
-                            {probe, spawner, sleeper, log});
+                             {probe, spawner, sleeper, log});
     SetCurrentDirectoryW(previous);
-    const std::string expected = c.chosen.rfind("exe:", 0) == 0
-                                     ? exe_folder.path() + "\\" + c.chosen.substr(4)
-                                     : c.chosen;
+    const std::string expected =
+        c.chosen.rfind("exe:", 0) == 0 ? exe_folder.path() + "\\" + c.chosen.substr(4) : c.chosen;
     CHECK_EQ(spawner.chosen, expected);
   }
 
@@ -230,9 +236,9 @@ void candidate_order() {
   launcher::launch_backend({empty.path(), empty.path(), '\\'}, {probe, spawner, sleeper, log});
   SetCurrentDirectoryW(previous);
   CHECK(spawner.chosen.empty());
-  CHECK(log.has("err: " + kTag + "CRITICAL ERROR: Unable to locate standalone backend executable!"));
+  CHECK(
+      log.has("err: " + kTag + "CRITICAL ERROR: Unable to locate standalone backend executable!"));
 }
-
 
 // The stand-in copied into a fresh folder as the installed backend, started by the launcher.
 struct StartedStandIn {
@@ -243,7 +249,7 @@ struct StartedStandIn {
     set_env("QIMO_STAND_IN_RECORD", record_path);
     if (!exit_code.empty()) set_env("QIMO_STAND_IN_EXIT_CODE", exit_code);
     state = launcher::launch_backend({folder.path(), folder.path(), '\\'},
-                                    {probe, spawner, sleeper, log});
+                                     {probe, spawner, sleeper, log});
     unset_env("QIMO_STAND_IN_RECORD");
     unset_env("QIMO_STAND_IN_EXIT_CODE");
     if (state->child)
@@ -285,7 +291,8 @@ void stop_for_restart() {
   CHECK_EQ(WaitForSingleObject(started.process, 0), static_cast<DWORD>(WAIT_OBJECT_0));
   CHECK_EQ(started.exit_code(), 1ul);
   CHECK(started.state->child == nullptr);
-  CHECK(started.log.has("out: " + kTag + "Ending the backend sidecar process (PID: " + pid + ")..."));
+  CHECK(
+      started.log.has("out: " + kTag + "Ending the backend sidecar process (PID: " + pid + ")..."));
   CHECK(started.log.has("out: " + kTag + "Backend sidecar process terminated (exit status 1)."));
   // A second stop (restart after update) finds nothing to end.
   const size_t lines = started.log.lines.size();
@@ -297,7 +304,8 @@ void stop_for_restart() {
 void exit_during_start() {
   StartedStandIn started("qimo-early-exit", "7");
   CHECK(started.state->child != nullptr);
-  CHECK(started.log.has("err: " + kTag + "Backend sidecar process exited during start-up (exit status 7)"));
+  CHECK(started.log.has("err: " + kTag +
+                        "Backend sidecar process exited during start-up (exit status 7)"));
   CHECK_EQ(launcher::backend_status(*started.state), "EXITED (exit status 7)");
 }
 
@@ -365,12 +373,13 @@ void service_already_answers() {
     launcher::ThreadSleeper sleeper;
     RecordingLog log;
     auto state = launcher::launch_backend({empty.path(), empty.path(), '\\'},
-                                         {probe, spawner, sleeper, log, &service, server.port});
+                                          {probe, spawner, sleeper, log, &service, server.port});
     CHECK_EQ(state->found_running, c.taken_for_service);
     CHECK_EQ(launcher::backend_status(*state) == "ALREADY_RUNNING", c.taken_for_service);
     // Not the service: the search goes on (and finds nothing here).
-    CHECK_EQ(log.has("err: " + kTag + "CRITICAL ERROR: Unable to locate standalone backend executable!"),
-             !c.taken_for_service);
+    CHECK_EQ(
+        log.has("err: " + kTag + "CRITICAL ERROR: Unable to locate standalone backend executable!"),
+        !c.taken_for_service);
   }
 }
 

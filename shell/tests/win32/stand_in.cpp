@@ -36,7 +36,8 @@ int wmain(int argc, wchar_t** argv) {
   add("command_line", narrow(GetCommandLineW()));
   for (int i = 1; i < argc; ++i) add("arg", narrow(argv[i]));
   if (wchar_t* strings = GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) add("env", narrow(entry));
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1)
+      add("env", narrow(entry));
     FreeEnvironmentStringsW(strings);
   }
   add("stdin", std_handle_kind(STD_INPUT_HANDLE));

@@ -34,7 +34,9 @@ export function TabBar<T extends string>({ tabs, active, onSelect }: TabBarProps
 }
 
 function ButtonSpinner() {
-  return <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden="true" />;
+  return (
+    <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden="true" />
+  );
 }
 
 /** A button's content: the spinner and `busyText` while busy, else the button's own label. */

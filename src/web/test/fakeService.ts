@@ -17,10 +17,7 @@ export interface SentRequest {
  * not JSON, no answer at all, or an answer that waits for a promise.
  */
 export type FakeAnswer =
-  | { status?: number; body: unknown }
-  | { status?: number; text: string }
-  | 'unreachable'
-  | { hold: Promise<FakeAnswer> };
+  { status?: number; body: unknown } | { status?: number; text: string } | 'unreachable' | { hold: Promise<FakeAnswer> };
 
 export type FakeRoute = FakeAnswer | ((request: SentRequest) => FakeAnswer);
 

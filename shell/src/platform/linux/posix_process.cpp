@@ -139,7 +139,7 @@ bool PosixFileProbe::exists(const std::string& path) {
 }
 
 launcher::SpawnResult PosixSpawner::spawn(const std::string& path,
-                                         const launcher::EnvironmentOverrides& overrides) {
+                                          const launcher::EnvironmentOverrides& overrides) {
   std::vector<std::string> environment = merged_environment(overrides);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());

@@ -17,7 +17,7 @@ class PosixFileProbe : public launcher::FileProbe {
 class PosixSpawner : public launcher::ProcessSpawner {
  public:
   launcher::SpawnResult spawn(const std::string& path,
-                             const launcher::EnvironmentOverrides& overrides) override;
+                              const launcher::EnvironmentOverrides& overrides) override;
 };
 
 // A plain HTTP request to the service's port on the loopback address, with

@@ -156,7 +156,7 @@ bool Win32FileProbe::exists(const std::string& path) {
 }
 
 launcher::SpawnResult Win32Spawner::spawn(const std::string& path,
-                                         const launcher::EnvironmentOverrides& overrides) {
+                                          const launcher::EnvironmentOverrides& overrides) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle null_device(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -25,7 +25,7 @@ class Win32ServiceProbe : public launcher::ServiceProbe {
 class Win32Spawner : public launcher::ProcessSpawner {
  public:
   launcher::SpawnResult spawn(const std::string& path,
-                             const launcher::EnvironmentOverrides& overrides) override;
+                              const launcher::EnvironmentOverrides& overrides) override;
 };
 
 // The running executable's full path (GetModuleFileNameW), as UTF-8.

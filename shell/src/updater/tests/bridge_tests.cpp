@@ -96,8 +96,7 @@ TEST_F(BridgeTest, RefusedOutsideTheMainWindowAndBadSignaturesRejected) {
 
   auto refused = call("updater_check", json::object(), {"other", true});
   EXPECT_EQ(refused.back()["ok"], false);
-  EXPECT_EQ(call("updater_check", json::object(), {ipc::kMainWindow, false}).back()["ok"],
-            false);
+  EXPECT_EQ(call("updater_check", json::object(), {ipc::kMainWindow, false}).back()["ok"], false);
 
   const json offer = call("updater_check", json::object()).back()["value"];
   auto failed = call("updater_download_and_install", {{"rid", offer["rid"]}, {"onEvent", 1}});

@@ -59,7 +59,7 @@ class UpdaterIntegration : public ::testing::Test {
 
   // Serves `content` as a package at /packages/NAME and returns the Base64 of its signature file.
   std::string publish_package(const std::string& name, const std::string& content,
-                             const MinisignKeys& keys, bool legacy = false, bool chunked = false) {
+                              const MinisignKeys& keys, bool legacy = false, bool chunked = false) {
     const fs::path file = dir_->path() / name;
     write_file(file, content);
     server_->route("/packages/" + name, {200, content, "application/octet-stream", chunked});
@@ -67,8 +67,8 @@ class UpdaterIntegration : public ::testing::Test {
   }
 
   void publish_manifest(const std::string& path, const std::string& version,
-                       const std::string& package_name, const std::string& signature,
-                       const std::string& key = "windows-x86_64-nsis") {
+                        const std::string& package_name, const std::string& signature,
+                        const std::string& key = "windows-x86_64-nsis") {
     json manifest = {
         {"version", version},
         {"notes", "إصلاحات في شاشة الطلبات"},
@@ -79,7 +79,7 @@ class UpdaterIntegration : public ::testing::Test {
   }
 
   Updater make_updater(std::vector<std::string> endpoints, bool trust_test_authority = true,
-                      const std::function<void(UpdaterConfig&)>& adjust = {}) {
+                       const std::function<void(UpdaterConfig&)>& adjust = {}) {
     UpdaterConfig config;
     config.endpoints = std::move(endpoints);
     config.public_key = keys_->public_key_base64();
@@ -88,7 +88,7 @@ class UpdaterIntegration : public ::testing::Test {
     if (adjust) adjust(config);
     http_ = std::make_unique<CurlHttpClient>(
         trust_test_authority ? CurlHttpOptions{.ca_file = certificates_->ca_file.string()}
-                           : CurlHttpOptions{});
+                             : CurlHttpOptions{});
     return Updater(config, *http_, launcher_, exit_);
   }
 
@@ -108,8 +108,8 @@ struct ProbeRun {
   pid_t backend = 0;
 };
 
-ProbeRun run_probe(const std::string& endpoint, const fs::path& ca_file, const std::string& public_key,
-                  const fs::path& work) {
+ProbeRun run_probe(const std::string& endpoint, const fs::path& ca_file,
+                   const std::string& public_key, const fs::path& work) {
   const fs::path output = work / "probe.out", backend_pid = work / "backend.pid",
                  temp_root = work / "tmp";
   fs::create_directories(temp_root);
@@ -135,7 +135,7 @@ std::vector<json> events_of(const std::vector<std::string>& lines) {
 
 // Started first, then Progress pieces adding up to the package, then Finished.
 void expect_ordered_progress(const std::vector<json>& events,
-                           std::optional<std::uint64_t> content_length, std::uint64_t size) {
+                             std::optional<std::uint64_t> content_length, std::uint64_t size) {
   ASSERT_GE(events.size(), 4u) << "expected several progress pieces";
   EXPECT_EQ(events.front()["event"], "Started");
   if (content_length)
@@ -171,7 +171,7 @@ TEST_F(UpdaterIntegration, ChildShellFindsDownloadsVerifiesInstallsAndExitsZero)
   publish_manifest("/desktop/latest.json", "1.0.2", "setup-1.0.2", signature);
 
   ProbeRun run = run_probe(server_->url("/desktop/latest.json"), certificates_->ca_file,
-                          keys_->public_key_base64(), work.path());
+                           keys_->public_key_base64(), work.path());
   EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(run.lines);
   ASSERT_FALSE(run.lines.empty());
   const json offered = json::parse(run.lines.front().substr(6));
@@ -231,7 +231,7 @@ TEST_F(UpdaterIntegration, ChildShellRefusesBadlySignedPackagesAndStartsNothing)
     publish_manifest("/latest.json", "1.0.2", c.package, signature);
 
     ProbeRun run = run_probe(server_->url("/latest.json"), certificates_->ca_file,
-                            keys_->public_key_base64(), work.path());
+                             keys_->public_key_base64(), work.path());
     stop_backend(run.backend);
     EXPECT_EQ(run.exit_code, 1);
     ASSERT_FALSE(run.lines.empty());
@@ -324,7 +324,8 @@ TEST_F(UpdaterIntegration, ACertificateForAnotherNameIsRefused) {
   otherName.route("/latest.json", {204, ""});
   server_->route("/latest.json", {204, ""});
   EXPECT_EQ(error_of([&] { make_updater({server_->url("/latest.json")}).check(); }), "");
-  const std::string error = error_of([&] { make_updater({otherName.url("/latest.json")}).check(); });
+  const std::string error =
+      error_of([&] { make_updater({otherName.url("/latest.json")}).check(); });
   EXPECT_NE(error.find("certificate"), std::string::npos) << error;
   EXPECT_NE(error.find("127.0.0.1"), std::string::npos) << error;
 }
@@ -361,7 +362,8 @@ TEST_F(UpdaterIntegration, CommandsThroughTheirHandlers) {
   const std::string signature = publish_package("p", "#!/bin/sh\n", *other_keys_);
   publish_manifest("/latest.json", "1.0.2", "p", signature);
   ipc::Registry registry;
-  register_commands(registry, std::make_shared<Updater>(make_updater({server_->url("/latest.json")})));
+  register_commands(registry,
+                    std::make_shared<Updater>(make_updater({server_->url("/latest.json")})));
   BridgeClient page(registry);
   std::vector<json>& sent = page.events;
 
@@ -464,11 +466,12 @@ TEST_F(UpdaterIntegration, OversizedStalledAndEndlessDownloadsFailWithTheTranspo
     const std::string signature = publish_package("big", c.route.body, *keys_);
     server_->route("/packages/big", c.route);
     publish_manifest("/latest.json", "1.0.2", "big", signature);
-    Updater updater = make_updater({server_->url("/latest.json")}, true, [&](UpdaterConfig& config) {
-      config.max_package_bytes = 64 * 1024;
-      config.stall_timeout = std::chrono::seconds(1);
-      config.package_timeout = c.overall;
-    });
+    Updater updater =
+        make_updater({server_->url("/latest.json")}, true, [&](UpdaterConfig& config) {
+          config.max_package_bytes = 64 * 1024;
+          config.stall_timeout = std::chrono::seconds(1);
+          config.package_timeout = c.overall;
+        });
     auto update = updater.check();
     ASSERT_TRUE(update);
     std::vector<json> events;
@@ -559,7 +562,8 @@ TEST_F(UpdaterIntegration, FinishedOnlyForAVerifiedInstallerReadyToStart) {
   ipc::Registry registry;
   register_commands(registry, updater);
   BridgeClient page(registry, [this](const json& message) {
-    if (message["kind"] == "channel") timeline_->add(message["message"]["event"].get<std::string>());
+    if (message["kind"] == "channel")
+      timeline_->add(message["message"]["event"].get<std::string>());
   });
   const auto last_steps = [this](size_t count) {
     const std::vector<std::string> all = timeline_->entries();
@@ -569,7 +573,7 @@ TEST_F(UpdaterIntegration, FinishedOnlyForAVerifiedInstallerReadyToStart) {
 
   // Signed, but no installer: an error, and nothing before it said the download was through.
   publish_manifest("/latest.json", "1.0.2", "notes",
-                  publish_package("notes", "release notes, not a program\n", *keys_));
+                   publish_package("notes", "release notes, not a program\n", *keys_));
   for (const char* command : {"updater_download_and_install", "updater_download"}) {
     SCOPED_TRACE(command);
     const json rid = page.value("updater_check", json::object())["rid"];
@@ -585,9 +589,9 @@ TEST_F(UpdaterIntegration, FinishedOnlyForAVerifiedInstallerReadyToStart) {
 
   // An installer: written, then Finished, then the backend ends, then the installer starts.
   publish_manifest("/latest.json", "1.0.2", "setup",
-                  publish_package("setup", "#!/bin/sh\n" + std::string(40'000, '#'), *keys_));
+                   publish_package("setup", "#!/bin/sh\n" + std::string(40'000, '#'), *keys_));
   const json rid = page.value("updater_check", json::object())["rid"];
   page.value("updater_download_and_install", {{"rid", rid}, {"onEvent", 1}});
   EXPECT_EQ(last_steps(5), (std::vector<std::string>{"prepared", "Finished", "backend ended",
-                                                    "started", "exit 0"}));
+                                                     "started", "exit 0"}));
 }

@@ -50,20 +50,21 @@ TestCertificates::TestCertificates(const fs::path& dir)
       otherNameKeyFile(dir / "other-name.key") {
   const fs::path ca_key = dir / "ca.key";
   const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-  run_or_throw("openssl req -x509" + ec + " -keyout " + quoted(ca_key) + " -out " + quoted(ca_file) +
-             " -days 2 -subj '/CN=QIMO updater test CA' -addext basicConstraints=critical,CA:TRUE"
-             " -addext keyUsage=critical,keyCertSign,cRLSign");
+  run_or_throw("openssl req -x509" + ec + " -keyout " + quoted(ca_key) + " -out " +
+               quoted(ca_file) +
+               " -days 2 -subj '/CN=QIMO updater test CA' -addext basicConstraints=critical,CA:TRUE"
+               " -addext keyUsage=critical,keyCertSign,cRLSign");
   auto issue = [&](const fs::path& cert, const fs::path& key, const std::string& commonName,
                    const std::string& names) {
     const fs::path request = cert.string() + ".csr", extensions = cert.string() + ".ext";
     run_or_throw("openssl req" + ec + " -keyout " + quoted(key) + " -out " + quoted(request) +
-               " -subj '/CN=" + commonName + "'");
+                 " -subj '/CN=" + commonName + "'");
     write_file(
         extensions,
         "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=" + names + "\n");
-    run_or_throw("openssl x509 -req -in " + quoted(request) + " -CA " + quoted(ca_file) + " -CAkey " +
-               quoted(ca_key) + " -CAcreateserial -days 2 -out " + quoted(cert) + " -extfile " +
-               quoted(extensions));
+    run_or_throw("openssl x509 -req -in " + quoted(request) + " -CA " + quoted(ca_file) +
+                 " -CAkey " + quoted(ca_key) + " -CAcreateserial -days 2 -out " + quoted(cert) +
+                 " -extfile " + quoted(extensions));
   };
   issue(cert_file, key_file, "127.0.0.1", "IP:127.0.0.1,DNS:localhost");
   issue(otherNameCertFile, otherNameKeyFile, "updates.qimo-erp.example",
@@ -85,8 +86,8 @@ std::string MinisignKeys::sign(const fs::path& file, bool legacy,
   const fs::path signature = file.string() + ".minisig";
   fs::remove(signature);
   run_or_throw(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(secret_key_) +
-             " -m " + quoted(file) + " -x " + quoted(signature) +
-             (trusted_comment ? " -t " + quoted(fs::path(*trusted_comment)) : std::string()));
+               " -m " + quoted(file) + " -x " + quoted(signature) +
+               (trusted_comment ? " -t " + quoted(fs::path(*trusted_comment)) : std::string()));
   return base64(read_file(signature));
 }
 

@@ -148,16 +148,19 @@ TEST(Endpoint, FileNameOfAPackageUrl) {
 TEST(Minisign, FileNamedByTheTrustedComment) {
   EXPECT_EQ(signed_file_name("timestamp:1797371585\tfile:setup-1.0.2.exe\thashed"),
             "setup-1.0.2.exe");
-  EXPECT_EQ(signed_file_name("timestamp:1797371585\tfile:QIMO ERP Setup.exe"), "QIMO ERP Setup.exe");
+  EXPECT_EQ(signed_file_name("timestamp:1797371585\tfile:QIMO ERP Setup.exe"),
+            "QIMO ERP Setup.exe");
   EXPECT_EQ(signed_file_name("file:a"), "a");
   EXPECT_FALSE(signed_file_name("QIMO ERP release 1.0.2"));
   EXPECT_FALSE(signed_file_name("timestamp:1 notfile:a"));
   EXPECT_FALSE(signed_file_name(""));
 
-  EXPECT_EQ(error_of([] { check_signed_file_name("timestamp:1\tfile:a.exe\thashed", "a.exe"); }), "");
+  EXPECT_EQ(error_of([] { check_signed_file_name("timestamp:1\tfile:a.exe\thashed", "a.exe"); }),
+            "");
   EXPECT_EQ(error_of([] { check_signed_file_name("release notes only", "a.exe"); }), "");
-  const std::string refused = error_of(
-      [] { check_signed_file_name("timestamp:1\tfile:setup-1.0.1.exe\thashed", "setup-1.0.2.exe"); });
+  const std::string refused = error_of([] {
+    check_signed_file_name("timestamp:1\tfile:setup-1.0.1.exe\thashed", "setup-1.0.2.exe");
+  });
   EXPECT_NE(refused.find("signature"), std::string::npos) << refused;
 }
 
@@ -225,29 +228,29 @@ TEST(Package, KindFromBytes) {
 
 TEST(Package, UnpacksTheInstallerFromAZip) {
   const std::string setup = "MZ installer body";
-  auto installer =
-      extract_installer(zip_of({{"docs/readme.txt", "read me"}, {"qimo_1.0.2_x64-setup.exe", setup}}),
-                       HostSystem::Windows);
+  auto installer = extract_installer(
+      zip_of({{"docs/readme.txt", "read me"}, {"qimo_1.0.2_x64-setup.exe", setup}}),
+      HostSystem::Windows);
   EXPECT_EQ(installer.kind, PackageKind::Executable);
   EXPECT_EQ(installer.file_name, "qimo-erp-update-setup.exe");
   EXPECT_EQ(installer.bytes, bytes_of(setup));
 
   auto msi = extract_installer(bytes_of(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)),
-                              HostSystem::Windows);
+                               HostSystem::Windows);
   EXPECT_EQ(msi.file_name, "qimo-erp-update.msi");
 
   EXPECT_NE(error_of([&] {
               extract_installer(zip_of({{"readme.txt", "no installer"}}), HostSystem::Windows);
             }),
             "");
-  EXPECT_NE(error_of([&] { extract_installer(bytes_of("PK\x03\x04 broken"), HostSystem::Windows); }),
-            "");
+  EXPECT_NE(
+      error_of([&] { extract_installer(bytes_of("PK\x03\x04 broken"), HostSystem::Windows); }), "");
   EXPECT_NE(error_of([&] { extract_installer(bytes_of("just bytes"), HostSystem::Posix); }), "");
 }
 
 TEST(InstallerCommand, ArgumentLists) {
   auto nsis = installer_command(PackageKind::Executable, "C:\\T\\setup.exe", {"--a", "b c"},
-                               "C:\\W\\msiexec.exe");
+                                "C:\\W\\msiexec.exe");
   EXPECT_EQ(nsis.program, "C:\\T\\setup.exe");
   EXPECT_EQ(nsis.arguments,
             (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS", "--a", "b c"}));
@@ -255,7 +258,7 @@ TEST(InstallerCommand, ArgumentLists) {
             (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS"}));
 
   auto msi = installer_command(PackageKind::WindowsInstaller, "C:\\T\\u.msi", {"--ignored"},
-                              "C:\\W\\msiexec.exe");
+                               "C:\\W\\msiexec.exe");
   EXPECT_EQ(msi.program, "C:\\W\\msiexec.exe");
   EXPECT_EQ(msi.arguments, (std::vector<std::string>{"/i", "C:\\T\\u.msi", "/passive",
                                                      "/promptrestart", "AUTOLAUNCHAPP=True"}));
@@ -278,10 +281,10 @@ TEST(Commands, ProgressMessagesAndArguments) {
             R"({"event":"Finished"})");
 
   auto options = check_options_from({{"headers", {{"X-Channel", "beta"}}},
-                                   {"timeout", 5000},
-                                   {"proxy", "http://127.0.0.1:1"},
-                                   {"target", "k"},
-                                   {"allowDowngrades", true}});
+                                     {"timeout", 5000},
+                                     {"proxy", "http://127.0.0.1:1"},
+                                     {"target", "k"},
+                                     {"allowDowngrades", true}});
   EXPECT_EQ(options.headers,
             (std::vector<std::pair<std::string, std::string>>{{"X-Channel", "beta"}}));
   EXPECT_EQ(options.timeout, std::chrono::milliseconds(5000));

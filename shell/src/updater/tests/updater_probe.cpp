@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "curl_http_client.h"
-#include "platform_installer_launcher.h"
 #include "ipc/registry.h"
+#include "platform_installer_launcher.h"
 #include "updater/commands.h"
 #include "updater_settings.h"
 
@@ -39,7 +39,8 @@ class PrintingPage final : public qimo::ipc::PageSink {
       return;
     }
     reply = message;
-    if (reply["ok"] != true) std::cout << "error " << reply["error"].get<std::string>() << std::endl;
+    if (reply["ok"] != true)
+      std::cout << "error " << reply["error"].get<std::string>() << std::endl;
   }
   bool replied(std::int64_t id) const { return reply.is_object() && reply["id"] == id; }
   nlohmann::json reply;

@@ -136,7 +136,12 @@ describe('apiClient headers', () => {
   it.each([
     ['no token stored, no options', null, undefined, { 'Content-Type': 'application/json' }],
     ['the stored token', 'T1', undefined, { 'Content-Type': 'application/json', Authorization: 'Bearer T1' }],
-    ["the caller's Authorization wins", 'T1', { headers: { authorization: 'Bearer mine' } }, { 'Content-Type': 'application/json', authorization: 'Bearer mine' }],
+    [
+      "the caller's Authorization wins",
+      'T1',
+      { headers: { authorization: 'Bearer mine' } },
+      { 'Content-Type': 'application/json', authorization: 'Bearer mine' },
+    ],
     ['a token given as text', null, 'T2', { 'Content-Type': 'application/json', Authorization: 'Bearer T2' }],
     ["the caller's Content-Type wins", null, { headers: new Headers({ 'content-type': 'text/plain' }) }, { 'content-type': 'text/plain' }],
   ] as const)('%s', async (_case, stored, options, expected) => {
@@ -178,7 +183,11 @@ describe('apiClient.post and invalidateCache', () => {
 describe('directRequest', () => {
   it.each([
     ['ok', () => json(200, { success: true, data: { id: 1 } }), { kind: 'ok', status: 200, data: { id: 1 } }],
-    ['refused with a message', () => json(400, { success: false, error: { message: 'خطأ' } }), { kind: 'refused', status: 400, message: 'خطأ' }],
+    [
+      'refused with a message',
+      () => json(400, { success: false, error: { message: 'خطأ' } }),
+      { kind: 'refused', status: 400, message: 'خطأ' },
+    ],
     ['2xx marked failed', () => json(200, { success: false }), { kind: 'refused', status: 200, message: null }],
     ['not JSON', () => html(502), { kind: 'not-json', status: 502 }],
     ['unreachable', unreachable, { kind: 'unreachable' }],
@@ -193,7 +202,12 @@ describe('directRequest', () => {
     await directRequest('api/v1/orders/4', { token: 'T', method: 'DELETE' });
     await directRequest('/api/v1/auth/login', { method: 'POST', body: { username: 'a' } });
     expect(calls.map((c) => [c.url, c.init.method, c.init.headers, c.init.body])).toEqual([
-      [`${API_ORIGIN}/api/v1/production/steps/transition`, 'PATCH', { 'Content-Type': 'application/json', Authorization: 'Bearer T' }, '{"stepId":3}'],
+      [
+        `${API_ORIGIN}/api/v1/production/steps/transition`,
+        'PATCH',
+        { 'Content-Type': 'application/json', Authorization: 'Bearer T' },
+        '{"stepId":3}',
+      ],
       [`${API_ORIGIN}/api/v1/orders/4`, 'DELETE', { Authorization: 'Bearer T' }, undefined],
       [`${API_ORIGIN}/api/v1/auth/login`, 'POST', { 'Content-Type': 'application/json' }, '{"username":"a"}'],
     ]);
@@ -205,7 +219,11 @@ describe('failureMessage', () => {
   it.each([
     ['a transport error', new TypeError('Failed to fetch'), 'لا اتصال'],
     ['a time-out', new RequestTimeoutError('http://x', 20), 'لا اتصال'],
-    ['an ApiError with the envelope message', new ApiError('المبلغ غير صالح', 400, { success: false, error: { message: 'المبلغ غير صالح' } }), 'المبلغ غير صالح'],
+    [
+      'an ApiError with the envelope message',
+      new ApiError('المبلغ غير صالح', 400, { success: false, error: { message: 'المبلغ غير صالح' } }),
+      'المبلغ غير صالح',
+    ],
     ['an ApiError without a message', new ApiError('HTTP error 404', 404, null), 'فشل الحفظ'],
     ['an ApiError 500 without a message', new ApiError('HTTP error 500', 500, null), 'حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.'],
     ['a 2xx body that is no JSON', new SyntaxError('Unexpected token <'), 'حدث خطأ في استجابة الخادم، يرجى إعادة المحاولة.'],

@@ -46,11 +46,7 @@ function toRequestInit(options: ApiRequestOptions): RequestInit {
 /** Headers of every apiClient request: JSON type, the stored token, then the caller's own. */
 export function buildHeaders(options: RequestInit): HeaderList {
   const token = readStoredToken();
-  return mergeHeaders(
-    { 'Content-Type': 'application/json' },
-    token ? { Authorization: `Bearer ${token}` } : undefined,
-    options.headers,
-  );
+  return mergeHeaders({ 'Content-Type': 'application/json' }, token ? { Authorization: `Bearer ${token}` } : undefined, options.headers);
 }
 
 function httpError(answer: RawAnswer): ApiError {

@@ -5,14 +5,7 @@ export { ApiError } from './ApiError';
 export { directRequest } from './directRequest';
 export { makeIdempotencyKey, SubmissionKey } from './submissionKey';
 export type { DirectRequestOptions, DirectResult } from './directRequest';
-export {
-  DEFAULT_REQUEST_TIMEOUT_MS,
-  RequestTimeoutError,
-  requestTimeoutMs,
-  sendRequest,
-  parseBody,
-  envelopeMessage,
-} from './transport';
+export { DEFAULT_REQUEST_TIMEOUT_MS, RequestTimeoutError, requestTimeoutMs, sendRequest, parseBody, envelopeMessage } from './transport';
 export type { Envelope, RawAnswer, ParsedBody } from './transport';
 export { onServiceSignal, emitServiceSignal, noteAnswer, noteRefusedToken } from './serviceSignals';
 export type { ServiceSignal, ServiceSignalListener } from './serviceSignals';

@@ -57,7 +57,10 @@ export function LoginScreen({ onLoginSuccess, notice = null }: LoginScreenProps)
         </div>
 
         {error !== null && (
-          <div role="alert" className="mb-4 flex items-start gap-2 rounded-xl border border-rose-200 bg-rose-50 px-4 py-3 text-sm text-rose-700">
+          <div
+            role="alert"
+            className="mb-4 flex items-start gap-2 rounded-xl border border-rose-200 bg-rose-50 px-4 py-3 text-sm text-rose-700"
+          >
             <span aria-hidden="true">⚠️</span>
             <span>{error}</span>
           </div>

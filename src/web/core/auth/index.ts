@@ -1,11 +1,4 @@
-export {
-  AUTH_TOKEN_KEY,
-  AUTH_USER_KEY,
-  readStoredToken,
-  readStoredUser,
-  storeSession,
-  clearSession,
-} from './session';
+export { AUTH_TOKEN_KEY, AUTH_USER_KEY, readStoredToken, readStoredUser, storeSession, clearSession } from './session';
 export type { RoleCode, SignedInUser } from './session';
 export { signIn, signOut, loginFailureMessage, LoginError, LOGIN_MESSAGES, LOGIN_PATH, LOGOUT_PATH } from './login';
 export type { LoginSuccess } from './login';

@@ -41,7 +41,11 @@ export class LoginError extends Error {
 }
 
 /** The text shown for a login answer that did not sign the user in. */
-export function loginFailureMessage(status: number, kind: 'refused' | 'not-json' | 'unreachable' | 'other', ownMessage?: string | null): string {
+export function loginFailureMessage(
+  status: number,
+  kind: 'refused' | 'not-json' | 'unreachable' | 'other',
+  ownMessage?: string | null,
+): string {
   if (status === 401) return LOGIN_MESSAGES.unauthorized;
   if (status === 403) return LOGIN_MESSAGES.forbidden;
   if (status >= 500) return LOGIN_MESSAGES.serverError;

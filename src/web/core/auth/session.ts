@@ -6,15 +6,7 @@ export const AUTH_TOKEN_KEY = 'qimo_auth_token';
 export const AUTH_USER_KEY = 'qimo_auth_user';
 
 /** Upper-case role codes; the frame also accepts "admin" for "ADMIN". */
-export type RoleCode =
-  | 'ADMIN'
-  | 'MANAGER'
-  | 'CASHIER'
-  | 'DESIGNER'
-  | 'WORKER'
-  | 'ACCOUNTANT'
-  | 'WORKSHOP_MANAGER'
-  | (string & {});
+export type RoleCode = 'ADMIN' | 'MANAGER' | 'CASHIER' | 'DESIGNER' | 'WORKER' | 'ACCOUNTANT' | 'WORKSHOP_MANAGER' | (string & {});
 
 /** The login answer's `data.user`, stored whole; these are the fields the client reads. */
 export interface SignedInUser {

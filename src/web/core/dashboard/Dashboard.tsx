@@ -53,10 +53,7 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
     setLoading(true);
     // The charts' code loads while the figures are on the way, not after them.
     preloadCharts().catch(() => {});
-    Promise.all([
-      apiClient.get<DashboardSummary>(SUMMARY_PATH, token),
-      apiClient.get<{ items?: DashboardOrder[] }>(ORDERS_PATH, token),
-    ])
+    Promise.all([apiClient.get<DashboardSummary>(SUMMARY_PATH, token), apiClient.get<{ items?: DashboardOrder[] }>(ORDERS_PATH, token)])
       .then(([summaryRead, ordersRead]) => {
         if (!current) return;
         const items = ordersRead.data?.items;
@@ -101,7 +98,10 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
           </div>
           <p className="mt-2 text-sm text-slate-500">إليك ملخص أداء الورشة، حركة المبيعات، والسيولة المتاحة لليوم.</p>
           {message && (
-            <p className="mt-3 inline-flex rounded-lg border border-amber-200 bg-amber-50 px-3 py-1.5 text-xs font-bold text-amber-800" role="status">
+            <p
+              className="mt-3 inline-flex rounded-lg border border-amber-200 bg-amber-50 px-3 py-1.5 text-xs font-bold text-amber-800"
+              role="status"
+            >
               {message}
             </p>
           )}

@@ -1,7 +1,10 @@
 export function OwnerWithdrawalsNotice({ total }: { total: string | number | null | undefined }) {
   const shown = total === undefined || total === null || total === '' ? '0.00 جم' : String(total);
   return (
-    <section className="flex flex-col gap-4 rounded-xl border border-amber-200 bg-amber-50 p-5 md:flex-row md:items-center md:justify-between" data-testid="owner-withdrawals">
+    <section
+      className="flex flex-col gap-4 rounded-xl border border-amber-200 bg-amber-50 p-5 md:flex-row md:items-center md:justify-between"
+      data-testid="owner-withdrawals"
+    >
       <div>
         <h3 className="flex items-center gap-2 text-sm font-black text-amber-900">
           <span className="h-2 w-2 rounded-full bg-amber-500" aria-hidden="true" />

@@ -22,7 +22,11 @@ export function RecentOrdersCard({ rows, sample = false, onNavigate }: RecentOrd
           <span className="flex items-center gap-2">
             {sample && <span className="badge badge-warning">{DEMO_TAG}</span>}
             {onNavigate && (
-              <button type="button" className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700" onClick={() => onNavigate('orders')}>
+              <button
+                type="button"
+                className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700"
+                onClick={() => onNavigate('orders')}
+              >
                 عرض الكل ➔
               </button>
             )}
@@ -52,7 +56,9 @@ export function RecentOrdersCard({ rows, sample = false, onNavigate }: RecentOrd
                   <td className="min-w-36 text-slate-500">{row.workType}</td>
                   <td className="font-bold whitespace-nowrap">{row.total}</td>
                   <td>
-                    <span className={`inline-flex items-center gap-1.5 rounded-full border px-2.5 py-0.5 text-xs font-bold whitespace-nowrap ${HUE_CLASSES[row.hue]}`}>
+                    <span
+                      className={`inline-flex items-center gap-1.5 rounded-full border px-2.5 py-0.5 text-xs font-bold whitespace-nowrap ${HUE_CLASSES[row.hue]}`}
+                    >
                       <span className={`h-1.5 w-1.5 rounded-full ${HUE_DOT_CLASSES[row.hue]}`} aria-hidden="true" />
                       {row.statusText}
                     </span>

@@ -11,7 +11,13 @@ const STOCK_ALERTS: readonly StockAlert[] = [
 ];
 
 /** Materials to buy again: the shop's own when the summary carries them (`alerts`), else the fixed five, tagged. */
-export function StockAlertsCard({ alerts = null, onNavigate }: { alerts?: readonly StockAlert[] | null; onNavigate?: (id: string) => void }) {
+export function StockAlertsCard({
+  alerts = null,
+  onNavigate,
+}: {
+  alerts?: readonly StockAlert[] | null;
+  onNavigate?: (id: string) => void;
+}) {
   const live = alerts !== null;
   const shown = live ? alerts : STOCK_ALERTS;
   return (
@@ -25,14 +31,20 @@ export function StockAlertsCard({ alerts = null, onNavigate }: { alerts?: readon
           <span className="flex items-center gap-2">
             {!live && <span className="badge badge-warning">{DEMO_TAG}</span>}
             {onNavigate && (
-              <button type="button" className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700" onClick={() => onNavigate('inventory')}>
+              <button
+                type="button"
+                className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700"
+                onClick={() => onNavigate('inventory')}
+              >
                 المخزن ➔
               </button>
             )}
           </span>
         }
       />
-      {live && shown.length === 0 && <p className="py-6 text-center text-sm font-semibold text-slate-500">لا توجد خامات تحت حد الطلب — المخزون بحالة جيدة</p>}
+      {live && shown.length === 0 && (
+        <p className="py-6 text-center text-sm font-semibold text-slate-500">لا توجد خامات تحت حد الطلب — المخزون بحالة جيدة</p>
+      )}
       <ul className="grid gap-3 @3xl:grid-cols-2 @6xl:grid-cols-1">
         {shown.map((item) => {
           const critical = item.percent <= 25;

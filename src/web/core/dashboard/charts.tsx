@@ -52,7 +52,15 @@ export function SalesTrendChart({ points }: { points: SalesPoint[] }) {
           </linearGradient>
         </defs>
         <CartesianGrid strokeDasharray="3 3" stroke="#f1f5f9" vertical={false} />
-        <XAxis dataKey="label" reversed tick={AXIS_TICK} axisLine={{ stroke: '#e2e8f0' }} tickLine={false} interval={0} padding={{ left: 16, right: 16 }} />
+        <XAxis
+          dataKey="label"
+          reversed
+          tick={AXIS_TICK}
+          axisLine={{ stroke: '#e2e8f0' }}
+          tickLine={false}
+          interval={0}
+          padding={{ left: 16, right: 16 }}
+        />
         <YAxis
           orientation="left"
           axisLine={false}

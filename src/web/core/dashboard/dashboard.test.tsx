@@ -125,7 +125,7 @@ describe('Dashboard', () => {
     expect(within(recent).queryByText('بيانات توضيحية')).toBeNull();
   });
 
-  it('shows the shop\'s own stages and low materials when the summary carries them, the tagged fixed ones when not', async () => {
+  it("shows the shop's own stages and low materials when the summary carries them, the tagged fixed ones when not", async () => {
     answer(
       {
         productionStages: [

@@ -20,7 +20,10 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(apiClient, 'get').mockRejectedValue(new Error('offline'));
   // No request leaves the test (sign-out tells the service in the background).
-  vi.stubGlobal('fetch', vi.fn(async () => new Response('{"success":true,"data":{}}', { status: 200 })));
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async () => new Response('{"success":true,"data":{}}', { status: 200 })),
+  );
 });
 afterEach(() => {
   cleanup();
@@ -78,7 +81,10 @@ describe('App', () => {
     signIn({ username: 'cashier1', roles: ['CASHIER'] });
     render(<App />);
     await screen.findByTestId('greeting');
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('{"success":false,"error":{"message":"x"}}', { status: 401 })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('{"success":false,"error":{"message":"x"}}', { status: 401 })),
+    );
     try {
       // An answer for a token other than the stored one is from before a new sign-in.
       await act(async () => void (await directRequest('/api/v1/orders', { token: 'older-token' })));

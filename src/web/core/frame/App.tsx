@@ -8,7 +8,9 @@ import { isListedTab, type TabId } from './navigation';
 import { renderScreen } from './screens';
 
 // The panel and the order entry form it opens load with the orders screen's code, when first opened.
-const PendingOperationsPanel = lazy(async () => ({ default: (await import('../../sales/orders/PendingOperationsPanel')).PendingOperationsPanel }));
+const PendingOperationsPanel = lazy(async () => ({
+  default: (await import('../../sales/orders/PendingOperationsPanel')).PendingOperationsPanel,
+}));
 
 /** Root component: the sign-in state and the current tab. */
 export function App() {

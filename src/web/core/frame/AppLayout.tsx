@@ -26,7 +26,15 @@ export const PENDING_BUTTON = 'العمليات المعلقة';
 const subscribeToEngine: SyncSubscription = (listener) => syncEngine.subscribe(listener);
 
 /** Sidebar on the right, header on top, the current screen below it. */
-export function AppLayout({ currentTab, onSelectTab, user, onLogout, children, subscribeToSync = subscribeToEngine, renderPendingPanel }: AppLayoutProps) {
+export function AppLayout({
+  currentTab,
+  onSelectTab,
+  user,
+  onLogout,
+  children,
+  subscribeToSync = subscribeToEngine,
+  renderPendingPanel,
+}: AppLayoutProps) {
   const [connectivity, setConnectivity] = useState<ConnectivityState>({ status: 'ONLINE', pendingCount: 0 });
   const [pendingOpen, setPendingOpen] = useState(false);
 

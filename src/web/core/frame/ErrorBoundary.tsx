@@ -45,7 +45,10 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
             حدث تعارض غير متوقع أثناء عرض هذه الصفحة. تم تحجيم الخطأ لمنع انقطاع النظام.
           </p>
           {error && (
-            <pre className="mb-6 max-h-40 overflow-auto rounded-lg bg-slate-900 p-4 text-right font-mono text-xs whitespace-pre-wrap text-rose-300" dir="ltr">
+            <pre
+              className="mb-6 max-h-40 overflow-auto rounded-lg bg-slate-900 p-4 text-right font-mono text-xs whitespace-pre-wrap text-rose-300"
+              dir="ltr"
+            >
               {describe(error)}
             </pre>
           )}

@@ -17,13 +17,34 @@ function screen<M>(load: () => Promise<M>, pick: (module: M) => ComponentType<Sc
 }
 
 const SCREENS: Record<Exclude<TabId, 'dashboard'>, ComponentType<ScreenProps>> = {
-  customers: screen(() => import('../../sales/customers/CustomersView'), (m) => m.CustomersView),
-  orders: screen(() => import('../../sales/orders/OrdersView'), (m) => m.OrdersView),
-  production: screen(() => import('../../sales/production/ProductionView'), (m) => m.ProductionView),
-  inventory: screen(() => import('../../sales/inventory/InventoryView'), (m) => m.InventoryView),
-  finances: screen(() => import('../../finance/finances/FinancesView'), (m) => m.FinancesView),
-  reports: screen(() => import('../../finance/reports/ReportsView'), (m) => m.ReportsView),
-  admin: screen(() => import('../../finance/admin/AdminView'), (m) => m.AdminView),
+  customers: screen(
+    () => import('../../sales/customers/CustomersView'),
+    (m) => m.CustomersView,
+  ),
+  orders: screen(
+    () => import('../../sales/orders/OrdersView'),
+    (m) => m.OrdersView,
+  ),
+  production: screen(
+    () => import('../../sales/production/ProductionView'),
+    (m) => m.ProductionView,
+  ),
+  inventory: screen(
+    () => import('../../sales/inventory/InventoryView'),
+    (m) => m.InventoryView,
+  ),
+  finances: screen(
+    () => import('../../finance/finances/FinancesView'),
+    (m) => m.FinancesView,
+  ),
+  reports: screen(
+    () => import('../../finance/reports/ReportsView'),
+    (m) => m.ReportsView,
+  ),
+  admin: screen(
+    () => import('../../finance/admin/AdminView'),
+    (m) => m.AdminView,
+  ),
 };
 
 export interface ScreenContext {

@@ -153,7 +153,10 @@ describe('an update offered', () => {
 describe('failures', () => {
   const host = updateServerHost();
   it.each([
-    ['invalid peer certificate: UnknownIssuer', `خطأ في شهادة الأمان (SSL) لـ ${host} — اسم النطاق غير مطابق أو الشهادة غير مفعلة بالسيرفر.`],
+    [
+      'invalid peer certificate: UnknownIssuer',
+      `خطأ في شهادة الأمان (SSL) لـ ${host} — اسم النطاق غير مطابق أو الشهادة غير مفعلة بالسيرفر.`,
+    ],
     ['SEC_E_WRONG_PRINCIPAL', `خطأ في شهادة الأمان (SSL) لـ ${host}`],
     ['error sending request: network unreachable (connect)', 'تعذر الاتصال بسيرفر التحديثات، تحقق من اتصال الإنترنت وحاول مرة أخرى.'],
     ['The signature verification failed', 'فشل التحقق من التوقيع الرقمي لملف التحديث، يرجى التواصل مع الدعم الفني.'],
@@ -175,7 +178,7 @@ describe('failures', () => {
   it.each([
     ...shellErrorTexts.network.map((entry) => [entry.case, entry.text, network] as const),
     ...shellErrorTexts.certificate.map((entry) => [entry.case, entry.text, certificate] as const),
-  ])('the shell\'s text for %s', (_name, rawError, lead) => {
+  ])("the shell's text for %s", (_name, rawError, lead) => {
     expect(manualCheckErrorMessage(rawError)).toBe(`${lead} [تفاصيل الخطأ التقني: ${rawError}]`);
   });
 
@@ -187,6 +190,9 @@ describe('failures', () => {
   it('a failed install is one console warning in the silent check', async () => {
     installFakeBridge({ check: offered, installError: new Error('The signature verification failed') });
     await runSilentUpdateCheck();
-    expect(warn).toHaveBeenCalledWith('[AutoUpdate] Silent check failed (Network/SSL/DNS or Server offline):', 'The signature verification failed');
+    expect(warn).toHaveBeenCalledWith(
+      '[AutoUpdate] Silent check failed (Network/SSL/DNS or Server offline):',
+      'The signature verification failed',
+    );
   });
 });

@@ -94,14 +94,10 @@ export async function runSilentUpdateCheck(): Promise<void> {
       return;
     }
     console.log(`[AutoUpdate] New version ${update.version} found! Downloading silently in background...`);
-    let received = 0;
     await update.downloadAndInstall((event: DownloadEvent) => {
       switch (event.event) {
         case 'Started':
           console.log(`[AutoUpdate] Download started. Total size: ${event.data.contentLength ?? 0} bytes`);
-          break;
-        case 'Progress':
-          received += event.data.chunkLength;
           break;
         case 'Finished':
           console.log('[AutoUpdate] Download finished. Silent installation complete.');

@@ -44,7 +44,15 @@ describe.each(modes)('LocalStore in %s mode', (mode, open) => {
     await store.replaceOutboxOperation('B', op('A', { edited: true }));
     const queue = await store.getOutboxQueue();
     expect(queue.map((o) => [o.operationId, o.payload])).toEqual(
-      mode === 'database' ? [['A', { edited: true }], ['C', {}]] : [['C', {}], ['A', { edited: true }]],
+      mode === 'database'
+        ? [
+            ['A', { edited: true }],
+            ['C', {}],
+          ]
+        : [
+            ['C', {}],
+            ['A', { edited: true }],
+          ],
     );
     // The outcomes never ride inside the queued operations.
     expect(queue.every((o) => !('lastPush' in o))).toBe(true);
@@ -104,7 +112,10 @@ describe('LocalStore opening and failures', () => {
     const store = new LocalStore({ indexedDB: new IDBFactory() });
     expect(await store.mode()).toBe('database');
     const put = IDBObjectStore.prototype.put;
-    vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['put']>) {
+    vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(function (
+      this: IDBObjectStore,
+      ...args: Parameters<IDBObjectStore['put']>
+    ) {
       const request = put.apply(this, args);
       // The record is written, then the transaction fails as it would on a full disk.
       request.addEventListener('success', () => this.transaction.abort());

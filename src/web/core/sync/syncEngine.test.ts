@@ -32,7 +32,11 @@ function op(operationId: string): OutboxOperation {
     entityId: null,
     action: 'INSERT',
     idempotencyKey: `IDEM-ORD-17566${operationId}`,
-    payload: { customerId: `c-${operationId}`, paymentMethod: 'CASH', items: [{ productType: 'BANNER', unitPrice: '12.50', quantity: operationId.length }] },
+    payload: {
+      customerId: `c-${operationId}`,
+      paymentMethod: 'CASH',
+      items: [{ productType: 'BANNER', unitPrice: '12.50', quantity: operationId.length }],
+    },
     clientTimestamp: `2026-08-30T09:${minute}:00.000Z`,
   };
 }
@@ -172,7 +176,16 @@ describe('what the service said about each operation', () => {
   it("keeps the service's refusal beside the outbox, leaves the pushed operations as they were queued", async () => {
     for (const id of ['A', 'B']) await store.saveOutboxOperation(op(id));
     const sent = stubService({
-      push: () => json(200, { success: true, data: { results: [{ operationId: 'A', status: 'REJECTED', message: 'سعر الوحدة غير صالح' }, { operationId: 'B', status: 'SYNCED' }] } }),
+      push: () =>
+        json(200, {
+          success: true,
+          data: {
+            results: [
+              { operationId: 'A', status: 'REJECTED', message: 'سعر الوحدة غير صالح' },
+              { operationId: 'B', status: 'SYNCED' },
+            ],
+          },
+        }),
     });
     await engine.triggerSync();
     const [pending, ...rest] = await engine.getPendingOperations();
@@ -243,7 +256,13 @@ describe('queuing and connectivity', () => {
     const sent = stubService({ push: () => json(200, { success: true, data: { results: [] } }) });
     await engine.enqueueMutation('orders', null, 'INSERT', 'IDEM-ORD-1', { customerId: 5 });
     const [queued] = await engine.getPendingQueue();
-    expect(queued).toMatchObject({ entityType: 'orders', entityId: null, action: 'INSERT', idempotencyKey: 'IDEM-ORD-1', payload: { customerId: 5 } });
+    expect(queued).toMatchObject({
+      entityType: 'orders',
+      entityId: null,
+      action: 'INSERT',
+      idempotencyKey: 'IDEM-ORD-1',
+      payload: { customerId: 5 },
+    });
     expect(queued!.operationId).toMatch(/^018f3a5b-[0-9a-z]{1,9}-0000$/);
     expect(queued!.clientTimestamp).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(states).toContainEqual({ status: 'ONLINE', pendingCount: 1 });

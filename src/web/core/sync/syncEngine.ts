@@ -98,7 +98,8 @@ export class ClientSyncEngine {
   // What the screens' own requests learn about the service reaches the header at once.
   private readonly onSignal = (signal: ServiceSignal) => {
     if (signal === 'unreachable' && this.status !== 'OFFLINE') this.updateStatus('OFFLINE');
-    else if (signal === 'reachable' && !this.syncInProgress && (this.status === 'OFFLINE' || this.status === 'SYNC_ERROR')) void this.triggerSync();
+    else if (signal === 'reachable' && !this.syncInProgress && (this.status === 'OFFLINE' || this.status === 'SYNC_ERROR'))
+      void this.triggerSync();
   };
 
   constructor(options: SyncEngineOptions = {}) {

@@ -18,8 +18,26 @@ configure({ asyncUtilTimeout: 5_000 });
 const ok = (data: unknown): DirectResult => ({ kind: 'ok', status: 200, data, envelope: { success: true, data } });
 
 const users = [
-  { id: 1, username: 'admin', full_name: 'المدير', email: 'a@qimo.eg', phone: null, is_active: 1, roles: ['ADMIN'], created_at: '2026-01-02T10:00:00Z' },
-  { id: 2, username: 'mona', full_name: 'منى', email: null, phone: '0100', is_active: 0, roles: ['MANAGER', 'CASHIER'], created_at: '2026-01-03T10:00:00Z' },
+  {
+    id: 1,
+    username: 'admin',
+    full_name: 'المدير',
+    email: 'a@qimo.eg',
+    phone: null,
+    is_active: 1,
+    roles: ['ADMIN'],
+    created_at: '2026-01-02T10:00:00Z',
+  },
+  {
+    id: 2,
+    username: 'mona',
+    full_name: 'منى',
+    email: null,
+    phone: '0100',
+    is_active: 0,
+    roles: ['MANAGER', 'CASHIER'],
+    created_at: '2026-01-03T10:00:00Z',
+  },
   { id: 3, username: 'omar', full_name: 'عمر', email: null, phone: null, is_active: true, roles: [], created_at: '2026-01-04T10:00:00Z' },
 ];
 const workflows = [
@@ -81,7 +99,11 @@ describe('AdminView users', () => {
 
     await screen.findByText('✓ تم تعديل بيانات المستخدم بنجاح');
     expect(writes).toEqual([
-      { path: '/api/v1/users/2', method: 'PATCH', body: { fullName: 'منى', email: null, phone: null, is_active: true, roleNames: ['MANAGER', 'CASHIER'] } },
+      {
+        path: '/api/v1/users/2',
+        method: 'PATCH',
+        body: { fullName: 'منى', email: null, phone: null, is_active: true, roleNames: ['MANAGER', 'CASHIER'] },
+      },
     ]);
     expect(screen.queryByRole('dialog')).toBeNull();
 
@@ -108,7 +130,10 @@ describe('AdminView users', () => {
 
     await user.clear(within(dialog).getByLabelText('تأكيد كلمة المرور *'));
     await user.type(within(dialog).getByLabelText('تأكيد كلمة المرور *'), 'secret1');
-    writeAnswers.push({ kind: 'refused', status: 409, message: 'اسم المستخدم مستخدم بالفعل', envelope: {} }, { kind: 'unreachable', error: new TypeError('x') });
+    writeAnswers.push(
+      { kind: 'refused', status: 409, message: 'اسم المستخدم مستخدم بالفعل', envelope: {} },
+      { kind: 'unreachable', error: new TypeError('x') },
+    );
     await user.click(within(dialog).getByText('إنشاء المستخدم'));
     await screen.findByText('اسم المستخدم مستخدم بالفعل');
     await user.click(within(dialog).getByText('إنشاء المستخدم'));

@@ -250,7 +250,9 @@ export function AdminView({ token }: { token: string }) {
           type="password"
           autoComplete="new-password"
           required
-          value={form.password} onChange={(e) => setField('password', e.target.value)} />
+          value={form.password}
+          onChange={(e) => setField('password', e.target.value)}
+        />
       </Field>
       <Field label={second} htmlFor="user-password-confirm">
         <input
@@ -269,10 +271,24 @@ export function AdminView({ token }: { token: string }) {
   const contactFields = (emailLabel: string, phoneLabel: string) => (
     <>
       <Field label={emailLabel} htmlFor="user-email">
-        <input id="user-email" className="form-input" type="email" dir="ltr" value={form.email} onChange={(e) => setField('email', e.target.value)} />
+        <input
+          id="user-email"
+          className="form-input"
+          type="email"
+          dir="ltr"
+          value={form.email}
+          onChange={(e) => setField('email', e.target.value)}
+        />
       </Field>
       <Field label={phoneLabel} htmlFor="user-phone">
-        <input id="user-phone" className="form-input" type="tel" dir="ltr" value={form.phone} onChange={(e) => setField('phone', e.target.value)} />
+        <input
+          id="user-phone"
+          className="form-input"
+          type="tel"
+          dir="ltr"
+          value={form.phone}
+          onChange={(e) => setField('phone', e.target.value)}
+        />
       </Field>
     </>
   );
@@ -281,15 +297,15 @@ export function AdminView({ token }: { token: string }) {
   const dialogError = <FormError message={errorNotice} />;
   const dialogButtons = (submit: string) => (
     <>
-    {dialogError}
-    <div className="flex gap-3 pt-2">
-      <button type="submit" className="btn-primary flex-1">
-        {submit}
-      </button>
-      <button type="button" className="btn-secondary" onClick={closeUserDialog}>
-        إلغاء
-      </button>
-    </div>
+      {dialogError}
+      <div className="flex gap-3 pt-2">
+        <button type="submit" className="btn-primary flex-1">
+          {submit}
+        </button>
+        <button type="button" className="btn-secondary" onClick={closeUserDialog}>
+          إلغاء
+        </button>
+      </div>
     </>
   );
 
@@ -352,7 +368,11 @@ export function AdminView({ token }: { token: string }) {
                           </div>
                         </td>
                         <td>
-                          {isActiveUser(user) ? <span className="badge badge-success">مفعل</span> : <span className="badge badge-danger">معطل</span>}
+                          {isActiveUser(user) ? (
+                            <span className="badge badge-success">مفعل</span>
+                          ) : (
+                            <span className="badge badge-danger">معطل</span>
+                          )}
                         </td>
                         <td className="whitespace-nowrap">{formatDateNumeric(user.created_at)}</td>
                         <td>
@@ -404,8 +424,7 @@ export function AdminView({ token }: { token: string }) {
                     <span className="badge badge-info" dir="ltr">{`v${APP_VERSION}`}</span>
                   </h3>
                   <p className="mt-1 text-sm text-slate-500">
-                    {'التحقق المباشر والتلقائي من سيرفر التحديثات الرسمية '}
-                    (<span dir="ltr">{UPDATE_ENDPOINT}</span>)
+                    {'التحقق المباشر والتلقائي من سيرفر التحديثات الرسمية '}(<span dir="ltr">{UPDATE_ENDPOINT}</span>)
                   </p>
                 </div>
                 <button type="button" className="btn-primary" disabled={checking} onClick={() => void checkForUpdates()}>
@@ -462,18 +481,30 @@ export function AdminView({ token }: { token: string }) {
       >
         <form className="flex flex-col gap-4" onSubmit={saveWorkflow}>
           <Field label="اسم المسار *" htmlFor="workflow-name">
-            <input id="workflow-name" className="form-input" required value={workflowName} onChange={(e) => setWorkflowName(e.target.value)} />
+            <input
+              id="workflow-name"
+              className="form-input"
+              required
+              value={workflowName}
+              onChange={(e) => setWorkflowName(e.target.value)}
+            />
           </Field>
           <div className="flex items-center justify-between">
             <span className="form-label !mb-0">خطوات التشغيل بالترتيب</span>
-            <button type="button" className="cursor-pointer text-sm font-bold text-blue-600 hover:underline" onClick={() => setDrafts(withNewStep)}>
+            <button
+              type="button"
+              className="cursor-pointer text-sm font-bold text-blue-600 hover:underline"
+              onClick={() => setDrafts(withNewStep)}
+            >
               + إضافة مرحلة جديدة
             </button>
           </div>
           <ol className="flex flex-col gap-3">
             {drafts.map((draft, index) => (
               <li key={index} className="flex items-center gap-3" data-testid="step-draft">
-                <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-blue-100 text-sm font-black text-blue-700">{index + 1}</span>
+                <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-blue-100 text-sm font-black text-blue-700">
+                  {index + 1}
+                </span>
                 <input
                   className="form-input"
                   required

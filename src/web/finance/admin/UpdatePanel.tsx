@@ -33,7 +33,10 @@ export function UpdatePanel({ event }: { event: UpdateProgressEvent }) {
         </div>
       )}
       {rawError !== null && (
-        <pre dir="ltr" className="mt-3 overflow-x-auto rounded-lg bg-slate-900 p-3 text-left font-mono text-xs whitespace-pre-wrap text-rose-300 select-text">
+        <pre
+          dir="ltr"
+          className="mt-3 overflow-x-auto rounded-lg bg-slate-900 p-3 text-left font-mono text-xs whitespace-pre-wrap text-rose-300 select-text"
+        >
           {rawError}
         </pre>
       )}

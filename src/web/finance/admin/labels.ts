@@ -39,10 +39,7 @@ export function usersListRoleLabel(roles: readonly string[] | null | undefined):
  * added as its bare code, so opening and saving a record never changes it
  * behind the user's back.
  */
-export function roleOptions(
-  offered: ReadonlyArray<readonly [string, string]>,
-  current: string,
-): ReadonlyArray<readonly [string, string]> {
+export function roleOptions(offered: ReadonlyArray<readonly [string, string]>, current: string): ReadonlyArray<readonly [string, string]> {
   if (!current || offered.some(([code]) => code === current)) return offered;
   return [...offered, [current, current]];
 }

@@ -28,7 +28,14 @@ const user = (fields: Partial<User>): User => ({
 
 describe('user bodies', () => {
   it('creates with empty e-mail and phone as null and the one chosen role', () => {
-    const body = createUserBody({ ...EMPTY_USER_FORM, username: 'u1', password: 'p', passwordConfirm: 'p', fullName: 'ف', role: 'ACCOUNTANT' });
+    const body = createUserBody({
+      ...EMPTY_USER_FORM,
+      username: 'u1',
+      password: 'p',
+      passwordConfirm: 'p',
+      fullName: 'ف',
+      role: 'ACCOUNTANT',
+    });
     expect(Object.keys(body)).toEqual(['username', 'password', 'fullName', 'email', 'phone', 'roleNames']);
     expect(body).toMatchObject({ email: null, phone: null, roleNames: ['ACCOUNTANT'] });
   });

@@ -59,7 +59,13 @@ describe('FinancesView loading', () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     api.get.mockImplementation(async (path: string) => {
       if (path === '/api/v1/owner-withdrawals') throw failure();
-      return { data: { items: [{ id: 1, reason: 'x', amount_piastres: 100, payment_method: 'CASH', created_at: '' }], actualBalanceEgp: '9.00 جم' }, _isOfflineCache: false };
+      return {
+        data: {
+          items: [{ id: 1, reason: 'x', amount_piastres: 100, payment_method: 'CASH', created_at: '' }],
+          actualBalanceEgp: '9.00 جم',
+        },
+        _isOfflineCache: false,
+      };
     });
     render(<FinancesView token="t" />);
     const shown = await screen.findByTestId('load-failure');
@@ -126,7 +132,13 @@ describe('FinancesView writes', () => {
     await screen.findByText('✓ تم تسجيل إذن الصرف وتحديث الرصيد بنجاح');
     const [path, body] = api.post.mock.calls[0]!;
     expect(path).toBe('/api/v1/expenses');
-    expect(body).toMatchObject({ expenseType: 'VARIABLE', category: 'FUEL', amount: '75.5', paymentMethod: 'INSTAPAY', description: 'بنزين' });
+    expect(body).toMatchObject({
+      expenseType: 'VARIABLE',
+      category: 'FUEL',
+      amount: '75.5',
+      paymentMethod: 'INSTAPAY',
+      description: 'بنزين',
+    });
     expect(body.idempotencyKey).toMatch(/^EXP-\d+-[0-9a-z]{5}$/);
     expect(api.invalidateCache.mock.calls.map(([p]) => p)).toEqual(['/api/v1/expenses', '/api/v1/treasury/actual-balance']);
     expect(api.get).toHaveBeenCalledTimes(8);
@@ -183,7 +195,10 @@ describe('FinancesView writes', () => {
     expect(new Set([keys[0], keys[2], keys[3]]).size).toBe(3); // a changed reason; then after a success
     expect(api.post.mock.calls[0]![1]).toMatchObject({ amount: '500.00', paymentMethod: 'CASH', reason: 'مصاريف البيت' });
     expect(api.post.mock.calls[3]![1]).toMatchObject({ reason: 'مصاريف البيت للشهر' });
-    expect(api.invalidateCache.mock.calls.map(([p]) => p).slice(0, 2)).toEqual(['/api/v1/owner-withdrawals', '/api/v1/treasury/actual-balance']);
+    expect(api.invalidateCache.mock.calls.map(([p]) => p).slice(0, 2)).toEqual([
+      '/api/v1/owner-withdrawals',
+      '/api/v1/treasury/actual-balance',
+    ]);
   });
 
   it('keeps the addition key over a failure and a reopened dialog', async () => {
@@ -235,7 +250,10 @@ describe('FinancesView writes', () => {
     await screen.findByText('✓ تم إيداع المبلغ بالخزينة وتحديث الرصيد الفعلي بنجاح');
     expect(api.post.mock.calls[0]![0]).toBe('/api/v1/treasury/manual-addition');
     expect(api.post.mock.calls[0]![1]).toMatchObject({ amount: '5000', paymentMethod: 'BANK_TRANSFER', reason: 'رأس مال' });
-    expect(api.invalidateCache.mock.calls.map(([p]) => p)).toEqual(['/api/v1/treasury/actual-balance', '/api/v1/treasury/manual-additions']);
+    expect(api.invalidateCache.mock.calls.map(([p]) => p)).toEqual([
+      '/api/v1/treasury/actual-balance',
+      '/api/v1/treasury/manual-additions',
+    ]);
     expect(screen.queryByRole('dialog')).toBeNull();
 
     await user.click(screen.getByText('إضافة مبلغ جديد للخزينة'));

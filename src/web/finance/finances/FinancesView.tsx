@@ -1,6 +1,17 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { apiClient, failureMessage, SubmissionKey, type Envelope } from '../../core/api';
-import { formatDateNumeric, formatPiastres, FormError, LoadFailure, LoadingCard, Modal, Notice, NumericInput, PageHeader, StatusBadge } from '../../core/ui';
+import {
+  formatDateNumeric,
+  formatPiastres,
+  FormError,
+  LoadFailure,
+  LoadingCard,
+  Modal,
+  Notice,
+  NumericInput,
+  PageHeader,
+  StatusBadge,
+} from '../../core/ui';
 import { BusyLabel, EmptyList, Field, TabBar } from '../parts';
 import {
   CATEGORY_CODES,
@@ -164,24 +175,36 @@ export function FinancesView({ token }: { token: string }) {
   function submitExpense(event: FormEvent) {
     event.preventDefault();
     const form = { expenseType, category, amount, paymentMethod, description };
-    void record('expense', (key) => expenseBody(form, key), () => setDescription(''));
+    void record(
+      'expense',
+      (key) => expenseBody(form, key),
+      () => setDescription(''),
+    );
   }
 
   function submitWithdrawal(event: FormEvent) {
     event.preventDefault();
     const form = { amount, paymentMethod, reason: withdrawalReason };
-    void record('withdrawal', (key) => withdrawalBody(form, key), () => setWithdrawalReason(''));
+    void record(
+      'withdrawal',
+      (key) => withdrawalBody(form, key),
+      () => setWithdrawalReason(''),
+    );
   }
 
   function submitAddition(event: FormEvent) {
     event.preventDefault();
     if (additionReason.trim() === '') return;
     const form = { amount: additionAmount, paymentMethod: additionMethod, reason: additionReason };
-    void record('addition', (key) => additionBody(form, key), () => {
-      setAdditionAmount('');
-      setAdditionReason('');
-      setAdditionOpen(false);
-    });
+    void record(
+      'addition',
+      (key) => additionBody(form, key),
+      () => {
+        setAdditionAmount('');
+        setAdditionReason('');
+        setAdditionOpen(false);
+      },
+    );
   }
 
   if (loading && !loadFailure) return <LoadingCard text="جاري تحميل حركات الخزينة، الرصيد الفعلي، والمصروفات..." />;
@@ -190,9 +213,14 @@ export function FinancesView({ token }: { token: string }) {
   const breakdown = balance?.breakdown;
   const reconciliation = balance?.reconciliation;
   const header = (
-    <PageHeader title="الخزينة والحركات المالية" subtitle="متابعة الرصيد النقدي الفعلي، تسجيل المصروفات وسحوبات المالك والإيداعات اليدوية" />
+    <PageHeader
+      title="الخزينة والحركات المالية"
+      subtitle="متابعة الرصيد النقدي الفعلي، تسجيل المصروفات وسحوبات المالك والإيداعات اليدوية"
+    />
   );
-  const failure = loadFailure ? <LoadFailure title={LOAD_FAILED} failure={loadFailure} onRetry={() => void load()} compact={loaded} /> : null;
+  const failure = loadFailure ? (
+    <LoadFailure title={LOAD_FAILED} failure={loadFailure} onRetry={() => void load()} compact={loaded} />
+  ) : null;
 
   // Without one good load there is no balance to show: a 0.00 would be a lie.
   if (!loaded) {
@@ -241,10 +269,25 @@ export function FinancesView({ token }: { token: string }) {
 
         {showDetails && breakdown && (
           <div className="mt-6 grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-4">
-            <BreakdownTile label="إجمالي التحصيلات من الطلبات (+)" value={breakdown.totalCollectionsEgp} caption="المبالغ المقبوضة فعلياً" tone="plus" />
-            <BreakdownTile label="إيداعات الخزينة اليدوية (+)" value={breakdown.totalManualAdditionsEgp} caption="رأس المال والإمداد الخارجي" tone="plus" />
+            <BreakdownTile
+              label="إجمالي التحصيلات من الطلبات (+)"
+              value={breakdown.totalCollectionsEgp}
+              caption="المبالغ المقبوضة فعلياً"
+              tone="plus"
+            />
+            <BreakdownTile
+              label="إيداعات الخزينة اليدوية (+)"
+              value={breakdown.totalManualAdditionsEgp}
+              caption="رأس المال والإمداد الخارجي"
+              tone="plus"
+            />
             <BreakdownTile label="المصروفات التشغيلية (−)" value={breakdown.totalExpensesEgp} caption="إيجار، رواتب، وصيانة" tone="minus" />
-            <BreakdownTile label="مسحوبات المالك الشخصية (−)" value={breakdown.totalOwnerWithdrawalsEgp} caption="مسحوبات شخصية مستبعدة" tone="minus" />
+            <BreakdownTile
+              label="مسحوبات المالك الشخصية (−)"
+              value={breakdown.totalOwnerWithdrawalsEgp}
+              caption="مسحوبات شخصية مستبعدة"
+              tone="minus"
+            />
           </div>
         )}
 

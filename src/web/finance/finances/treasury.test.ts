@@ -28,7 +28,9 @@ describe('request bodies', () => {
       description: 'بنزين',
       idempotencyKey: 'EXP-1-abcde',
     });
-    expect(expenseBody({ expenseType: 'FIXED', category: 'RENT', amount: '1', paymentMethod: 'CASH', description: '' }).description).toBe('مصروف تشغيلي');
+    expect(expenseBody({ expenseType: 'FIXED', category: 'RENT', amount: '1', paymentMethod: 'CASH', description: '' }).description).toBe(
+      'مصروف تشغيلي',
+    );
   });
 
   it('sends a withdrawal and a manual addition in field order with their own fallbacks', () => {
@@ -58,6 +60,10 @@ describe('list texts', () => {
     expect(categoryListLabel('PRINTER_INK')).toBe('PRINTER_INK');
     expect(paymentListLabel('VODAFONE_CASH')).toBe('VODAFONE_CASH');
     expect(paymentListLabel('INSTAPAY')).toBe('إنستا باي (InstaPay)');
-    expect([expenseTypeListLabel('FIXED'), expenseTypeListLabel('VARIABLE'), expenseTypeListLabel('OTHER')]).toEqual(['ثابت', 'متغير', 'متغير']);
+    expect([expenseTypeListLabel('FIXED'), expenseTypeListLabel('VARIABLE'), expenseTypeListLabel('OTHER')]).toEqual([
+      'ثابت',
+      'متغير',
+      'متغير',
+    ]);
   });
 });

@@ -82,10 +82,7 @@ export function expenseBody(form: ExpenseForm, key = idempotencyKey('EXP')) {
   };
 }
 
-export function withdrawalBody(
-  form: { amount: string; paymentMethod: string; reason: string },
-  key = idempotencyKey('WTH'),
-) {
+export function withdrawalBody(form: { amount: string; paymentMethod: string; reason: string }, key = idempotencyKey('WTH')) {
   return {
     amount: form.amount,
     paymentMethod: form.paymentMethod,
@@ -94,10 +91,7 @@ export function withdrawalBody(
   };
 }
 
-export function additionBody(
-  form: { amount: string; paymentMethod: string; reason: string },
-  key = idempotencyKey('ADD'),
-) {
+export function additionBody(form: { amount: string; paymentMethod: string; reason: string }, key = idempotencyKey('ADD')) {
   return {
     amount: form.amount,
     paymentMethod: form.paymentMethod,

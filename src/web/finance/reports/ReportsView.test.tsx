@@ -19,7 +19,11 @@ const ok = (data: unknown): DirectResult => ({ kind: 'ok', status: 200, data, en
 const month = (name: string, profit: string) => ({ monthStr: name, revenueEgp: 'r', cogsEgp: 'c', expensesEgp: 'e', netProfitEgp: profit });
 
 const reports: Record<string, DirectResult> = {
-  '/api/v1/reports/monthly-pnl': ok({ currentMonth: month('ديسمبر', '900.00'), previousMonth: month('نوفمبر', '1000.00'), growthPercent: -10 }),
+  '/api/v1/reports/monthly-pnl': ok({
+    currentMonth: month('ديسمبر', '900.00'),
+    previousMonth: month('نوفمبر', '1000.00'),
+    growthPercent: -10,
+  }),
   '/api/v1/reports/cash-flow': ok({
     byMethod: { cashEgp: '1', vodafoneCashEgp: '2', instaPayEgp: '3', bankTransferEgp: '4' },
     totalCollectedEgp: '10',
@@ -61,7 +65,9 @@ describe('ReportsView', () => {
     await screen.findByText('لا توجد بيانات عملاء في الفترة المختارة');
     const year = new Date().getFullYear();
     const topPaths = request.mock.calls.map(([path]) => path as string).filter((path) => path.startsWith('/api/v1/reports/top-products'));
-    expect(topPaths.at(-1)).toMatch(new RegExp(`^/api/v1/reports/top-products\\?dateFrom=${year}-01-01&dateTo=\\d{4}-\\d{2}-\\d{2}&limit=10$`));
+    expect(topPaths.at(-1)).toMatch(
+      new RegExp(`^/api/v1/reports/top-products\\?dateFrom=${year}-01-01&dateTo=\\d{4}-\\d{2}-\\d{2}&limit=10$`),
+    );
     expect(request).toHaveBeenCalledTimes(10);
   });
 
@@ -99,7 +105,15 @@ describe('ReportsView', () => {
 
     await user.selectOptions(select, '11');
     await user.selectOptions(select, '12');
-    const figures = (n: string) => ok({ orderId: n, orderNumber: `ORD-${n}`, revenueEgp: 'r', materialCostEgp: 'm', externalServiceCostEgp: 'x', grossProfitEgp: `g${n}` });
+    const figures = (n: string) =>
+      ok({
+        orderId: n,
+        orderNumber: `ORD-${n}`,
+        revenueEgp: 'r',
+        materialCostEgp: 'm',
+        externalServiceCostEgp: 'x',
+        grossProfitEgp: `g${n}`,
+      });
     answers['12']!(figures('12'));
     await screen.findByText('g12');
     answers['11']!(figures('11'));

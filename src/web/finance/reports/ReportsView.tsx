@@ -174,7 +174,11 @@ export function ReportsView({ token }: { token: string }) {
           {tab === 'pnl' && pnl && <MonthlyStatement pnl={pnl} />}
           {tab === 'cashflow' && cashFlow && <CashFlow summary={cashFlow} />}
           {tab === 'products' && (
-            <Ranking title="أعلى 10 منتجات وخدمات من حيث المبيعات والإيراد" empty="لا توجد بيانات مبيعات في الفترة المختارة" rows={topProducts.length}>
+            <Ranking
+              title="أعلى 10 منتجات وخدمات من حيث المبيعات والإيراد"
+              empty="لا توجد بيانات مبيعات في الفترة المختارة"
+              rows={topProducts.length}
+            >
               <table className="qimo-table">
                 <thead>
                   <tr>
@@ -200,7 +204,11 @@ export function ReportsView({ token }: { token: string }) {
             </Ranking>
           )}
           {tab === 'customers' && (
-            <Ranking title="أعلى 10 عملاء من حيث إجمالي المبيعات الآجلة والنقدية" empty="لا توجد بيانات عملاء في الفترة المختارة" rows={topCustomers.length}>
+            <Ranking
+              title="أعلى 10 عملاء من حيث إجمالي المبيعات الآجلة والنقدية"
+              empty="لا توجد بيانات عملاء في الفترة المختارة"
+              rows={topCustomers.length}
+            >
               <table className="qimo-table">
                 <thead>
                   <tr>
@@ -372,7 +380,13 @@ function Ranking({ title, empty, rows, children }: { title: string; empty: strin
   return (
     <div className="flex flex-col gap-4">
       <h3 className="text-base font-black text-slate-900">{title}</h3>
-      {rows === 0 ? <EmptyList text={empty} /> : <div className="overflow-x-auto" tabIndex={0} role="region" aria-label={title}>{children}</div>}
+      {rows === 0 ? (
+        <EmptyList text={empty} />
+      ) : (
+        <div className="overflow-x-auto" tabIndex={0} role="region" aria-label={title}>
+          {children}
+        </div>
+      )}
     </div>
   );
 }

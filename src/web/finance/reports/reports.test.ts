@@ -28,7 +28,7 @@ describe('growth texts', () => {
 });
 
 describe('ranking texts', () => {
-  it('shows quantities as units with two decimals and product types by this screen\'s labels', () => {
+  it("shows quantities as units with two decimals and product types by this screen's labels", () => {
     expect(quantityText(2500)).toBe('2.50 وحدة');
     expect(quantityText(1)).toBe('0.00 وحدة');
     expect(quantityText(123456)).toBe('123.46 وحدة');

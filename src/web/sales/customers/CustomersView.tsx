@@ -100,7 +100,13 @@ export function CustomersView({ token }: { token: string }) {
 
   return (
     <div className="space-y-6">
-      <PageHeader title={TEXT.title} subtitle={TEXT.subtitle} actionLabel={TEXT.add} actionIcon={PlusIcon} onAction={() => setDialogOpen(true)} />
+      <PageHeader
+        title={TEXT.title}
+        subtitle={TEXT.subtitle}
+        actionLabel={TEXT.add}
+        actionIcon={PlusIcon}
+        onAction={() => setDialogOpen(true)}
+      />
 
       {offline && <OfflineBanner text={TEXT.offline} />}
 

@@ -19,6 +19,8 @@ export function filterCustomers(customers: readonly Customer[], search: string):
   const lowered = western.toLowerCase();
   return customers.filter(
     (customer) =>
-      toWesternDigits(customer.name ?? '').toLowerCase().includes(lowered) || toWesternDigits(customer.phone ?? '').includes(western),
+      toWesternDigits(customer.name ?? '')
+        .toLowerCase()
+        .includes(lowered) || toWesternDigits(customer.phone ?? '').includes(western),
   );
 }

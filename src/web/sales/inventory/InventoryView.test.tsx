@@ -111,7 +111,15 @@ describe('InventoryView loading', () => {
     expect(cells(row('مسامير تثبيت'))).toEqual(['مسامير تثبيت', 'خامات وألواح', 'قطعة', '0.500 قطعة', '0.25 جم', '0.500', 'منخفض بالمخزن']);
     expect(row('مسامير تثبيت').dataset.lowStock).toBe('true');
     // A code outside the list's table shows as it is; 0.001 over a 0 threshold is not low.
-    expect(cells(row('أكريليك شفاف'))).toEqual(['أكريليك شفاف', 'خامات وألواح', 'SQUARE_METER', '0.001 SQUARE_METER', '0.00 جم', '0.000', 'متوفر بالورشة']);
+    expect(cells(row('أكريليك شفاف'))).toEqual([
+      'أكريليك شفاف',
+      'خامات وألواح',
+      'SQUARE_METER',
+      '0.001 SQUARE_METER',
+      '0.00 جم',
+      '0.000',
+      'متوفر بالورشة',
+    ]);
     expect(screen.queryByText('وضع العمل بدون اتصال — يتم عرض الكتالوج المخزن محلياً بالذاكرة')).toBeNull();
   });
 
@@ -119,7 +127,14 @@ describe('InventoryView loading', () => {
     serveCatalogue(MATERIALS); // materials as a bare array
     await openProductsTab();
     expect(screen.getByRole('heading', { name: 'كتالوج المنتجات والخدمات ومسارات الإنتاج' })).toBeTruthy();
-    expect(cells(row('بانر فليكس'))).toEqual(['بانر فليكس(BANNER)', '⚙ مسار البانر', 'متر مربع', '—', 'نشط بالكتالوج', '✏️ تعديل🚫 تعطيل🗑️ حذف']);
+    expect(cells(row('بانر فليكس'))).toEqual([
+      'بانر فليكس(BANNER)',
+      '⚙ مسار البانر',
+      'متر مربع',
+      '—',
+      'نشط بالكتالوج',
+      '✏️ تعديل🚫 تعطيل🗑️ حذف',
+    ]);
     expect(cells(row('درع أكريليك'))).toEqual(['درع أكريليك', 'بدون مسار مخصص', 'قطعة', '—', 'معطل', '✏️ تعديل✅ تفعيل🗑️ حذف']);
     expect(row('درع أكريليك').className).toContain('opacity-60');
 
@@ -272,7 +287,13 @@ describe('InventoryView products', () => {
     await user.click(within(dialog).getByRole('button', { name: 'حفظ التعديلات' }));
 
     expect(await screen.findAllByText('⚠ الاسم مستخدم')).toHaveLength(2);
-    expect(service.writes()[0]?.body).toEqual({ name: 'درع أكريليك', workflow_id: null, default_unit: 'قطعة', code: '', default_price: '' });
+    expect(service.writes()[0]?.body).toEqual({
+      name: 'درع أكريليك',
+      workflow_id: null,
+      default_unit: 'قطعة',
+      code: '',
+      default_price: '',
+    });
 
     service.on('PATCH /api/v1/products/p2', ok({}));
     await user.click(within(dialog).getByRole('button', { name: 'حفظ التعديلات' }));

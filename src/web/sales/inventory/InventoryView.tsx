@@ -1,16 +1,22 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import type { DirectResult } from '../../core/api';
-import { formatPiastres, formatThousandths, FormError, LoadingCard, Modal, Notice, NumericInput, OfflineBanner, PageHeader, piastresToPounds, PlusIcon, toWesternDigits } from '../../core/ui';
+import {
+  formatPiastres,
+  formatThousandths,
+  FormError,
+  LoadingCard,
+  Modal,
+  Notice,
+  NumericInput,
+  OfflineBanner,
+  PageHeader,
+  piastresToPounds,
+  PlusIcon,
+  toWesternDigits,
+} from '../../core/ui';
 import type { Workflow } from '../production/types';
 import { deleteConfirmation, isActiveProduct, isLowStock, materialCreateBody, switchNotice, type MaterialDraft } from './catalogue';
-import {
-  createMaterial,
-  deleteProduct,
-  dropCachedActiveProducts,
-  loadCatalogue,
-  saveProduct,
-  setProductActive,
-} from './inventoryApi';
+import { createMaterial, deleteProduct, dropCachedActiveProducts, loadCatalogue, saveProduct, setProductActive } from './inventoryApi';
 import { DEFAULT_SALE_UNIT, MATERIAL_UNIT_CHOICES, materialUnitLabel, SALE_UNIT_CHOICES } from './labels';
 import type { Material, Product } from './types';
 
@@ -91,7 +97,14 @@ export function InventoryView({ token }: InventoryViewProps) {
   const [materialError, setMaterialError] = useState('');
 
   const [productOpen, setProductOpen] = useState(false);
-  const [product, setProduct] = useState<ProductDraft>({ editing: null, name: '', workflowId: '', defaultUnit: DEFAULT_SALE_UNIT, code: '', price: '' });
+  const [product, setProduct] = useState<ProductDraft>({
+    editing: null,
+    name: '',
+    workflowId: '',
+    defaultUnit: DEFAULT_SALE_UNIT,
+    code: '',
+    price: '',
+  });
   const [productError, setProductError] = useState('');
 
   const [saving, setSaving] = useState(false);
@@ -241,7 +254,9 @@ export function InventoryView({ token }: InventoryViewProps) {
       <Notice kind="success" message={notice} onDismiss={() => setNotice('')} />
       <Notice kind="error" message={productError && `⚠ ${productError}`} onDismiss={() => setProductError('')} />
 
-      {tab === 'materials' ? <MaterialsTable materials={materials} /> : (
+      {tab === 'materials' ? (
+        <MaterialsTable materials={materials} />
+      ) : (
         <ProductsTable products={products} onEdit={openEditProduct} onSwitch={handleSwitch} onDelete={handleDelete} />
       )}
 
@@ -259,7 +274,12 @@ export function InventoryView({ token }: InventoryViewProps) {
           </Field>
           <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
             <Field label="وحدة القياس *" id="material-unit">
-              <select id="material-unit" className="form-input" value={material.unit} onChange={(e) => updateMaterial('unit', e.target.value)}>
+              <select
+                id="material-unit"
+                className="form-input"
+                value={material.unit}
+                onChange={(e) => updateMaterial('unit', e.target.value)}
+              >
                 {MATERIAL_UNIT_CHOICES.map((unit) => (
                   <option key={unit.code} value={unit.code}>
                     {unit.text}
@@ -268,13 +288,29 @@ export function InventoryView({ token }: InventoryViewProps) {
               </select>
             </Field>
             <Field label="آخر سعر شراء (جم) *" id="material-price">
-              <NumericInput id="material-price" required value={material.price} onChange={(text) => updateMaterial('price', text)} placeholder="250.00" />
+              <NumericInput
+                id="material-price"
+                required
+                value={material.price}
+                onChange={(text) => updateMaterial('price', text)}
+                placeholder="250.00"
+              />
             </Field>
             <Field label="الكمية المستلمة الأولية" id="material-quantity" hint="ستُضاف فوراً لرصيد المخزون">
-              <NumericInput id="material-quantity" value={material.initialQuantity} onChange={(text) => updateMaterial('initialQuantity', text)} placeholder="0" />
+              <NumericInput
+                id="material-quantity"
+                value={material.initialQuantity}
+                onChange={(text) => updateMaterial('initialQuantity', text)}
+                placeholder="0"
+              />
             </Field>
             <Field label="حد التنبيه (حد الطلب)" id="material-threshold">
-              <NumericInput id="material-threshold" value={material.threshold} onChange={(text) => updateMaterial('threshold', text)} placeholder="0" />
+              <NumericInput
+                id="material-threshold"
+                value={material.threshold}
+                onChange={(text) => updateMaterial('threshold', text)}
+                placeholder="0"
+              />
             </Field>
           </div>
           <Field label="اسم المورد (اختياري)" id="material-supplier">
@@ -419,7 +455,11 @@ function MaterialsTable({ materials }: { materials: Material[] }) {
                 <td className="font-bold text-emerald-600">{formatPiastres(item.latest_purchase_price_piastres)}</td>
                 <td className="font-mono">{formatThousandths(item.minimum_stock_threshold_scaled)}</td>
                 <td>
-                  {low ? <span className="badge badge-warning">منخفض بالمخزن</span> : <span className="badge badge-success">متوفر بالورشة</span>}
+                  {low ? (
+                    <span className="badge badge-warning">منخفض بالمخزن</span>
+                  ) : (
+                    <span className="badge badge-success">متوفر بالورشة</span>
+                  )}
                 </td>
               </tr>
             );
@@ -460,7 +500,9 @@ function ProductsTable({ products, onEdit, onSwitch, onDelete }: ProductsTablePr
                 <td className="font-bold">
                   {item.name}
                   {item.code && (
-                    <span className="mr-2 inline-block whitespace-nowrap rounded bg-slate-100 px-1.5 py-0.5 font-mono text-xs font-normal text-slate-700">({item.code})</span>
+                    <span className="mr-2 inline-block whitespace-nowrap rounded bg-slate-100 px-1.5 py-0.5 font-mono text-xs font-normal text-slate-700">
+                      ({item.code})
+                    </span>
                   )}
                 </td>
                 <td>
@@ -473,8 +515,12 @@ function ProductsTable({ products, onEdit, onSwitch, onDelete }: ProductsTablePr
                   )}
                 </td>
                 <td>{item.default_unit || DEFAULT_SALE_UNIT}</td>
-                <td className="whitespace-nowrap">{typeof item.default_price_piastres === 'number' ? formatPiastres(item.default_price_piastres) : '—'}</td>
-                <td>{active ? <span className="badge badge-success">نشط بالكتالوج</span> : <span className="badge badge-danger">معطل</span>}</td>
+                <td className="whitespace-nowrap">
+                  {typeof item.default_price_piastres === 'number' ? formatPiastres(item.default_price_piastres) : '—'}
+                </td>
+                <td>
+                  {active ? <span className="badge badge-success">نشط بالكتالوج</span> : <span className="badge badge-danger">معطل</span>}
+                </td>
                 <td>
                   <div className="flex flex-wrap items-center justify-center gap-2">
                     <ActionButton tone="slate" onClick={() => onEdit(item)} label="✏️ تعديل" />
@@ -504,7 +550,11 @@ const ACTION_TONES = {
 
 function ActionButton({ tone, onClick, label }: { tone: keyof typeof ACTION_TONES; onClick: () => void; label: string }) {
   return (
-    <button type="button" onClick={onClick} className={`cursor-pointer whitespace-nowrap rounded-lg border px-2.5 py-1 text-xs font-bold ${ACTION_TONES[tone]}`}>
+    <button
+      type="button"
+      onClick={onClick}
+      className={`cursor-pointer whitespace-nowrap rounded-lg border px-2.5 py-1 text-xs font-bold ${ACTION_TONES[tone]}`}
+    >
       {label}
     </button>
   );

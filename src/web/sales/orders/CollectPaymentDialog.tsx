@@ -94,7 +94,12 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
             <label className="form-label" htmlFor={`${ids}-method`}>
               {TEXT.method}
             </label>
-            <select id={`${ids}-method`} className="form-input" value={method} onChange={(event) => setMethod(event.target.value as PaymentMethod)}>
+            <select
+              id={`${ids}-method`}
+              className="form-input"
+              value={method}
+              onChange={(event) => setMethod(event.target.value as PaymentMethod)}
+            >
               {COLLECT_METHODS.map((code) => (
                 <option key={code} value={code}>
                   {METHOD_LABELS.get(code) ?? code}

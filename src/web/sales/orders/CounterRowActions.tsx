@@ -14,7 +14,8 @@ interface CounterRowActionsProps {
   onReceipt: (order: Order) => void;
 }
 
-const BUTTON = 'cursor-pointer rounded-lg border px-2.5 py-1.5 whitespace-nowrap text-xs font-bold disabled:cursor-not-allowed disabled:opacity-60';
+const BUTTON =
+  'cursor-pointer rounded-lg border px-2.5 py-1.5 whitespace-nowrap text-xs font-bold disabled:cursor-not-allowed disabled:opacity-60';
 
 /** The counter's row actions: collect while money remains, deliver when ready, print the receipt. */
 export function CounterRowActions({ order, unsupported, delivering, onCollect, onDeliver, onReceipt }: CounterRowActionsProps) {

@@ -33,8 +33,8 @@ export function CancelOrderDialog({ open, orderNumber, reason, error, onReasonCh
     <Modal open={open} title={`إلغاء الطلب (${orderNumber})`} onClose={onClose} size="md">
       <form onSubmit={handleSubmit} className="space-y-4">
         <p className="text-sm leading-7 text-slate-600">
-          سيتم تغيير حالة الطلب إلى <strong className="text-rose-600">"ملغي"</strong> واستبعاده من إجمالي الأرباح والإيرادات، مع الاحتفاظ به في سجل
-          الحركة للمراجعة.
+          سيتم تغيير حالة الطلب إلى <strong className="text-rose-600">"ملغي"</strong> واستبعاده من إجمالي الأرباح والإيرادات، مع الاحتفاظ به
+          في سجل الحركة للمراجعة.
         </p>
         <label className="block">
           <span className="form-label">سبب الإلغاء (إجباري) *</span>

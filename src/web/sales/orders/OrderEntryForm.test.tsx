@@ -92,7 +92,14 @@ describe('the order request', () => {
       paymentMethod: 'DEFERRED',
       items: [
         { ...defaultItem, widthCm: null },
-        { productType: 'STICKER', itemDescription: SAMPLE.itemDescription, widthCm: null, heightCm: null, unitPrice: '12,5', quantity: 'ثلاثة' },
+        {
+          productType: 'STICKER',
+          itemDescription: SAMPLE.itemDescription,
+          widthCm: null,
+          heightCm: null,
+          unitPrice: '12,5',
+          quantity: 'ثلاثة',
+        },
       ],
       idempotencyKey: expect.stringMatching(/^IDEM-ORD-\d+-[0-9a-z]{5}$/),
     });
@@ -102,7 +109,12 @@ describe('the order request', () => {
   it('offers the catalogue and sends a product without code by its id', async () => {
     const service = fakeService({ [ORDERS]: ok({}) });
     const user = userEvent.setup({ delay: null });
-    renderForm({ products: [{ id: 'p-1', name: 'كروت شخصية', code: 'CARDS' }, { id: 'p-2', name: 'دروع تكريم' }] });
+    renderForm({
+      products: [
+        { id: 'p-1', name: 'كروت شخصية', code: 'CARDS' },
+        { id: 'p-2', name: 'دروع تكريم' },
+      ],
+    });
 
     const type = form().getByLabelText<HTMLSelectElement>('نوع الخدمة / المنتج');
     // The line still carries its first type, shown as its own entry until another is picked.
@@ -309,7 +321,10 @@ describe('queueing when the service is out of reach', () => {
 describe('the form lifecycle', () => {
   it('ignores a second submit while saving, and keeps entries after "✕" but not after "إلغاء"', async () => {
     let release: (reply: FakeAnswer) => void = () => {};
-    const service = fakeService({ [CUSTOMERS]: { hold: new Promise<FakeAnswer>((resolve) => (release = resolve)) }, [ORDERS]: refused(400, 'مرفوض') });
+    const service = fakeService({
+      [CUSTOMERS]: { hold: new Promise<FakeAnswer>((resolve) => (release = resolve)) },
+      [ORDERS]: refused(400, 'مرفوض'),
+    });
     const user = userEvent.setup({ delay: null });
     const { onClose, reopen } = renderForm();
     await typeNewCustomer(user, 'هالة', '0155');
@@ -340,7 +355,15 @@ describe('the form lifecycle', () => {
   });
 
   it('offers the seven built-in kinds when the catalogue is empty', () => {
-    expect(typeChoices([], 'BANNER').map((c) => c.value)).toEqual(['BANNER', 'LASER', 'WEDDING_HANDMADE', 'STICKER', 'VINYL', 'TSHIRT', 'MUG']);
+    expect(typeChoices([], 'BANNER').map((c) => c.value)).toEqual([
+      'BANNER',
+      'LASER',
+      'WEDDING_HANDMADE',
+      'STICKER',
+      'VINYL',
+      'TSHIRT',
+      'MUG',
+    ]);
     expect(typeChoices([{ id: 'p', name: 'منتج', code: 'X' }], 'OLD')[0]).toEqual({ value: 'OLD', label: 'OLD' });
   });
 });

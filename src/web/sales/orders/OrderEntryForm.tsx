@@ -244,7 +244,11 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
           </select>
         </section>
 
-        <DepositField id={`${ids}-deposit`} value={entry.paidAmount ?? ''} onChange={(paidAmount) => setEntry((current) => ({ ...current, paidAmount }))} />
+        <DepositField
+          id={`${ids}-deposit`}
+          value={entry.paidAmount ?? ''}
+          onChange={(paidAmount) => setEntry((current) => ({ ...current, paidAmount }))}
+        />
 
         {/* The estimate, a refusal and the buttons stay in view however long the order grows. */}
         <div className="sticky -bottom-5 z-10 -mx-6 -mb-5 space-y-3 border-t border-slate-100 bg-white px-6 pt-3 pb-5">
@@ -259,7 +263,10 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
             <button type="submit" className="btn-primary" disabled={saving || closing}>
               {saving ? (
                 <>
-                  <span className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" aria-hidden="true" />
+                  <span
+                    className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white"
+                    aria-hidden="true"
+                  />
                   {TEXT.saving}
                 </>
               ) : (
@@ -287,7 +294,12 @@ function OrderLineBox({ idPrefix, line, products, onChange }: OrderLineBoxProps)
         <label className="form-label" htmlFor={`${idPrefix}-type`}>
           {TEXT.type}
         </label>
-        <select id={`${idPrefix}-type`} className="form-input" value={line.productType} onChange={(event) => onChange({ productType: event.target.value })}>
+        <select
+          id={`${idPrefix}-type`}
+          className="form-input"
+          value={line.productType}
+          onChange={(event) => onChange({ productType: event.target.value })}
+        >
           {typeChoices(products, line.productType).map((choice) => (
             <option key={choice.value} value={choice.value}>
               {choice.label}
@@ -309,10 +321,34 @@ function OrderLineBox({ idPrefix, line, products, onChange }: OrderLineBoxProps)
           onChange={(event) => onChange({ itemDescription: event.target.value })}
         />
       </div>
-      <SizeField id={`${idPrefix}-width`} label={TEXT.width} placeholder={TEXT.widthPlaceholder} value={line.widthCm} onChange={(widthCm) => onChange({ widthCm })} />
-      <SizeField id={`${idPrefix}-height`} label={TEXT.height} placeholder={TEXT.heightPlaceholder} value={line.heightCm} onChange={(heightCm) => onChange({ heightCm })} />
-      <TextField id={`${idPrefix}-price`} label={TEXT.unitPrice} placeholder={TEXT.unitPricePlaceholder} value={line.unitPrice} onChange={(unitPrice) => onChange({ unitPrice })} />
-      <TextField id={`${idPrefix}-quantity`} label={TEXT.quantity} placeholder={TEXT.quantityPlaceholder} value={line.quantity} onChange={(quantity) => onChange({ quantity })} />
+      <SizeField
+        id={`${idPrefix}-width`}
+        label={TEXT.width}
+        placeholder={TEXT.widthPlaceholder}
+        value={line.widthCm}
+        onChange={(widthCm) => onChange({ widthCm })}
+      />
+      <SizeField
+        id={`${idPrefix}-height`}
+        label={TEXT.height}
+        placeholder={TEXT.heightPlaceholder}
+        value={line.heightCm}
+        onChange={(heightCm) => onChange({ heightCm })}
+      />
+      <TextField
+        id={`${idPrefix}-price`}
+        label={TEXT.unitPrice}
+        placeholder={TEXT.unitPricePlaceholder}
+        value={line.unitPrice}
+        onChange={(unitPrice) => onChange({ unitPrice })}
+      />
+      <TextField
+        id={`${idPrefix}-quantity`}
+        label={TEXT.quantity}
+        placeholder={TEXT.quantityPlaceholder}
+        value={line.quantity}
+        onChange={(quantity) => onChange({ quantity })}
+      />
     </fieldset>
   );
 }
@@ -359,7 +395,17 @@ function TextField({ id, label, placeholder, value, onChange }: TextFieldProps) 
  * The size as typed ("12." or "٣٠" included) while the field has focus; the
  * form keeps the number, so the text would otherwise lose a trailing point.
  */
-function SizeInput({ id, placeholder, value, onChange }: { id: string; placeholder: string; value: number | null; onChange: (value: number | null) => void }) {
+function SizeInput({
+  id,
+  placeholder,
+  value,
+  onChange,
+}: {
+  id: string;
+  placeholder: string;
+  value: number | null;
+  onChange: (value: number | null) => void;
+}) {
   const [text, setText] = useState(() => centimetresText(value));
   const shown = parseCentimetres(text) === value || (text === '' && !value) ? text : centimetresText(value);
   return (

@@ -22,7 +22,10 @@ export function knownCustomerText(customer: Customer): string {
 export function EstimatedTotal({ items }: { items: readonly OrderItemRequest[] }) {
   const { piastres, incomplete } = estimateLines(items);
   return (
-    <div className="flex flex-wrap items-baseline justify-between gap-2 rounded-xl border border-blue-100 bg-blue-50/60 px-4 py-3" data-testid="order-estimate">
+    <div
+      className="flex flex-wrap items-baseline justify-between gap-2 rounded-xl border border-blue-100 bg-blue-50/60 px-4 py-3"
+      data-testid="order-estimate"
+    >
       <div>
         <p className="text-sm font-black text-slate-800">{PARTS_TEXT.estimate}</p>
         <p className="text-xs text-slate-600">{PARTS_TEXT.estimateNote}</p>
@@ -37,7 +40,10 @@ export function EstimatedTotal({ items }: { items: readonly OrderItemRequest[] }
 
 export function KnownCustomerOffer({ customer, onUse }: { customer: Customer; onUse: () => void }) {
   return (
-    <div className="flex flex-wrap items-center justify-between gap-2 rounded-lg border border-amber-300 bg-amber-50 px-3 py-2 text-sm font-bold text-amber-900 sm:col-span-2" role="status">
+    <div
+      className="flex flex-wrap items-center justify-between gap-2 rounded-lg border border-amber-300 bg-amber-50 px-3 py-2 text-sm font-bold text-amber-900 sm:col-span-2"
+      role="status"
+    >
       <span>{knownCustomerText(customer)}</span>
       <button type="button" className="btn-secondary !py-1 text-xs" onClick={onUse}>
         {PARTS_TEXT.useCustomer}

@@ -68,7 +68,9 @@ describe('OrdersView table', () => {
     expect(first.getByText('0.01 جم')).toBeTruthy();
     expect(first.getByText('0.00 جم')).toBeTruthy();
     expect(first.getByText('مدفوع بالكامل')).toBeTruthy();
-    expect(first.getByText(new Date('2026-08-30T09:15:00.000Z').toLocaleDateString('ar-EG', { day: 'numeric', month: 'long', year: 'numeric' }))).toBeTruthy();
+    expect(
+      first.getByText(new Date('2026-08-30T09:15:00.000Z').toLocaleDateString('ar-EG', { day: 'numeric', month: 'long', year: 'numeric' })),
+    ).toBeTruthy();
     expect(first.getByRole('button', { name: '🚫 إلغاء' })).toBeTruthy();
 
     const cancelled = rowOf('ORD-2026-12-0002');
@@ -223,7 +225,12 @@ describe('deleting an order', () => {
   });
 
   it.each<[string, string, FakeAnswer, string]>([
-    ['the word with blanks around it, answer with a message', ' حذف ', ok({ message: 'تم حذف الطلب ORD-2026-12-0002' }), '✓ تم حذف الطلب ORD-2026-12-0002'],
+    [
+      'the word with blanks around it, answer with a message',
+      ' حذف ',
+      ok({ message: 'تم حذف الطلب ORD-2026-12-0002' }),
+      '✓ تم حذف الطلب ORD-2026-12-0002',
+    ],
     ['the bare word, answer without a message', 'حذف', ok(null), '✓ تم حذف الطلب نهائيًا'],
   ])('deletes after %s', async (_case, word, reply, notice) => {
     const service = serveLists();

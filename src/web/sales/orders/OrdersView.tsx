@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { apiClient, directRequest, type DirectResult } from '../../core/api';
 import { can, type SignedInUser } from '../../core/auth';
 import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
@@ -223,7 +223,9 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
 
   // Stable for the memoised rows: they redraw when the offered actions change, not on every keystroke.
   const deliverLatest = useRef(deliver);
-  deliverLatest.current = deliver;
+  useLayoutEffect(() => {
+    deliverLatest.current = deliver;
+  });
   const counterActions = useCallback(
     (order: Order) => (
       <CounterRowActions
@@ -253,7 +255,13 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
 
   return (
     <div className="space-y-6">
-      <PageHeader title={TEXT.title} subtitle={TEXT.subtitle} actionLabel={TEXT.newOrder} actionIcon={PlusIcon} onAction={() => setEntryOpen(true)} />
+      <PageHeader
+        title={TEXT.title}
+        subtitle={TEXT.subtitle}
+        actionLabel={TEXT.newOrder}
+        actionIcon={PlusIcon}
+        onAction={() => setEntryOpen(true)}
+      />
 
       {offline && <OfflineBanner text={TEXT.offline} />}
 
@@ -267,7 +275,9 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
       )}
       <Notice kind="error" message={failureNotice} onDismiss={() => setFailureNotice('')} />
 
-      {loadFailure !== null && <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={() => void loadAll()} compact={loaded} />}
+      {loadFailure !== null && (
+        <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={() => void loadAll()} compact={loaded} />
+      )}
 
       {(loading || loaded) && (
         <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الطلبات">
@@ -392,53 +402,53 @@ interface OrderTableRowProps {
 // A row draws again only when its order or the actions change, so a keystroke
 // in the search box redraws the rows it adds, not every row still shown.
 const OrderTableRow = memo(function OrderTableRow({ order, onCancel, onDelete, counterActions }: OrderTableRowProps) {
-    const cancelled = order.status === 'CANCELLED';
-    return (
-      <tr key={order.id} className={cancelled ? 'bg-red-50/60 opacity-75' : undefined} data-status={order.status}>
-        <td className="font-mono text-[0.8125rem] font-bold whitespace-nowrap text-blue-600">
-          <span dir="ltr">{order.order_number}</span>
-        </td>
-        <td className="font-semibold">{order.customer_name}</td>
-        <td>
-          <span dir="ltr" className="font-mono text-[0.8125rem] whitespace-nowrap">
-            {order.customer_phone}
-          </span>
-        </td>
-        <td className="font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
-        <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
-        <td className="font-bold whitespace-nowrap text-red-600">{formatPiastres(order.remaining_amount_piastres)}</td>
-        <td>
-          <div className="flex flex-col items-start gap-1">
-            <StatusBadge status={order.status} />
-            {!cancelled && <StatusBadge status={order.payment_status} />}
-          </div>
-        </td>
-        <td>{formatDateLong(order.created_at)}</td>
-        <td>
-          <div className="flex flex-wrap gap-2">
-            {counterActions?.(order)}
-            {!cancelled && (
-              <button
-                type="button"
-                title={TEXT.cancelTip}
-                className="cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-amber-700 hover:bg-amber-100"
-                onClick={() => onCancel(order)}
-              >
-                {TEXT.cancelAction}
-              </button>
-            )}
-            {onDelete && (
-              <button
-                type="button"
-                title={TEXT.deleteTip}
-                className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
-                onClick={() => onDelete(order)}
-              >
-                {TEXT.deleteAction}
-              </button>
-            )}
-          </div>
-        </td>
-      </tr>
-    );
+  const cancelled = order.status === 'CANCELLED';
+  return (
+    <tr key={order.id} className={cancelled ? 'bg-red-50/60 opacity-75' : undefined} data-status={order.status}>
+      <td className="font-mono text-[0.8125rem] font-bold whitespace-nowrap text-blue-600">
+        <span dir="ltr">{order.order_number}</span>
+      </td>
+      <td className="font-semibold">{order.customer_name}</td>
+      <td>
+        <span dir="ltr" className="font-mono text-[0.8125rem] whitespace-nowrap">
+          {order.customer_phone}
+        </span>
+      </td>
+      <td className="font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
+      <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
+      <td className="font-bold whitespace-nowrap text-red-600">{formatPiastres(order.remaining_amount_piastres)}</td>
+      <td>
+        <div className="flex flex-col items-start gap-1">
+          <StatusBadge status={order.status} />
+          {!cancelled && <StatusBadge status={order.payment_status} />}
+        </div>
+      </td>
+      <td>{formatDateLong(order.created_at)}</td>
+      <td>
+        <div className="flex flex-wrap gap-2">
+          {counterActions?.(order)}
+          {!cancelled && (
+            <button
+              type="button"
+              title={TEXT.cancelTip}
+              className="cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-amber-700 hover:bg-amber-100"
+              onClick={() => onCancel(order)}
+            >
+              {TEXT.cancelAction}
+            </button>
+          )}
+          {onDelete && (
+            <button
+              type="button"
+              title={TEXT.deleteTip}
+              className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
+              onClick={() => onDelete(order)}
+            >
+              {TEXT.deleteAction}
+            </button>
+          )}
+        </div>
+      </td>
+    </tr>
+  );
 });

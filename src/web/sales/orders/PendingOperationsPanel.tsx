@@ -95,13 +95,20 @@ export function PendingOperationsPanel({ token, onClose }: PendingOperationsPane
           </div>
 
           {notice && (
-            <p className="rounded-lg border border-emerald-200 bg-emerald-50 px-3 py-2 text-sm font-semibold text-emerald-800" role="status">
+            <p
+              className="rounded-lg border border-emerald-200 bg-emerald-50 px-3 py-2 text-sm font-semibold text-emerald-800"
+              role="status"
+            >
               {notice}
             </p>
           )}
 
           {confirming && (
-            <div className="space-y-3 rounded-xl border border-red-200 bg-red-50 p-4" role="alertdialog" aria-label={PENDING_TEXT.confirmTitle}>
+            <div
+              className="space-y-3 rounded-xl border border-red-200 bg-red-50 p-4"
+              role="alertdialog"
+              aria-label={PENDING_TEXT.confirmTitle}
+            >
               <p className="text-sm font-black text-red-800">{PENDING_TEXT.confirmTitle}</p>
               <p className="text-sm text-red-900">
                 {`هل تريد حذف العملية المعلقة: ${orderTitle(confirming)}؟ `}
@@ -174,11 +181,17 @@ function PendingRow({ row, onEdit, onDiscard }: { row: QueuedOrderRow; onEdit: (
             {formatDateTime(row.queuedAt)}
           </p>
         </div>
-        <span className={`badge ${row.refused ? 'badge-danger' : 'badge-warning'}`}>{row.refused ? PENDING_TEXT.refused : PENDING_TEXT.waiting}</span>
+        <span className={`badge ${row.refused ? 'badge-danger' : 'badge-warning'}`}>
+          {row.refused ? PENDING_TEXT.refused : PENDING_TEXT.waiting}
+        </span>
       </div>
       {(row.message || row.lastPushAt) && (
         <div className="mt-2 text-xs text-rose-800">
-          {row.message && <p className="text-sm font-bold" data-testid="service-message">{row.message}</p>}
+          {row.message && (
+            <p className="text-sm font-bold" data-testid="service-message">
+              {row.message}
+            </p>
+          )}
           {row.lastPushAt && (
             <p className="text-slate-500">
               {PENDING_TEXT.lastTry}

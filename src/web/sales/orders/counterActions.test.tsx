@@ -96,7 +96,11 @@ describe('the counter on the orders screen', () => {
     await user.click(within(dialog).getByRole('button', { name: 'تأكيد التحصيل' }));
     await screen.findByText('✓ تم تحصيل 60.00 جم على الطلب ORD-2026-12-0001');
     const [first, second] = service.to(path);
-    expect(first?.body).toEqual({ amount: '60.00', paymentMethod: 'INSTAPAY', idempotencyKey: expect.stringMatching(/^PAY-\d+-[0-9a-z]{5}$/) });
+    expect(first?.body).toEqual({
+      amount: '60.00',
+      paymentMethod: 'INSTAPAY',
+      idempotencyKey: expect.stringMatching(/^PAY-\d+-[0-9a-z]{5}$/),
+    });
     expect(second?.body).toEqual(first?.body);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
@@ -129,9 +133,19 @@ describe('the counter on the orders screen', () => {
     await screen.findByRole('table');
     const user = userEvent.setup({ delay: null });
     await user.click(rowOf('ORD-2026-12-0002').getByRole('button', { name: 'تسليم' }));
-    await waitFor(() => expect(rowOf('ORD-2026-12-0002').getByRole('button', { name: 'هذه الخدمة لا تدعم هذه العملية بعد' })).toHaveProperty('disabled', true));
+    await waitFor(() =>
+      expect(rowOf('ORD-2026-12-0002').getByRole('button', { name: 'هذه الخدمة لا تدعم هذه العملية بعد' })).toHaveProperty(
+        'disabled',
+        true,
+      ),
+    );
     await user.click(rowOf('ORD-2026-12-0001').getByRole('button', { name: 'تحصيل' }));
     await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'تأكيد التحصيل' }));
-    await waitFor(() => expect(rowOf('ORD-2026-12-0001').getByRole('button', { name: 'هذه الخدمة لا تدعم هذه العملية بعد' })).toHaveProperty('disabled', true));
+    await waitFor(() =>
+      expect(rowOf('ORD-2026-12-0001').getByRole('button', { name: 'هذه الخدمة لا تدعم هذه العملية بعد' })).toHaveProperty(
+        'disabled',
+        true,
+      ),
+    );
   });
 });

@@ -132,9 +132,7 @@ export function typeChoices(products: readonly CatalogueProduct[], current: stri
  * its id, for its receipt (absent when the answer named none).
  */
 export type SaveOutcome =
-  | { kind: 'saved'; orderNumber: string | null; orderId?: string }
-  | { kind: 'queued' }
-  | { kind: 'error'; message: string };
+  { kind: 'saved'; orderNumber: string | null; orderId?: string } | { kind: 'queued' } | { kind: 'error'; message: string };
 
 function wantsConnection(answer: DirectResult): boolean {
   return answer.kind === 'unreachable' || answer.kind === 'not-json';

@@ -33,7 +33,15 @@ describe('a queued order as the panel shows it', () => {
 
   it('tells a refusal from a wait and fills the entry form from the payload', () => {
     const payload = { customerId: '', customer: { name: 'سارة', phone: '010' }, paymentMethod: 'INSTAPAY', items: [line('150,00', '1')] };
-    const operation = { operationId: 'op', entityType: 'orders', entityId: null, action: 'INSERT', idempotencyKey: 'k', payload, clientTimestamp: '2026-08-30T09:15:00.000Z' };
+    const operation = {
+      operationId: 'op',
+      entityType: 'orders',
+      entityId: null,
+      action: 'INSERT',
+      idempotencyKey: 'k',
+      payload,
+      clientTimestamp: '2026-08-30T09:15:00.000Z',
+    };
     expect(rowOf({ operation, lastPush: null }, [])).toMatchObject({ refused: false, message: null, isOrder: true, customerName: 'سارة' });
     expect(rowOf({ operation, lastPush: { state: 'REJECTED', message: 'سعر غير صالح', at: 't' } }, [])).toMatchObject({
       refused: true,
@@ -47,6 +55,10 @@ describe('a queued order as the panel shows it', () => {
       paymentMethod: 'INSTAPAY',
       items: [line('150,00', '1')],
     });
-    expect(entryFromPayload({ customerId: 7, paymentMethod: 'BITCOIN' })).toMatchObject({ customerId: '7', paymentMethod: 'CASH', items: [] });
+    expect(entryFromPayload({ customerId: 7, paymentMethod: 'BITCOIN' })).toMatchObject({
+      customerId: '7',
+      paymentMethod: 'CASH',
+      items: [],
+    });
   });
 });

@@ -30,7 +30,15 @@ export function useHideFinished(): [boolean, (hide: boolean) => void] {
   return [hide, change];
 }
 
-export function FinishedToggle({ checked, onChange, hiddenCount }: { checked: boolean; onChange: (hide: boolean) => void; hiddenCount: number }) {
+export function FinishedToggle({
+  checked,
+  onChange,
+  hiddenCount,
+}: {
+  checked: boolean;
+  onChange: (hide: boolean) => void;
+  hiddenCount: number;
+}) {
   return (
     <label className="flex cursor-pointer items-center gap-2 rounded-lg border border-slate-200 bg-slate-50 px-3 py-2 text-sm font-bold text-slate-700">
       <input type="checkbox" className="h-4 w-4 accent-blue-600" checked={checked} onChange={(event) => onChange(event.target.checked)} />

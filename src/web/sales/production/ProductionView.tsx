@@ -88,7 +88,10 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
         window.alert(TEXT.transitionFailed + (result.message ?? ''));
       } else {
         // The card stays as it was; the notice says the step was not recorded.
-        console.error('[ProductionView] Step transition failed:', result.kind === 'unreachable' ? result.error : `HTTP ${result.status}, answer is not JSON`);
+        console.error(
+          '[ProductionView] Step transition failed:',
+          result.kind === 'unreachable' ? result.error : `HTTP ${result.status}, answer is not JSON`,
+        );
         setBoardNotice(failureMessage(result, { unreachable: TEXT.finishUnreachable }));
       }
     } finally {
@@ -239,7 +242,10 @@ function JobCardView({ card, finishing, onFinish, onCancel }: JobCardViewProps) 
   const steps = Array.isArray(card.steps) ? card.steps : [];
   const badge = cardBadge(card.productName, card.productType);
   return (
-    <article className="erp-card erp-card-hover flex flex-col gap-3 border-r-4 !border-r-blue-600 p-5 [content-visibility:auto] [contain-intrinsic-size:auto_22rem]" data-testid="job-card">
+    <article
+      className="erp-card erp-card-hover flex flex-col gap-3 border-r-4 !border-r-blue-600 p-5 [content-visibility:auto] [contain-intrinsic-size:auto_22rem]"
+      data-testid="job-card"
+    >
       <div className="flex items-start justify-between gap-2">
         <div className="flex min-w-0 flex-1 flex-wrap items-center gap-2">
           <span className="font-mono text-sm font-black text-blue-700" dir="ltr">

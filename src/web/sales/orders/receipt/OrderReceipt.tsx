@@ -1,7 +1,15 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { apiClient, failureMessage } from '../../../core/api';
-import { RECEIPT_LAYOUTS, SHOP_NAME, pixelsToMillimetres, receiptOf, type OrderDetail, type Receipt, type ReceiptLayout } from './receiptModel';
+import {
+  RECEIPT_LAYOUTS,
+  SHOP_NAME,
+  pixelsToMillimetres,
+  receiptOf,
+  type OrderDetail,
+  type Receipt,
+  type ReceiptLayout,
+} from './receiptModel';
 import './receipt.css';
 
 const TEXT = {
@@ -88,7 +96,12 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
   if (!orderId) return null;
 
   return createPortal(
-    <div className="qimo-receipt-root fixed inset-0 z-50 overflow-auto bg-slate-900/60 p-4" role="dialog" aria-modal="true" aria-label={TEXT.title}>
+    <div
+      className="qimo-receipt-root fixed inset-0 z-50 overflow-auto bg-slate-900/60 p-4"
+      role="dialog"
+      aria-modal="true"
+      aria-label={TEXT.title}
+    >
       <style>{pageRule}</style>
       <div className="qimo-receipt-toolbar mx-auto mb-4 flex max-w-3xl flex-wrap items-center justify-between gap-3 rounded-xl bg-white p-3 shadow-lg">
         <div className="flex items-center gap-2" role="radiogroup" aria-label={TEXT.layout}>
