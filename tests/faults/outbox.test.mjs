@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, Backend, WEB_DIR, launchBrowser, makeTempDir, readOutbox, signIn } from '../e2e/harness.mjs';
+import { ADMIN_USERNAME, Backend, WEB_DIR, fillOrderLine, launchBrowser, makeTempDir, readOutbox, signIn } from '../e2e/harness.mjs';
 import { FaultProxy } from './faultProxy.mjs';
 
 const SEED = Number(process.env.QIMO_FAULTS_SEED ?? 20261215) >>> 0;
@@ -326,6 +326,7 @@ describe(`queued orders under faults (seed ${SEED})`, () => {
     const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
     await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill(name);
     await form.getByPlaceholder('رقم الهاتف *').fill(`0122${String(trial).padStart(7, '0')}`);
+    await fillOrderLine(form);
     await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
     await form.getByText(QUEUED_TEXT).waitFor({ timeout: 15_000 });
     figures.queued += 1;
