@@ -1,0 +1,130 @@
+import type { FormEvent } from 'react';
+import { formatDateNumeric, formatPiastres, FormError, NumericInput } from '../../core/ui';
+import { BusyLabel, EmptyList, Field } from '../parts';
+import {
+  CATEGORY_CODES,
+  CATEGORY_FORM_LABELS,
+  categoryListLabel,
+  EXPENSE_TYPE_OPTIONS,
+  expenseTypeListLabel,
+  paymentListLabel,
+} from './labels';
+import { MethodSelect } from './MethodSelect';
+import type { Expense } from './treasury';
+
+export interface ExpenseFields {
+  expenseType: string;
+  category: string;
+  description: string;
+}
+
+export interface ExpensesTabProps {
+  rows: Expense[];
+  fields: ExpenseFields;
+  onFields: (change: Partial<ExpenseFields>) => void;
+  /** Shared with the withdrawal form. */
+  amount: string;
+  onAmount: (amount: string) => void;
+  /** Shared with the withdrawal form. */
+  paymentMethod: string;
+  onPaymentMethod: (method: string) => void;
+  saving: boolean;
+  refusal: string;
+  onSubmit: (event: FormEvent) => void;
+}
+
+/** The operating expenses tab: the form of a new expense beside the list of recorded ones. */
+export function ExpensesTab(props: ExpensesTabProps) {
+  const { rows, fields, onFields, saving } = props;
+  return (
+    <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
+      <form className="flex flex-col gap-4" onSubmit={props.onSubmit}>
+        <h3 className="text-base font-black text-slate-900">تسجيل مصروف تشغيلي</h3>
+        <Field label="نوع المصروف" htmlFor="expense-type">
+          <select
+            id="expense-type"
+            className="form-input"
+            value={fields.expenseType}
+            onChange={(e) => onFields({ expenseType: e.target.value })}
+          >
+            {EXPENSE_TYPE_OPTIONS.map(([code, label]) => (
+              <option key={code} value={code}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label="بند الصرف" htmlFor="expense-category">
+          <select
+            id="expense-category"
+            className="form-input"
+            value={fields.category}
+            onChange={(e) => onFields({ category: e.target.value })}
+          >
+            {CATEGORY_CODES.map((code) => (
+              <option key={code} value={code}>
+                {CATEGORY_FORM_LABELS[code]}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label="المبلغ المدفوع (جم) *" htmlFor="expense-amount">
+          <NumericInput id="expense-amount" required value={props.amount} onChange={props.onAmount} />
+        </Field>
+        <Field label="طريقة الدفع وسحب النقدية" htmlFor="expense-method">
+          <MethodSelect id="expense-method" form="expense" value={props.paymentMethod} onChange={props.onPaymentMethod} />
+        </Field>
+        <Field label="البيان / ملاحظات الصرف *" htmlFor="expense-description">
+          <input
+            id="expense-description"
+            className="form-input"
+            required
+            placeholder="مثال: فاتورة كهرباء شهر أغسطس"
+            value={fields.description}
+            onChange={(e) => onFields({ description: e.target.value })}
+          />
+        </Field>
+        <button type="submit" className="btn-primary" disabled={saving}>
+          <BusyLabel busy={saving} busyText="جاري الحفظ...">
+            تسجيل إذن الصرف
+          </BusyLabel>
+        </button>
+        <FormError message={props.refusal} />
+      </form>
+      <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label="جدول المصروفات">
+        {rows.length === 0 ? (
+          <EmptyList text="لا توجد مصروفات تشغيلية مسجلة" />
+        ) : (
+          <table className="qimo-table">
+            <thead>
+              <tr>
+                <th>النوع</th>
+                <th>البند</th>
+                <th>البيان</th>
+                <th>المبلغ</th>
+                <th>وسيلة الدفع</th>
+                <th>التاريخ</th>
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((row) => (
+                <tr key={row.id}>
+                  <td>
+                    <span className={`badge ${row.expense_type === 'FIXED' ? 'badge-info' : 'badge-warning'}`}>
+                      {expenseTypeListLabel(row.expense_type)}
+                    </span>
+                  </td>
+                  <td>{categoryListLabel(row.category)}</td>
+                  <td>{row.description}</td>
+                  <td className="font-bold whitespace-nowrap">{formatPiastres(row.amount_piastres)}</td>
+                  <td>{paymentListLabel(row.payment_method)}</td>
+                  <td className="whitespace-nowrap">{formatDateNumeric(row.incurred_at)}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        )}
+      </div>
+    </div>
+  );
+}
