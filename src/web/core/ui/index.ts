@@ -12,3 +12,7 @@ export { toWesternDigits } from './digits';
 export { NumericInput, type NumericInputProps } from './NumericInput';
 export { installArabicValidation, arabicValidity, VALIDATION_TEXT } from './validation';
 export { FormError, type FormErrorProps } from './FormError';
+export { TabBar, type TabBarProps } from './TabBar';
+export { BusyLabel, type BusyLabelProps } from './BusyLabel';
+export { Field, type FieldProps } from './Field';
+export { EmptyList, type EmptyListProps } from './EmptyList';

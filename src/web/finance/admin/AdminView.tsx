@@ -1,8 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { directRequest, type DirectResult } from '../../core/api';
 import { APP_VERSION, runManualUpdateCheck, UPDATE_ENDPOINT, type UpdateProgressEvent } from '../../core/shell';
-import { formatDateNumeric, FormError, LoadFailure, LoadingCard, Modal, Notice, PageHeader } from '../../core/ui';
-import { BusyLabel, Field, TabBar } from '../parts';
+import { BusyLabel, Field, formatDateNumeric, FormError, LoadFailure, LoadingCard, Modal, Notice, PageHeader, TabBar } from '../../core/ui';
 import { roleOptions, STEP_EDITOR_ROLES, USER_DIALOG_ROLES, usersListRoleLabel } from './labels';
 import {
   createUserBody,

@@ -1,6 +1,5 @@
 import type { FormEvent } from 'react';
-import { FormError, Modal, NumericInput } from '../../core/ui';
-import { BusyLabel, Field } from '../parts';
+import { BusyLabel, Field, FormError, Modal, NumericInput } from '../../core/ui';
 import { MethodSelect } from './MethodSelect';
 
 export interface AdditionFields {

@@ -1,5 +1,4 @@
-import { formatDateNumeric } from '../../core/ui';
-import { EmptyList } from '../parts';
+import { EmptyList, formatDateNumeric } from '../../core/ui';
 import { paymentListLabel } from './labels';
 import { addedByText, additionAmountText, type ManualAddition } from './treasury';
 

@@ -1,6 +1,5 @@
 import { useState, type FormEvent } from 'react';
-import { LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader } from '../../core/ui';
-import { TabBar } from '../parts';
+import { LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader, TabBar } from '../../core/ui';
 import { AdditionDialog, type AdditionFields } from './AdditionDialog';
 import { AdditionsTab } from './AdditionsTab';
 import { BalanceCard } from './BalanceCard';

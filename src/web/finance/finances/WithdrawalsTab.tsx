@@ -1,6 +1,5 @@
 import type { FormEvent } from 'react';
-import { formatDateNumeric, formatPiastres, FormError, NumericInput } from '../../core/ui';
-import { BusyLabel, EmptyList, Field } from '../parts';
+import { BusyLabel, EmptyList, Field, formatDateNumeric, formatPiastres, FormError, NumericInput } from '../../core/ui';
 import { paymentListLabel } from './labels';
 import { MethodSelect } from './MethodSelect';
 import type { OwnerWithdrawal } from './treasury';

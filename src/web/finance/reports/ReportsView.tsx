@@ -1,7 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { directRequest, type DirectResult } from '../../core/api';
-import { LoadFailure, LoadingCard, PageHeader } from '../../core/ui';
-import { EmptyList, TabBar } from '../parts';
+import { EmptyList, LoadFailure, LoadingCard, PageHeader, TabBar } from '../../core/ui';
 import { growthBadgeParts, growthChipText, isGrowth, productTypeLabel, quantityText } from './labels';
 import { PERIOD_BUTTONS, periodDates, type ReportPeriod } from './period';
 
