@@ -28,3 +28,8 @@ export function FormError({ message, variant = 'box', id }: FormErrorProps) {
     </div>
   );
 }
+
+/** A short red line with a warning sign, under the field or button the message concerns. */
+export function ErrorLine({ message }: { message: string | null | undefined }) {
+  return <FormError variant="line" message={message && `⚠ ${message}`} />;
+}

@@ -1,17 +1,8 @@
 import type { FormEvent } from 'react';
-import { Modal } from '../../core/ui';
+import { ErrorLine, Modal } from '../../core/ui';
 
 /** The word the user types to confirm deleting an order for good. */
 export const DELETE_WORD = 'حذف';
-
-function ErrorLine({ message }: { message: string }) {
-  if (!message) return null;
-  return (
-    <p role="alert" className="text-sm font-bold text-rose-600">
-      ⚠ {message}
-    </p>
-  );
-}
 
 interface CancelOrderDialogProps {
   open: boolean;
