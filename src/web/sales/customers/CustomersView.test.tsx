@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../core/api';
 import { fakeService, ok, refused, type FakeAnswer } from '../../test/fakeService';
 import { CustomersView } from './CustomersView';
-import { filterCustomers, type Customer } from './customer';
+import { filterCustomers } from './customerSearch';
+import type { Customer } from './types';
 
 const register: Customer[] = [
   { id: 'c1', name: 'Ahmed Printing', phone: '010 1234 5678', address: 'مدينة نصر', createdAt: '2026-03-05T10:00:00.000Z' },
@@ -121,6 +122,7 @@ describe('CustomersView', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(await screen.findByText('إجمالي العملاء: 3')).toBeTruthy();
     expect(errors).toHaveBeenCalledWith('[CustomersView] Error loading customers:', expect.anything());
+    expect(screen.getByTestId('load-failure').textContent).toContain('تعذر تحميل سجل العملاء');
     expect(service.to(LIST)).toHaveLength(3);
   });
 

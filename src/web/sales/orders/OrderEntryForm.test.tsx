@@ -2,7 +2,7 @@ import { act, cleanup, render, screen, waitFor, within } from '@testing-library/
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { syncEngine } from '../../core/sync';
-import type { Customer } from '../customers/customer';
+import type { Customer } from '../customers/types';
 import { fakeService, ok, refused, type FakeAnswer } from '../../test/fakeService';
 import { OrderEntryForm } from './OrderEntryForm';
 import { firstLine, typeChoices } from './orderEntry';

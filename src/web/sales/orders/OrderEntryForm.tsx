@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { FormError, Modal, NumericInput, toWesternDigits } from '../../core/ui';
 import { DepositField } from './DepositField';
-import type { Customer } from '../customers/customer';
+import type { Customer } from '../customers/types';
 import {
   ENTRY_TEXT,
   EntryMemory,

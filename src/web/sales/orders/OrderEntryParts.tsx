@@ -2,7 +2,7 @@
 // estimated total of the lines as typed, and the offer of a registered
 // customer whose phone was just typed in.
 import { formatPiastres } from '../../core/ui/format';
-import type { Customer } from '../customers/customer';
+import type { Customer } from '../customers/types';
 import { estimateLines } from './lineTotals';
 import type { OrderItemRequest } from './orderRecords';
 

@@ -2,7 +2,7 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useStat
 import { apiClient, directRequest, type DirectResult } from '../../core/api';
 import { can, type SignedInUser } from '../../core/auth';
 import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
-import type { Customer } from '../customers/customer';
+import type { Customer } from '../customers/types';
 import { CollectPaymentDialog } from './CollectPaymentDialog';
 import { COUNTER_TEXT, deliverOrder } from './counterActions';
 import { CounterRowActions, type CounterAction } from './CounterRowActions';

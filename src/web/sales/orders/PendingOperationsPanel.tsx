@@ -2,7 +2,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { apiClient } from '../../core/api';
 import { syncEngine, type PendingOperation } from '../../core/sync';
 import { formatDateTime, Modal } from '../../core/ui';
-import type { Customer } from '../customers/customer';
+import type { Customer } from '../customers/types';
 import { OrderEntryForm } from './OrderEntryForm';
 import type { CatalogueProduct } from './orderRecords';
 import { QUEUED_TEXT, rowOf, type QueuedOrderRow } from './queuedOrders';

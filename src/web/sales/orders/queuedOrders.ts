@@ -5,7 +5,7 @@
 import { makeIdempotencyKey } from '../../core/api';
 import { syncEngine, REFUSED_PUSH_STATES, type PendingOperation } from '../../core/sync';
 import { formatPiastres } from '../../core/ui/format';
-import type { Customer } from '../customers/customer';
+import type { Customer } from '../customers/types';
 import { linePiastres } from './lineTotals';
 import { ENTRY_TEXT, paymentTerms, type OrderEntry } from './orderEntry';
 import { PAYMENT_METHODS, type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './orderRecords';

@@ -1,13 +1,6 @@
 import { toWesternDigits } from '../../core/ui/digits';
 
-/** A customer as the service lists it; any field but `id` may be missing in older records. */
-export interface Customer {
-  id: string;
-  name?: string;
-  phone?: string;
-  address?: string;
-  createdAt?: string;
-}
+import type { Customer } from './types';
 
 /**
  * The register's search: a lower-cased name match or a phone match as typed,

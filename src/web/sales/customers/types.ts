@@ -1,0 +1,19 @@
+// Records of the customer register and the request body it sends.
+
+/** A customer as the service lists it; any field but `id` may be missing in older records. */
+export interface Customer {
+  id: string;
+  name?: string;
+  phone?: string;
+  address?: string;
+  createdAt?: string;
+}
+
+/** The add dialog's typed values; also the body of the create request. */
+export interface CustomerForm {
+  name: string;
+  phone: string;
+  address: string;
+}
+
+export const EMPTY_CUSTOMER_FORM: CustomerForm = { name: '', phone: '', address: '' };
