@@ -1,12 +1,8 @@
 import { useState } from 'react';
+import { TEXT } from './labels';
 
 // Remembered per device: a workshop PC keeps the worker's choice across restarts.
 export const HIDE_FINISHED_KEY = 'qimo_board_hide_finished';
-
-const TEXT = {
-  label: 'إخفاء المنتهية',
-  hidden: (count: number) => `(${count} مخفية)`,
-} as const;
 
 function readChoice(): boolean {
   try {
@@ -42,8 +38,8 @@ export function FinishedToggle({
   return (
     <label className="flex cursor-pointer items-center gap-2 rounded-lg border border-slate-200 bg-slate-50 px-3 py-2 text-sm font-bold text-slate-700">
       <input type="checkbox" className="h-4 w-4 accent-blue-600" checked={checked} onChange={(event) => onChange(event.target.checked)} />
-      {TEXT.label}
-      {checked && hiddenCount > 0 && <span className="text-xs text-slate-600">{TEXT.hidden(hiddenCount)}</span>}
+      {TEXT.hideFinished}
+      {checked && hiddenCount > 0 && <span className="text-xs text-slate-600">{TEXT.hiddenCount(hiddenCount)}</span>}
     </label>
   );
 }

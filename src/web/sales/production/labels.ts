@@ -1,4 +1,4 @@
-// The board's own wording for step names and product types.
+// Every text of the production board: its wording, the cancel dialog's, and the names of steps and product types.
 
 // Tested in this order, case-sensitive, first match wins; the workflows carry
 // English step names from the catalogue's templates, Arabic ones show as typed.
@@ -43,3 +43,35 @@ export function cardBadge(productName: string | null | undefined, productType: s
   const label = productTypeLabel(productType);
   return !label || LOOKS_LIKE_ID.test(label) ? GENERIC_PRODUCT : label;
 }
+
+export const TEXT = {
+  loading: 'جاري تحميل طلبيات الورشة ومراحل التشغيل...',
+  title: 'ورشة الإنتاج ومراحل التشغيل',
+  subtitle: 'تتبع وتحديث مراحل تصنيع عناصر الطلبيات داخل صالة الورشة (القص، التجميع، الفحص)',
+  empty: 'لا توجد طلبيات قيد التجهيز في الورشة حالياً',
+  workflowPrefix: 'مسار التشغيل: ',
+  standardWorkflow: 'خط تصنيع قياسي',
+  stepsHeading: 'مراحل التصنيع والمتابعة',
+  finishStep: 'إنهاء المرحلة ➔',
+  transitionFailed: 'فشل انتقال المرحلة: ',
+  cancel: '🚫 إلغاء',
+  cancelTooltip: 'إلغاء هذا الطلب من الورشة',
+  cancelFailed: 'فشل إلغاء طلب الورشة',
+  connectionError: 'حدث خطأ بالاتصال',
+  loadFailed: 'تعذر تحميل لوحة الورشة',
+  finishUnreachable: 'تعذر الاتصال بالخادم — لم يتم تسجيل انتهاء المرحلة، حاول مرة أخرى',
+  cancelUnreachable: 'تعذر الاتصال بالخادم — لم يتم إلغاء الطلب، حاول مرة أخرى',
+  cancelTitle: (orderNumber: string) => `إلغاء طلب الورشة (${orderNumber})`,
+  materialsWarningTitle: '⚠️ تنبيه الخامات والمخزون:',
+  materialsWarning: 'هذا الطلب تم صرف أو استهلاك خامات خاصة به أثناء مراحل التصنيع.',
+  reason: 'سبب الإلغاء *',
+  reasonPlaceholder: 'مثال: تلف الخامة / تغيير مواصفات العميل',
+  materialsQuestion: 'ماذا تريد أن تفعل بالخامات المخصومة؟',
+  returnToStock: 'إرجاع الخامات للمخزون (Return to Stock)',
+  scrap: 'اعتبار الخامات فاقدًا / هالكًا (Scrap / Waste)',
+  cancelling: 'جاري الإلغاء...',
+  confirmCancel: 'تأكيد إلغاء الطلب',
+  back: 'تراجع',
+  hideFinished: 'إخفاء المنتهية',
+  hiddenCount: (count: number) => `(${count} مخفية)`,
+} as const;

@@ -1,7 +1,8 @@
 // The board's calls to the service. All are direct requests: the board has no
 // offline copy and works only while the service answers.
-import { directRequest } from '../../core/api';
-import type { DirectResult } from '../../core/api';
+import { directRequest, type DirectResult } from '../../core/api';
+
+export { failureMessage, type DirectResult } from '../../core/api';
 import type { JobCancelRequest, JobCard, ProductionJob, StepTransition } from './types';
 
 interface OrderSummary {
