@@ -1,6 +1,6 @@
 // The customer register's calls: the cached list through apiClient, the create request direct.
 import { apiClient, directRequest } from '../../core/api';
-import type { Customer, CustomerForm } from './types';
+import type { Customer, CustomerCreateRequest } from './types';
 
 export const CUSTOMERS_PATH = '/api/v1/customers';
 
@@ -18,6 +18,7 @@ export async function loadCustomers(token: string): Promise<CustomerList> {
   return { customers: Array.isArray(items) ? items : null, offline: answer._isOfflineCache };
 }
 
-export function createCustomer(token: string, form: CustomerForm) {
-  return directRequest<unknown>(CUSTOMERS_PATH, { token, method: 'POST', body: { ...form } });
+/** Registers a customer; the answer carries the new customer's id. */
+export function createCustomer(token: string, body: CustomerCreateRequest) {
+  return directRequest<{ id?: unknown } | null>(CUSTOMERS_PATH, { token, method: 'POST', body });
 }

@@ -17,3 +17,11 @@ export interface CustomerForm {
 }
 
 export const EMPTY_CUSTOMER_FORM: CustomerForm = { name: '', phone: '', address: '' };
+
+/** A registration as sent: the dialog's values, or the order form's name and phone under a submission key. */
+export interface CustomerCreateRequest {
+  name: string;
+  phone: string;
+  address?: string;
+  idempotencyKey?: string;
+}

@@ -1,8 +1,8 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { SubmissionKey } from '../../core/api';
+import { SubmissionKey } from './ordersApi';
 import { Modal, NumericInput, formatPiastres, piastresToPounds } from '../../core/ui';
 import { COLLECT_METHODS, collectPayment } from './counterActions';
-import { PAYMENT_METHODS, type Order, type PaymentMethod } from './orderRecords';
+import { PAYMENT_METHODS, type Order, type PaymentMethod } from './types';
 
 const TEXT = {
   title: 'تحصيل دفعة',

@@ -1,5 +1,5 @@
 import { COUNTER_TEXT } from './counterActions';
-import type { Order } from './orderRecords';
+import type { Order } from './types';
 
 export type CounterAction = 'collect' | 'deliver';
 

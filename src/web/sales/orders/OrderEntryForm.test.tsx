@@ -6,7 +6,7 @@ import type { Customer } from '../customers/types';
 import { fakeService, ok, refused, type FakeAnswer } from '../../test/fakeService';
 import { OrderEntryForm } from './OrderEntryForm';
 import { firstLine, typeChoices } from './orderEntry';
-import type { CatalogueProduct } from './orderRecords';
+import type { CatalogueProduct } from './types';
 
 const CUSTOMERS = 'POST /api/v1/customers';
 const ORDERS = 'POST /api/v1/orders';

@@ -16,7 +16,7 @@ import {
   typeChoices,
   type OrderEntry,
 } from './orderEntry';
-import { PAYMENT_METHODS, type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './orderRecords';
+import { PAYMENT_METHODS, type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './types';
 import { EstimatedTotal, KnownCustomerOffer, PARTS_TEXT } from './OrderEntryParts';
 import { entryFromPayload, saveQueuedOrder } from './queuedOrders';
 

@@ -4,7 +4,7 @@
 import { formatPiastres } from '../../core/ui/format';
 import type { Customer } from '../customers/types';
 import { estimateLines } from './lineTotals';
-import type { OrderItemRequest } from './orderRecords';
+import type { OrderItemRequest } from './types';
 
 export const PARTS_TEXT = {
   estimate: 'الإجمالي التقديري',

@@ -5,7 +5,7 @@ import { apiClient } from '../../core/api';
 import { localStore } from '../../core/store';
 import { fakeService, ok, refused, type FakeAnswer } from '../../test/fakeService';
 import { OrdersView } from './OrdersView';
-import type { Order } from './orderRecords';
+import type { Order } from './types';
 
 const ORDERS = 'GET /api/v1/orders';
 

@@ -1,5 +1,4 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { apiClient, directRequest, type DirectResult } from '../../core/api';
 import { can, type SignedInUser } from '../../core/auth';
 import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
 import type { Customer } from '../customers/types';
@@ -9,11 +8,10 @@ import { CounterRowActions, type CounterAction } from './CounterRowActions';
 import { CancelOrderDialog, DELETE_WORD, DeleteOrderDialog } from './OrderDialogs';
 import { OrderEntryForm } from './OrderEntryForm';
 import { OrderSearch } from './OrderSearch';
-import type { CatalogueProduct, Order } from './orderRecords';
+import type { CatalogueProduct, Order } from './types';
 import { filterOrders, indexOrders, type StatusFilter } from './orderSearch';
+import { cancelOrder, deleteOrder, dropCachedOrders, readCustomers, readOrders, readProducts, type DirectResult } from './ordersApi';
 import { OrderReceipt } from './receipt';
-
-const ORDERS_PATH = '/api/v1/orders';
 
 const TEXT = {
   title: 'إدارة الطلبات والمبيعات',
@@ -52,10 +50,6 @@ const COLUMNS = [
   'تاريخ الطلب',
   'الإجراءات',
 ] as const;
-
-interface ItemsAnswer<T> {
-  items?: T[];
-}
 
 /** The message a refused or failed cancel/delete shows in its dialog. */
 function failureText(answer: Exclude<DirectResult, { kind: 'ok' }>, fallback: string): string {
@@ -101,11 +95,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
   // their caches even when the products were never cached.
   const loadAll = useCallback(async () => {
     setLoading(true);
-    const [orderList, customerList, productList] = await Promise.allSettled([
-      apiClient.get<ItemsAnswer<Order> | null>(ORDERS_PATH, token),
-      apiClient.get<ItemsAnswer<Customer> | null>('/api/v1/customers', token),
-      apiClient.get<CatalogueProduct[] | null>('/api/v1/products', token),
-    ]);
+    const [orderList, customerList, productList] = await Promise.allSettled([readOrders(token), readCustomers(token), readProducts(token)]);
     for (const result of [orderList, customerList, productList]) {
       if (result.status === 'rejected') console.error('[OrdersView] Load error:', result.reason);
     }
@@ -129,9 +119,8 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
     void loadAll();
   }, [loadAll]);
 
-  /** After a change the cached list is stale: drop it so an unreachable service cannot bring it back. */
   async function reloadAfterChange() {
-    await apiClient.invalidateCache(ORDERS_PATH);
+    await dropCachedOrders();
     await loadAll();
   }
 
@@ -154,11 +143,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
       return;
     }
     setDialogError('');
-    const answer = await directRequest(`${ORDERS_PATH}/${encodeURIComponent(cancelTarget.id)}/cancel`, {
-      token,
-      method: 'POST',
-      body: { reason },
-    });
+    const answer = await cancelOrder(token, cancelTarget.id, reason);
     if (answer.kind !== 'ok') {
       setDialogError(failureText(answer, TEXT.cancelRefused));
       return;
@@ -177,10 +162,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
       return;
     }
     setDialogError('');
-    const answer = await directRequest<{ message?: string } | null>(`${ORDERS_PATH}/${encodeURIComponent(deleteTarget.id)}`, {
-      token,
-      method: 'DELETE',
-    });
+    const answer = await deleteOrder(token, deleteTarget.id);
     if (answer.kind !== 'ok') {
       setDialogError(failureText(answer, TEXT.deleteRefused));
       return;

@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useState } from 'react';
-import { apiClient } from '../../core/api';
 import { syncEngine, type PendingOperation } from '../../core/sync';
 import { formatDateTime, Modal } from '../../core/ui';
 import type { Customer } from '../customers/types';
 import { OrderEntryForm } from './OrderEntryForm';
-import type { CatalogueProduct } from './orderRecords';
+import type { CatalogueProduct } from './types';
+import { readCustomers, readProducts } from './ordersApi';
 import { QUEUED_TEXT, rowOf, type QueuedOrderRow } from './queuedOrders';
 
 export const PENDING_TEXT = {
@@ -53,12 +53,10 @@ export function PendingOperationsPanel({ token, onClose }: PendingOperationsPane
 
   useEffect(() => {
     // Names and the entry form's choices: fresh when the service answers, else the cached copies.
-    void apiClient
-      .get<{ items?: Customer[] } | null>('/api/v1/customers', token)
+    void readCustomers(token)
       .then((answer) => setCustomers(answer.data?.items ?? []))
       .catch(() => setCustomers([]));
-    void apiClient
-      .get<CatalogueProduct[] | null>('/api/v1/products', token)
+    void readProducts(token)
       .then((answer) => setProducts(Array.isArray(answer.data) ? answer.data : []))
       .catch(() => setProducts([]));
   }, [token]);

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../core/api';
 import { fakeService, ok, refused } from '../../test/fakeService';
 import { OrdersView } from './OrdersView';
-import type { Order } from './orderRecords';
+import type { Order } from './types';
 
 function order(id: string, fields: Partial<Order> = {}): Order {
   return {

@@ -1,8 +1,8 @@
 // The counter's writes on an existing order: collecting money and handing the
 // order over. A service that does not know these endpoints yet (it answers 404
 // to the path itself) is told apart from one that refuses the write.
-import { directRequest, type DirectResult } from '../../core/api';
-import type { Order, PaymentMethod } from './orderRecords';
+import { postDelivery, postPayment, type Collection, type DirectResult } from './ordersApi';
+import type { Order, PaymentMethod } from './types';
 
 export const COUNTER_TEXT = {
   unsupported: 'هذه الخدمة لا تدعم هذه العملية بعد',
@@ -31,23 +31,14 @@ function outcomeOf(answer: DirectResult<Order | null>, refusedText: string): Cou
   return { kind: 'failed', message: COUNTER_TEXT.connection };
 }
 
-function orderPath(orderId: string, action: string): string {
-  return `/api/v1/orders/${encodeURIComponent(orderId)}/${action}`;
-}
-
-export interface Collection {
-  /** Pounds as decimal text, as typed. */
-  amount: string;
-  paymentMethod: PaymentMethod;
-  idempotencyKey: string;
-}
+export type { Collection };
 
 export async function collectPayment(token: string, orderId: string, collection: Collection): Promise<CounterOutcome> {
-  const answer = await directRequest<Order | null>(orderPath(orderId, 'payments'), { token, method: 'POST', body: collection });
+  const answer = await postPayment(token, orderId, collection);
   return outcomeOf(answer, COUNTER_TEXT.collectRefused);
 }
 
 export async function deliverOrder(token: string, orderId: string): Promise<CounterOutcome> {
-  const answer = await directRequest<Order | null>(orderPath(orderId, 'deliver'), { token, method: 'POST' });
+  const answer = await postDelivery(token, orderId);
   return outcomeOf(answer, COUNTER_TEXT.deliverRefused);
 }

@@ -2,7 +2,7 @@
 // piastres. The service prices every order itself; these figures only guide
 // the cashier before the save (the form's estimate, the outbox panel's rows).
 
-import type { OrderItemRequest } from './orderRecords';
+import type { OrderItemRequest } from './types';
 
 /**
  * Decimal text to an integer count of 10^-digits units, or null when it is not

@@ -3,17 +3,11 @@
 // be reached put the order into the outbox so that the sync engine delivers it
 // later.
 
-import { directRequest, SubmissionKey, type DirectResult } from '../../core/api';
 import { syncEngine } from '../../core/sync';
 import { toWesternDigits } from '../../core/ui/digits';
 import { piastresToPounds } from '../../core/ui/format';
-import {
-  BUILT_IN_PRODUCT_TYPES,
-  type CatalogueProduct,
-  type OrderCreateRequest,
-  type OrderItemRequest,
-  type PaymentMethod,
-} from './orderRecords';
+import { BUILT_IN_PRODUCT_TYPES, type CatalogueProduct, type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './types';
+import { createCustomer, createOrder, SubmissionKey, type DirectResult } from './ordersApi';
 
 export interface OrderEntry {
   /** The chosen customer's id; empty while none is chosen. */
@@ -176,7 +170,7 @@ export async function saveOrder(entry: OrderEntry, token: string, memory = new E
       // The key goes into the queued order too: when the service took the
       // registration but its answer was lost, the push finds that customer.
       const keyed = { ...customer, idempotencyKey: memory.customerKey.for(customer) };
-      const created = await directRequest<{ id?: unknown } | null>('/api/v1/customers', { token, method: 'POST', body: keyed });
+      const created = await createCustomer(token, keyed);
       if (wantsConnection(created)) {
         // The service registers the customer from the queued order, then the order itself.
         const queued: OrderCreateRequest = { customerId: '', customer: keyed, ...terms, items };
@@ -201,11 +195,7 @@ export async function saveOrder(entry: OrderEntry, token: string, memory = new E
   // direct request but its answer was lost, the queued copy (or the same order
   // pressed again) is recognised as already processed.
   const idempotencyKey = memory.orderKey.for(order);
-  const sent = await directRequest<{ id?: unknown; order_number?: unknown } | null>('/api/v1/orders', {
-    token,
-    method: 'POST',
-    body: { ...order, idempotencyKey },
-  });
+  const sent = await createOrder(token, { ...order, idempotencyKey });
   if (sent.kind === 'ok') {
     memory.orderKey.done();
     const id = sent.data?.id;

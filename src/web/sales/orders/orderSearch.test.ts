@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Order } from './orderRecords';
+import type { Order } from './types';
 import { filterOrders, indexOrders, type StatusFilter } from './orderSearch';
 
 function order(number: string, name: string, phone: string, fields: Partial<Order> = {}): Order {

@@ -1,7 +1,7 @@
 // Finding one order among hundreds at the counter: by its number or its
 // customer's name (ignoring case), or by a piece of the phone number, narrowed
 // by a status. The lowered texts are made once per list, not per keystroke.
-import type { Order } from './orderRecords';
+import type { Order } from './types';
 import { toWesternDigits } from '../../core/ui/digits';
 
 /** The status filter: every order, one order status, or the orders that still owe money. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { OrderItemRequest } from './orderRecords';
+import type { OrderItemRequest } from './types';
 import { customerNameOf, entryFromPayload, rowOf, typedTotal } from './queuedOrders';
 
 const line = (unitPrice: string, quantity: string): OrderItemRequest => ({

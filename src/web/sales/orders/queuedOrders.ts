@@ -2,13 +2,13 @@
 // edits them: who the order is for, what its lines come to as typed, and the
 // payload an edit puts in place of the queued one.
 
-import { makeIdempotencyKey } from '../../core/api';
+import { makeIdempotencyKey } from './ordersApi';
 import { syncEngine, REFUSED_PUSH_STATES, type PendingOperation } from '../../core/sync';
 import { formatPiastres } from '../../core/ui/format';
 import type { Customer } from '../customers/types';
 import { linePiastres } from './lineTotals';
 import { ENTRY_TEXT, paymentTerms, type OrderEntry } from './orderEntry';
-import { PAYMENT_METHODS, type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './orderRecords';
+import { PAYMENT_METHODS, type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './types';
 
 export const QUEUED_TEXT = {
   order: 'طلب جديد',

@@ -1,15 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { apiClient, failureMessage } from '../../../core/api';
-import {
-  RECEIPT_LAYOUTS,
-  SHOP_NAME,
-  pixelsToMillimetres,
-  receiptOf,
-  type OrderDetail,
-  type Receipt,
-  type ReceiptLayout,
-} from './receiptModel';
+import { failureMessage, readOrderDetail } from '../ordersApi';
+import { RECEIPT_LAYOUTS, SHOP_NAME, pixelsToMillimetres, receiptOf, type Receipt, type ReceiptLayout } from './receiptModel';
 import './receipt.css';
 
 const TEXT = {
@@ -59,8 +51,7 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
     let current = true;
     setReceipt(null);
     setFailure('');
-    apiClient
-      .get<OrderDetail | null>(`/api/v1/orders/${encodeURIComponent(orderId)}`, token)
+    readOrderDetail(token, orderId)
       .then((read) => {
         if (!current) return;
         if (read.data) setReceipt(receiptOf(read.data));

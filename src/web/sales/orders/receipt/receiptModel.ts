@@ -1,31 +1,7 @@
 // What a receipt shows of an order, as texts: every figure is the service's,
 // only formatted here.
 import { formatDateTime, formatPiastres, formatThousandths, statusStyle } from '../../../core/ui';
-import { PAYMENT_METHODS } from '../orderRecords';
-
-/** The detail read of one order (GET /api/v1/orders/{id}), the fields a receipt prints. */
-export interface OrderDetail {
-  id: string;
-  order_number: string;
-  customer_name: string;
-  customer_phone: string;
-  total_amount_piastres: number;
-  paid_amount_piastres: number;
-  remaining_amount_piastres: number;
-  status?: string;
-  payment_status?: string | null;
-  payment_method?: string | null;
-  created_at?: string | null;
-  items?: ReadonlyArray<{
-    id: string;
-    item_description: string;
-    width_cm?: number | null;
-    height_cm?: number | null;
-    unit_price_piastres?: number;
-    quantity_scaled?: number;
-    line_total_piastres?: number;
-  }>;
-}
+import { PAYMENT_METHODS, type OrderDetail } from '../types';
 
 export type ReceiptLayout = 'a5' | 'thermal';
 

@@ -79,3 +79,27 @@ export const BUILT_IN_PRODUCT_TYPES: ReadonlyArray<{ code: string; label: string
   { code: 'TSHIRT', label: 'طباعة تيشرتات ورسم' },
   { code: 'MUG', label: 'طباعة مجات وسيراميك' },
 ];
+
+/** The detail read of one order (GET /api/v1/orders/{id}), the fields a receipt prints. */
+export interface OrderDetail {
+  id: string;
+  order_number: string;
+  customer_name: string;
+  customer_phone: string;
+  total_amount_piastres: number;
+  paid_amount_piastres: number;
+  remaining_amount_piastres: number;
+  status?: string;
+  payment_status?: string | null;
+  payment_method?: string | null;
+  created_at?: string | null;
+  items?: ReadonlyArray<{
+    id: string;
+    item_description: string;
+    width_cm?: number | null;
+    height_cm?: number | null;
+    unit_price_piastres?: number;
+    quantity_scaled?: number;
+    line_total_piastres?: number;
+  }>;
+}
