@@ -2,17 +2,8 @@ import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { SubmissionKey } from './ordersApi';
 import { Modal, NumericInput, formatPiastres, piastresToPounds } from '../../core/ui';
 import { COLLECT_METHODS, collectPayment } from './counterActions';
-import { PAYMENT_METHODS, type Order, type PaymentMethod } from './types';
-
-const TEXT = {
-  title: 'تحصيل دفعة',
-  amount: 'المبلغ المحصّل (جم) *',
-  method: 'طريقة الدفع *',
-  confirm: 'تأكيد التحصيل',
-  cancel: 'إلغاء',
-  saving: 'جاري التسجيل...',
-  amountMissing: 'يرجى إدخال المبلغ المحصّل',
-} as const;
+import { type Order, type PaymentMethod } from './types';
+import { COLLECT_TEXT, PAYMENT_METHODS } from './labels';
 
 const METHOD_LABELS = new Map(PAYMENT_METHODS.map(({ code, label }) => [code, label]));
 
@@ -48,7 +39,7 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
     event.preventDefault();
     if (!order || saving) return;
     if (!amount.trim()) {
-      setError(TEXT.amountMissing);
+      setError(COLLECT_TEXT.amountMissing);
       return;
     }
     setSaving(true);
@@ -69,7 +60,7 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
   }
 
   return (
-    <Modal open={order !== null} title={TEXT.title} onClose={onClose} size="md">
+    <Modal open={order !== null} title={COLLECT_TEXT.title} onClose={onClose} size="md">
       {order && (
         <form onSubmit={handleSubmit} className="space-y-4">
           <dl className="grid grid-cols-2 gap-2 rounded-xl border border-slate-100 bg-slate-50 p-3 text-sm">
@@ -86,13 +77,13 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
           </dl>
           <div>
             <label className="form-label" htmlFor={`${ids}-amount`}>
-              {TEXT.amount}
+              {COLLECT_TEXT.amount}
             </label>
             <NumericInput id={`${ids}-amount`} required value={amount} onChange={setAmount} />
           </div>
           <div>
             <label className="form-label" htmlFor={`${ids}-method`}>
-              {TEXT.method}
+              {COLLECT_TEXT.method}
             </label>
             <select
               id={`${ids}-method`}
@@ -114,10 +105,10 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
           )}
           <div className="flex justify-end gap-3 pt-2">
             <button type="button" className="btn-secondary" onClick={onClose} disabled={saving}>
-              {TEXT.cancel}
+              {COLLECT_TEXT.cancel}
             </button>
             <button type="submit" className="btn-primary" disabled={saving}>
-              {saving ? TEXT.saving : TEXT.confirm}
+              {saving ? COLLECT_TEXT.saving : COLLECT_TEXT.confirm}
             </button>
           </div>
         </form>

@@ -1,5 +1,5 @@
-import { COUNTER_TEXT } from './counterActions';
 import type { Order } from './types';
+import { COUNTER_TEXT } from './labels';
 
 export type CounterAction = 'collect' | 'deliver';
 

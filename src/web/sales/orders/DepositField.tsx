@@ -1,6 +1,5 @@
 import { NumericInput } from '../../core/ui';
-
-export const DEPOSIT_LABEL = 'المبلغ المدفوع مقدماً (جم)';
+import { DEPOSIT_LABEL } from './labels';
 
 interface DepositFieldProps {
   id: string;

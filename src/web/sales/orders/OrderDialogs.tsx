@@ -1,8 +1,6 @@
 import type { FormEvent } from 'react';
 import { ErrorLine, Modal } from '../../core/ui';
-
-/** The word the user types to confirm deleting an order for good. */
-export const DELETE_WORD = 'حذف';
+import { DELETE_WORD } from './labels';
 
 interface CancelOrderDialogProps {
   open: boolean;

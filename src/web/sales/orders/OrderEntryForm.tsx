@@ -3,7 +3,6 @@ import { FormError, Modal, NumericInput, toWesternDigits } from '../../core/ui';
 import { DepositField } from './DepositField';
 import type { Customer } from '../customers/types';
 import {
-  ENTRY_TEXT,
   EntryMemory,
   QUEUED_CLOSE_DELAY_MS,
   addedLine,
@@ -16,35 +15,10 @@ import {
   typeChoices,
   type OrderEntry,
 } from './orderEntry';
-import { PAYMENT_METHODS, type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './types';
-import { EstimatedTotal, KnownCustomerOffer, PARTS_TEXT } from './OrderEntryParts';
+import { type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './types';
+import { EstimatedTotal, KnownCustomerOffer } from './OrderEntryParts';
 import { entryFromPayload, saveQueuedOrder } from './queuedOrders';
-
-const TEXT = {
-  title: 'تسجيل طلبية عميل جديدة',
-  editTitle: 'تعديل طلب معلق بانتظار المزامنة',
-  customerLabel: 'اختيار عميل مسجل',
-  noCustomerChoice: '-- اختر العميل أو قم بإضافة عميل جديد بالأسفل --',
-  newName: 'اسم العميل الجديد بالكامل *',
-  newPhone: 'رقم الهاتف *',
-  lines: 'عناصر وخدمات الطلبية',
-  addLine: '+ إضافة عنصر آخر',
-  type: 'نوع الخدمة / المنتج',
-  description: 'الوصف التفصيلي',
-  descriptionPlaceholder: 'مثال: بانر اعلاني 3×2 متر فليكس 510 جرام',
-  width: 'العرض (سم)',
-  widthPlaceholder: 'مثال: 300',
-  height: 'الطول (سم)',
-  heightPlaceholder: 'مثال: 200',
-  unitPrice: 'سعر الوحدة (جم)',
-  unitPricePlaceholder: 'مثال: 150.00',
-  quantity: 'الكمية',
-  quantityPlaceholder: 'الكمية',
-  payment: 'طريقة الدفع *',
-  cancel: 'إلغاء',
-  submit: 'حفظ وتأكيد الطلب',
-  saving: 'جاري الحفظ...',
-} as const;
+import { ENTRY_FORM_TEXT, ENTRY_TEXT, PARTS_TEXT, PAYMENT_METHODS } from './labels';
 
 export interface OrderEntryFormProps {
   open: boolean;
@@ -149,7 +123,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
   }
 
   return (
-    <Modal open={open} title={queued ? TEXT.editTitle : TEXT.title} onClose={onClose} size="xl">
+    <Modal open={open} title={queued ? ENTRY_FORM_TEXT.editTitle : ENTRY_FORM_TEXT.title} onClose={onClose} size="xl">
       <form onSubmit={handleSubmit} className="space-y-6">
         {note && (
           <p className="rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-xs font-semibold text-amber-900" role="status">
@@ -158,7 +132,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
         )}
         <section className="space-y-3">
           <label className="form-label" htmlFor={`${ids}-customer`}>
-            {TEXT.customerLabel}
+            {ENTRY_FORM_TEXT.customerLabel}
           </label>
           <select
             id={`${ids}-customer`}
@@ -166,7 +140,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
             value={entry.customerId}
             onChange={(event) => setEntry((current) => ({ ...current, customerId: event.target.value }))}
           >
-            <option value="">{TEXT.noCustomerChoice}</option>
+            <option value="">{ENTRY_FORM_TEXT.noCustomerChoice}</option>
             {customers.map((customer) => (
               <option key={customer.id} value={customer.id}>
                 {`${customer.name ?? ''} (${customer.phone ?? ''})`}
@@ -178,16 +152,16 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
               <input
                 type="text"
                 className="form-input"
-                aria-label={TEXT.newName}
-                placeholder={TEXT.newName}
+                aria-label={ENTRY_FORM_TEXT.newName}
+                placeholder={ENTRY_FORM_TEXT.newName}
                 value={entry.newCustomerName}
                 onChange={(event) => setEntry((current) => ({ ...current, newCustomerName: event.target.value }))}
               />
               <input
                 type="text"
                 className="form-input"
-                aria-label={TEXT.newPhone}
-                placeholder={TEXT.newPhone}
+                aria-label={ENTRY_FORM_TEXT.newPhone}
+                placeholder={ENTRY_FORM_TEXT.newPhone}
                 value={entry.newCustomerPhone}
                 onChange={(event) => setEntry((current) => ({ ...current, newCustomerPhone: toWesternDigits(event.target.value) }))}
               />
@@ -206,13 +180,13 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
 
         <section className="space-y-3">
           <div className="flex items-center justify-between">
-            <h4 className="text-base font-black text-slate-800">{TEXT.lines}</h4>
+            <h4 className="text-base font-black text-slate-800">{ENTRY_FORM_TEXT.lines}</h4>
             <button
               type="button"
               className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-800 hover:underline"
               onClick={() => setEntry((current) => ({ ...current, items: [...current.items, addedLine()] }))}
             >
-              {TEXT.addLine}
+              {ENTRY_FORM_TEXT.addLine}
             </button>
           </div>
           {entry.items.map((line, index) => (
@@ -228,7 +202,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
 
         <section>
           <label className="form-label" htmlFor={`${ids}-payment`}>
-            {TEXT.payment}
+            {ENTRY_FORM_TEXT.payment}
           </label>
           <select
             id={`${ids}-payment`}
@@ -258,7 +232,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
 
           <div className="flex justify-end gap-3">
             <button type="button" className="btn-secondary" onClick={cancel} disabled={saving}>
-              {TEXT.cancel}
+              {ENTRY_FORM_TEXT.cancel}
             </button>
             <button type="submit" className="btn-primary" disabled={saving || closing}>
               {saving ? (
@@ -267,10 +241,10 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
                     className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white"
                     aria-hidden="true"
                   />
-                  {TEXT.saving}
+                  {ENTRY_FORM_TEXT.saving}
                 </>
               ) : (
-                TEXT.submit
+                ENTRY_FORM_TEXT.submit
               )}
             </button>
           </div>
@@ -292,7 +266,7 @@ function OrderLineBox({ idPrefix, line, products, onChange }: OrderLineBoxProps)
     <fieldset className="grid grid-cols-2 gap-3 rounded-xl border border-slate-200 bg-slate-50/60 p-4 md:grid-cols-6">
       <div className="col-span-2 md:col-span-2">
         <label className="form-label" htmlFor={`${idPrefix}-type`}>
-          {TEXT.type}
+          {ENTRY_FORM_TEXT.type}
         </label>
         <select
           id={`${idPrefix}-type`}
@@ -309,43 +283,43 @@ function OrderLineBox({ idPrefix, line, products, onChange }: OrderLineBoxProps)
       </div>
       <div className="col-span-2 md:col-span-4">
         <label className="form-label" htmlFor={`${idPrefix}-description`}>
-          {TEXT.description}
+          {ENTRY_FORM_TEXT.description}
         </label>
         <input
           id={`${idPrefix}-description`}
           type="text"
           className="form-input"
           required
-          placeholder={TEXT.descriptionPlaceholder}
+          placeholder={ENTRY_FORM_TEXT.descriptionPlaceholder}
           value={line.itemDescription}
           onChange={(event) => onChange({ itemDescription: event.target.value })}
         />
       </div>
       <SizeField
         id={`${idPrefix}-width`}
-        label={TEXT.width}
-        placeholder={TEXT.widthPlaceholder}
+        label={ENTRY_FORM_TEXT.width}
+        placeholder={ENTRY_FORM_TEXT.widthPlaceholder}
         value={line.widthCm}
         onChange={(widthCm) => onChange({ widthCm })}
       />
       <SizeField
         id={`${idPrefix}-height`}
-        label={TEXT.height}
-        placeholder={TEXT.heightPlaceholder}
+        label={ENTRY_FORM_TEXT.height}
+        placeholder={ENTRY_FORM_TEXT.heightPlaceholder}
         value={line.heightCm}
         onChange={(heightCm) => onChange({ heightCm })}
       />
       <TextField
         id={`${idPrefix}-price`}
-        label={TEXT.unitPrice}
-        placeholder={TEXT.unitPricePlaceholder}
+        label={ENTRY_FORM_TEXT.unitPrice}
+        placeholder={ENTRY_FORM_TEXT.unitPricePlaceholder}
         value={line.unitPrice}
         onChange={(unitPrice) => onChange({ unitPrice })}
       />
       <TextField
         id={`${idPrefix}-quantity`}
-        label={TEXT.quantity}
-        placeholder={TEXT.quantityPlaceholder}
+        label={ENTRY_FORM_TEXT.quantity}
+        placeholder={ENTRY_FORM_TEXT.quantityPlaceholder}
         value={line.quantity}
         onChange={(quantity) => onChange({ quantity })}
       />

@@ -5,14 +5,7 @@ import { formatPiastres } from '../../core/ui/format';
 import type { Customer } from '../customers/types';
 import { estimateLines } from './lineTotals';
 import type { OrderItemRequest } from './types';
-
-export const PARTS_TEXT = {
-  estimate: 'الإجمالي التقديري',
-  estimateNote: 'تقدير من الأسعار المكتوبة — الإجمالي المعتمد يحسبه النظام عند الحفظ',
-  incomplete: (count: number) => (count === 1 ? 'بند واحد بلا سعر أو كمية صالحة' : `${count} بنود بلا سعر أو كمية صالحة`),
-  useCustomer: 'استخدام العميل المسجل',
-  duplicatePhone: 'هذا الرقم مسجل لعميل موجود — اختر العميل المسجل بدلاً من تسجيله مرة أخرى',
-} as const;
+import { PARTS_TEXT } from './labels';
 
 /** "عميل مسجل بهذا الرقم: …، استخدامه؟" */
 export function knownCustomerText(customer: Customer): string {

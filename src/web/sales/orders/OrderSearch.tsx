@@ -1,7 +1,6 @@
 import { useId } from 'react';
-import { STATUS_FILTERS, type StatusFilter } from './orderSearch';
-
-export const SEARCH_PLACEHOLDER = '🔍 البحث برقم الطلب أو اسم العميل أو رقم الهاتف...';
+import type { StatusFilter } from './types';
+import { SEARCH_PLACEHOLDER, STATUS_FILTERS } from './labels';
 
 interface OrderSearchProps {
   query: string;

@@ -3,58 +3,25 @@ import { can, type SignedInUser } from '../../core/auth';
 import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
 import type { Customer } from '../customers/types';
 import { CollectPaymentDialog } from './CollectPaymentDialog';
-import { COUNTER_TEXT, deliverOrder } from './counterActions';
+import { deliverOrder } from './counterActions';
 import { CounterRowActions, type CounterAction } from './CounterRowActions';
-import { CancelOrderDialog, DELETE_WORD, DeleteOrderDialog } from './OrderDialogs';
+import { CancelOrderDialog, DeleteOrderDialog } from './OrderDialogs';
 import { OrderEntryForm } from './OrderEntryForm';
 import { OrderSearch } from './OrderSearch';
 import type { CatalogueProduct, Order } from './types';
-import { filterOrders, indexOrders, type StatusFilter } from './orderSearch';
+import { filterOrders, indexOrders } from './orderSearch';
+import type { StatusFilter } from './types';
 import { cancelOrder, deleteOrder, dropCachedOrders, readCustomers, readOrders, readProducts, type DirectResult } from './ordersApi';
 import { OrderReceipt } from './receipt';
-
-const TEXT = {
-  title: 'إدارة الطلبات والمبيعات',
-  subtitle: 'تسجيل طلبيات العملاء، حساب الأسعار بالجنيه والقرش، وتأكيد فواتير المبيعات',
-  newOrder: 'إنشاء طلب جديد',
-  offline: 'وضع العمل بدون اتصال — يتم عرض الطلبيات المخزنة محلياً بالذاكرة',
-  loading: 'جاري تحميل الطلبات...',
-  empty: 'لا توجد طلبيات مسجلة حتى الآن',
-  cancelAction: '🚫 إلغاء',
-  cancelTip: 'إلغاء الطلب مع إبقاء السجل',
-  deleteAction: '🗑️ حذف',
-  deleteTip: 'حذف نهائي من النظام (للمدير)',
-  reasonMissing: 'يرجى كتابة سبب الإلغاء',
-  wordMismatch: `يرجى كتابة كلمة "${DELETE_WORD}" للتأكيد النهائي`,
-  cancelRefused: 'فشل إلغاء الطلب',
-  deleteRefused: 'فشل حذف الطلب',
-  connection: 'حدث خطأ بالاتصال',
-  deletedDefault: 'تم حذف الطلب نهائيًا',
-  loadFailed: 'تعذر تحميل الطلبات',
-  noProducts: 'قائمة المنتجات غير متاحة دون اتصال — تظهر أنواع الخدمة الأساسية فقط',
-  noMatch: 'لا توجد طلبات مطابقة للبحث',
-  showMore: 'عرض المزيد',
-} as const;
+import { COUNTER_TEXT, DELETE_WORD, ORDERS_COLUMNS, ORDERS_TEXT } from './labels';
 
 /** Rows drawn at once: a long match list grows on request, so a keystroke never redraws hundreds. */
 const ROWS_PER_PAGE = 25;
 
-const COLUMNS = [
-  'رقم الطلب',
-  'اسم العميل',
-  'رقم الهاتف',
-  'الإجمالي (جنيه)',
-  'المدفوع (جنيه)',
-  'المتبقي (جنيه)',
-  'حالة الطلب',
-  'تاريخ الطلب',
-  'الإجراءات',
-] as const;
-
 /** The message a refused or failed cancel/delete shows in its dialog. */
 function failureText(answer: Exclude<DirectResult, { kind: 'ok' }>, fallback: string): string {
   if (answer.kind === 'refused') return answer.message || fallback;
-  return TEXT.connection;
+  return ORDERS_TEXT.connection;
 }
 
 /** The sales register: every order with its amounts, cancel and delete, and the order entry form. */
@@ -139,13 +106,13 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
   async function submitCancel() {
     if (!cancelTarget) return;
     if (!reason.trim()) {
-      setDialogError(TEXT.reasonMissing);
+      setDialogError(ORDERS_TEXT.reasonMissing);
       return;
     }
     setDialogError('');
     const answer = await cancelOrder(token, cancelTarget.id, reason);
     if (answer.kind !== 'ok') {
-      setDialogError(failureText(answer, TEXT.cancelRefused));
+      setDialogError(failureText(answer, ORDERS_TEXT.cancelRefused));
       return;
     }
     setNotice(`✓ تم إلغاء الطلب ${cancelTarget.order_number} بنجاح`);
@@ -158,16 +125,16 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
   async function submitDelete() {
     if (!deleteTarget) return;
     if (word.trim() !== DELETE_WORD) {
-      setDialogError(TEXT.wordMismatch);
+      setDialogError(ORDERS_TEXT.wordMismatch);
       return;
     }
     setDialogError('');
     const answer = await deleteOrder(token, deleteTarget.id);
     if (answer.kind !== 'ok') {
-      setDialogError(failureText(answer, TEXT.deleteRefused));
+      setDialogError(failureText(answer, ORDERS_TEXT.deleteRefused));
       return;
     }
-    setNotice(`✓ ${answer.data?.message || TEXT.deletedDefault}`);
+    setNotice(`✓ ${answer.data?.message || ORDERS_TEXT.deletedDefault}`);
     setDeleteOpen(false);
     setDeleteTarget(null);
     setWord('');
@@ -238,14 +205,14 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
   return (
     <div className="space-y-6">
       <PageHeader
-        title={TEXT.title}
-        subtitle={TEXT.subtitle}
-        actionLabel={TEXT.newOrder}
+        title={ORDERS_TEXT.title}
+        subtitle={ORDERS_TEXT.subtitle}
+        actionLabel={ORDERS_TEXT.newOrder}
         actionIcon={PlusIcon}
         onAction={() => setEntryOpen(true)}
       />
 
-      {offline && <OfflineBanner text={TEXT.offline} />}
+      {offline && <OfflineBanner text={ORDERS_TEXT.offline} />}
 
       <Notice kind="success" message={notice} onDismiss={() => setNotice('')} />
       {savedReceipt && savedReceipt.notice === notice && (
@@ -258,15 +225,15 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
       <Notice kind="error" message={failureNotice} onDismiss={() => setFailureNotice('')} />
 
       {loadFailure !== null && (
-        <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={() => void loadAll()} compact={loaded} />
+        <LoadFailure title={ORDERS_TEXT.loadFailed} failure={loadFailure} onRetry={() => void loadAll()} compact={loaded} />
       )}
 
       {(loading || loaded) && (
         <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الطلبات">
           {loading ? (
-            <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.loading}</p>
+            <p className="p-10 text-center text-sm font-semibold text-slate-500">{ORDERS_TEXT.loading}</p>
           ) : orders.length === 0 ? (
-            <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</p>
+            <p className="p-10 text-center text-sm font-semibold text-slate-500">{ORDERS_TEXT.empty}</p>
           ) : (
             <>
               <OrderSearch
@@ -278,7 +245,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
                 onStatusChange={(status) => search(() => setStatusFilter(status))}
               />
               {matching.length === 0 ? (
-                <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.noMatch}</p>
+                <p className="p-10 text-center text-sm font-semibold text-slate-500">{ORDERS_TEXT.noMatch}</p>
               ) : (
                 <OrdersTable
                   orders={matching.slice(0, rowLimit)}
@@ -290,7 +257,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
               {matching.length > rowLimit && (
                 <div className="border-t border-slate-100 p-3 text-center">
                   <button type="button" className="btn-secondary" onClick={() => setRowLimit((limit) => limit + ROWS_PER_PAGE)}>
-                    {`${TEXT.showMore} (${matching.length - rowLimit})`}
+                    {`${ORDERS_TEXT.showMore} (${matching.length - rowLimit})`}
                   </button>
                 </div>
               )}
@@ -317,7 +284,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
         token={token}
         customers={customers}
         products={products}
-        note={productsMissing && products.length === 0 ? TEXT.noProducts : null}
+        note={productsMissing && products.length === 0 ? ORDERS_TEXT.noProducts : null}
         onClose={() => setEntryOpen(false)}
         onSaved={handleSaved}
       />
@@ -360,7 +327,7 @@ function OrdersTable({ orders, onCancel, onDelete, counterActions }: OrdersTable
     <table className="qimo-table [&_td]:px-2 [&_th]:px-2 [&_th]:whitespace-normal">
       <thead>
         <tr>
-          {COLUMNS.map((column) => (
+          {ORDERS_COLUMNS.map((column) => (
             <th key={column}>{column}</th>
           ))}
         </tr>
@@ -412,21 +379,21 @@ const OrderTableRow = memo(function OrderTableRow({ order, onCancel, onDelete, c
           {!cancelled && (
             <button
               type="button"
-              title={TEXT.cancelTip}
+              title={ORDERS_TEXT.cancelTip}
               className="cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-amber-700 hover:bg-amber-100"
               onClick={() => onCancel(order)}
             >
-              {TEXT.cancelAction}
+              {ORDERS_TEXT.cancelAction}
             </button>
           )}
           {onDelete && (
             <button
               type="button"
-              title={TEXT.deleteTip}
+              title={ORDERS_TEXT.deleteTip}
               className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
               onClick={() => onDelete(order)}
             >
-              {TEXT.deleteAction}
+              {ORDERS_TEXT.deleteAction}
             </button>
           )}
         </div>

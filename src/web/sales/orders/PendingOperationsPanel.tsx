@@ -5,26 +5,8 @@ import type { Customer } from '../customers/types';
 import { OrderEntryForm } from './OrderEntryForm';
 import type { CatalogueProduct } from './types';
 import { readCustomers, readProducts } from './ordersApi';
-import { QUEUED_TEXT, rowOf, type QueuedOrderRow } from './queuedOrders';
-
-export const PENDING_TEXT = {
-  title: 'العمليات المعلقة بانتظار المزامنة',
-  intro: 'هذه العمليات محفوظة على هذا الجهاز ولم تصل إلى الخادم بعد. يرسلها النظام تلقائياً كل 15 ثانية.',
-  empty: 'لا توجد عمليات معلقة — وصل كل شيء إلى الخادم',
-  sendNow: 'إرسال الآن',
-  sending: 'جاري الإرسال...',
-  edit: 'تعديل الطلب',
-  discard: 'حذف العملية',
-  keep: 'تراجع',
-  waiting: 'بانتظار الإرسال',
-  refused: 'رفضها الخادم',
-  queuedAt: 'أضيفت: ',
-  lastTry: 'آخر محاولة: ',
-  confirmTitle: 'تأكيد حذف العملية المعلقة',
-  confirmTail: 'لن يُرسل هذا الطلب إلى الخادم، ولا يمكن التراجع عن الحذف.',
-  edited: '✓ تم حفظ التعديل وسيُرسل الطلب في المزامنة التالية',
-  discarded: '✓ تم حذف العملية المعلقة',
-} as const;
+import { rowOf, type QueuedOrderRow } from './queuedOrders';
+import { PENDING_TEXT, QUEUED_TEXT } from './labels';
 
 /** How the confirmation names an order that has no number yet. */
 export function orderTitle(row: QueuedOrderRow): string {

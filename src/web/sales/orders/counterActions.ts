@@ -3,14 +3,7 @@
 // to the path itself) is told apart from one that refuses the write.
 import { postDelivery, postPayment, type Collection, type DirectResult } from './ordersApi';
 import type { Order, PaymentMethod } from './types';
-
-export const COUNTER_TEXT = {
-  unsupported: 'هذه الخدمة لا تدعم هذه العملية بعد',
-  connection: 'حدث خطأ بالاتصال',
-  collectRefused: 'فشل تسجيل التحصيل',
-  deliverRefused: 'فشل تسليم الطلب',
-  receipt: 'طباعة الإيصال',
-} as const;
+import { COUNTER_TEXT } from './labels';
 
 /** The methods money is collected by: a deferred payment brings none in. */
 export const COLLECT_METHODS: ReadonlyArray<PaymentMethod> = ['CASH', 'VODAFONE_CASH', 'INSTAPAY', 'BANK_TRANSFER'];

@@ -6,8 +6,9 @@
 import { syncEngine } from '../../core/sync';
 import { toWesternDigits } from '../../core/ui/digits';
 import { piastresToPounds } from '../../core/ui/format';
-import { BUILT_IN_PRODUCT_TYPES, type CatalogueProduct, type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './types';
+import { type CatalogueProduct, type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './types';
 import { createCustomer, createOrder, SubmissionKey, type DirectResult } from './ordersApi';
+import { BUILT_IN_PRODUCT_TYPES, ENTRY_TEXT } from './labels';
 
 export interface OrderEntry {
   /** The chosen customer's id; empty while none is chosen. */
@@ -19,14 +20,6 @@ export interface OrderEntry {
   /** "المبلغ المدفوع مقدماً": empty keeps the service's rule for the payment method. */
   paidAmount?: string;
 }
-
-export const ENTRY_TEXT = {
-  noCustomer: 'يرجى اختيار عميل أو إدخال بيانات عميل جديد',
-  customerRefused: 'فشل إنشاء العميل',
-  orderRefused: 'حدث خطأ أثناء حفظ الطلب',
-  queued: 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً',
-  queueFailed: 'تعذر حفظ الطلب على هذا الجهاز — لم يُحفظ الطلب، يرجى المحاولة مرة أخرى',
-} as const;
 
 /** How long the queued message stays before the form closes and resets. */
 export const QUEUED_CLOSE_DELAY_MS = 2000;

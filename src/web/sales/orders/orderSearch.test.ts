@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Order } from './types';
-import { filterOrders, indexOrders, type StatusFilter } from './orderSearch';
+import { filterOrders, indexOrders } from './orderSearch';
+import type { StatusFilter } from './types';
 
 function order(number: string, name: string, phone: string, fields: Partial<Order> = {}): Order {
   return {

@@ -1,21 +1,8 @@
 // Finding one order among hundreds at the counter: by its number or its
 // customer's name (ignoring case), or by a piece of the phone number, narrowed
 // by a status. The lowered texts are made once per list, not per keystroke.
-import type { Order } from './types';
+import type { Order, StatusFilter } from './types';
 import { toWesternDigits } from '../../core/ui/digits';
-
-/** The status filter: every order, one order status, or the orders that still owe money. */
-export type StatusFilter = 'ALL' | 'OWING' | 'CONFIRMED' | 'IN_PRODUCTION' | 'READY' | 'DELIVERED' | 'CANCELLED';
-
-export const STATUS_FILTERS: ReadonlyArray<{ value: StatusFilter; label: string }> = [
-  { value: 'ALL', label: 'كل الحالات' },
-  { value: 'OWING', label: 'عليها مبالغ متبقية' },
-  { value: 'CONFIRMED', label: 'طلب جديد' },
-  { value: 'IN_PRODUCTION', label: 'قيد التنفيذ والطباعة' },
-  { value: 'READY', label: 'جاهز للتسليم' },
-  { value: 'DELIVERED', label: 'تم التسليم' },
-  { value: 'CANCELLED', label: 'ملغي' },
-];
 
 export interface IndexedOrder {
   order: Order;

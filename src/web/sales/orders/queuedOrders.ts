@@ -7,16 +7,9 @@ import { syncEngine, REFUSED_PUSH_STATES, type PendingOperation } from '../../co
 import { formatPiastres } from '../../core/ui/format';
 import type { Customer } from '../customers/types';
 import { linePiastres } from './lineTotals';
-import { ENTRY_TEXT, paymentTerms, type OrderEntry } from './orderEntry';
-import { PAYMENT_METHODS, type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './types';
-
-export const QUEUED_TEXT = {
-  order: 'طلب جديد',
-  otherOperation: 'عملية',
-  unknownCustomer: 'عميل غير معروف',
-  customerById: 'عميل رقم ',
-  alreadySent: 'وصل هذا الطلب إلى الخادم أثناء التعديل، فلم يُغيَّر — راجع قائمة الطلبات',
-} as const;
+import { paymentTerms, type OrderEntry } from './orderEntry';
+import { type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './types';
+import { ENTRY_TEXT, PAYMENT_METHODS, QUEUED_TEXT } from './labels';
 
 function text(value: unknown): string {
   return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';

@@ -61,25 +61,6 @@ export interface CatalogueProduct {
   product_type?: string | null;
 }
 
-export const PAYMENT_METHODS: ReadonlyArray<{ code: PaymentMethod; label: string }> = [
-  { code: 'CASH', label: 'نقدي (كاش)' },
-  { code: 'VODAFONE_CASH', label: 'فودافون كاش' },
-  { code: 'INSTAPAY', label: 'إنستاباي' },
-  { code: 'BANK_TRANSFER', label: 'تحويل بنكي' },
-  { code: 'DEFERRED', label: 'تحت الحساب (آجل)' },
-];
-
-/** The built-in kinds of work with the entry form's own labels, in the order it offers them. */
-export const BUILT_IN_PRODUCT_TYPES: ReadonlyArray<{ code: string; label: string }> = [
-  { code: 'BANNER', label: 'طباعة بانر / فليكس' },
-  { code: 'LASER', label: 'قص وتشغيل تقطيع ليزر' },
-  { code: 'WEDDING_HANDMADE', label: 'هدايا وكروت هاند ميد' },
-  { code: 'STICKER', label: 'طباعة استيكر مفرغ / ملصقات' },
-  { code: 'VINYL', label: 'تفريغ وتقطيع فينيل' },
-  { code: 'TSHIRT', label: 'طباعة تيشرتات ورسم' },
-  { code: 'MUG', label: 'طباعة مجات وسيراميك' },
-];
-
 /** The detail read of one order (GET /api/v1/orders/{id}), the fields a receipt prints. */
 export interface OrderDetail {
   id: string;
@@ -103,3 +84,8 @@ export interface OrderDetail {
     line_total_piastres?: number;
   }>;
 }
+
+/** The status filter: every order, one order status, or the orders that still owe money. */
+export type StatusFilter = 'ALL' | 'OWING' | 'CONFIRMED' | 'IN_PRODUCTION' | 'READY' | 'DELIVERED' | 'CANCELLED';
+
+export type ReceiptLayout = 'a5' | 'thermal';

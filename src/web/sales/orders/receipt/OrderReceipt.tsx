@@ -1,19 +1,10 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { failureMessage, readOrderDetail } from '../ordersApi';
-import { RECEIPT_LAYOUTS, SHOP_NAME, pixelsToMillimetres, receiptOf, type Receipt, type ReceiptLayout } from './receiptModel';
+import type { ReceiptLayout } from '../types';
+import { pixelsToMillimetres, receiptOf, type Receipt } from './receiptModel';
 import './receipt.css';
-
-const TEXT = {
-  title: 'إيصال الطلب',
-  loading: 'جاري تحميل بيانات الإيصال...',
-  loadFailed: 'تعذر تحميل بيانات الطلب للإيصال',
-  print: 'طباعة',
-  close: 'إغلاق',
-  layout: 'مقاس الإيصال',
-  thanks: 'شكراً لتعاملكم معنا',
-  cancelled: 'طلب ملغي',
-} as const;
+import { RECEIPT_LAYOUTS, RECEIPT_TEXT, SHOP_NAME } from '../labels';
 
 // The page each layout prints on. A roll has no fixed length: the thermal
 // page is as long as the receipt itself.
@@ -55,12 +46,12 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
       .then((read) => {
         if (!current) return;
         if (read.data) setReceipt(receiptOf(read.data));
-        else setFailure(TEXT.loadFailed);
+        else setFailure(RECEIPT_TEXT.loadFailed);
       })
       .catch((error: unknown) => {
         if (!current) return;
         console.error('[OrdersView] Receipt load error:', error);
-        setFailure(failureMessage(error, { fallback: TEXT.loadFailed }));
+        setFailure(failureMessage(error, { fallback: RECEIPT_TEXT.loadFailed }));
       });
     return () => {
       current = false;
@@ -91,12 +82,12 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
       className="qimo-receipt-root fixed inset-0 z-50 overflow-auto bg-slate-900/60 p-4"
       role="dialog"
       aria-modal="true"
-      aria-label={TEXT.title}
+      aria-label={RECEIPT_TEXT.title}
     >
       <style>{pageRule}</style>
       <div className="qimo-receipt-toolbar mx-auto mb-4 flex max-w-3xl flex-wrap items-center justify-between gap-3 rounded-xl bg-white p-3 shadow-lg">
-        <div className="flex items-center gap-2" role="radiogroup" aria-label={TEXT.layout}>
-          <span className="text-sm font-bold text-slate-600">{TEXT.layout}:</span>
+        <div className="flex items-center gap-2" role="radiogroup" aria-label={RECEIPT_TEXT.layout}>
+          <span className="text-sm font-bold text-slate-600">{RECEIPT_TEXT.layout}:</span>
           {RECEIPT_LAYOUTS.map((choice) => (
             <button
               key={choice.value}
@@ -112,10 +103,10 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
         </div>
         <div className="flex gap-2">
           <button type="button" className="btn-primary" disabled={!receipt} onClick={() => window.print()}>
-            {TEXT.print}
+            {RECEIPT_TEXT.print}
           </button>
           <button type="button" className="btn-secondary" onClick={onClose}>
-            {TEXT.close}
+            {RECEIPT_TEXT.close}
           </button>
         </div>
       </div>
@@ -124,7 +115,7 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
           ⚠ {failure}
         </p>
       ) : !receipt ? (
-        <p className="mx-auto max-w-md rounded-xl bg-white p-6 text-center text-sm font-semibold text-slate-500">{TEXT.loading}</p>
+        <p className="mx-auto max-w-md rounded-xl bg-white p-6 text-center text-sm font-semibold text-slate-500">{RECEIPT_TEXT.loading}</p>
       ) : (
         <div ref={sheetRef} className="qimo-receipt-sheet mx-auto shadow-xl" data-layout={layout} data-testid="receipt-sheet">
           <ReceiptBody receipt={receipt} layout={layout} />
@@ -142,8 +133,8 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
       <header className="text-center">
         <ReceiptLogo height={thermal ? 28 : 40} />
         <p className="mt-1 text-base font-black">{SHOP_NAME}</p>
-        <p className="font-bold text-slate-600">{TEXT.title}</p>
-        {receipt.cancelled && <p className="mt-1 font-black text-rose-700">{TEXT.cancelled}</p>}
+        <p className="font-bold text-slate-600">{RECEIPT_TEXT.title}</p>
+        {receipt.cancelled && <p className="mt-1 font-black text-rose-700">{RECEIPT_TEXT.cancelled}</p>}
       </header>
       <div className="qimo-receipt-rule" />
       <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1">
@@ -176,7 +167,7 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
         <dd>{receipt.paymentMethod}</dd>
       </dl>
       <div className="qimo-receipt-rule" />
-      <p className="text-center font-bold">{TEXT.thanks}</p>
+      <p className="text-center font-bold">{RECEIPT_TEXT.thanks}</p>
     </>
   );
 }

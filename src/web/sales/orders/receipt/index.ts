@@ -1,2 +1,2 @@
 export { OrderReceipt, type OrderReceiptProps } from './OrderReceipt';
-export { receiptOf, type Receipt, type ReceiptLayout } from './receiptModel';
+export { receiptOf, type Receipt } from './receiptModel';

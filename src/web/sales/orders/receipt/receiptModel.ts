@@ -1,16 +1,8 @@
 // What a receipt shows of an order, as texts: every figure is the service's,
 // only formatted here.
 import { formatDateTime, formatPiastres, formatThousandths, statusStyle } from '../../../core/ui';
-import { PAYMENT_METHODS, type OrderDetail } from '../types';
-
-export type ReceiptLayout = 'a5' | 'thermal';
-
-export const RECEIPT_LAYOUTS: ReadonlyArray<{ value: ReceiptLayout; label: string }> = [
-  { value: 'a5', label: 'A5' },
-  { value: 'thermal', label: 'حراري 80 مم' },
-];
-
-export const SHOP_NAME = 'مطبعة وورشة QIMO';
+import { type OrderDetail } from '../types';
+import { PAYMENT_METHODS } from '../labels';
 
 export interface ReceiptLine {
   key: string;

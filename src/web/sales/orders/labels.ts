@@ -1,0 +1,179 @@
+// Every text of the orders screens: the register, the entry form, the outbox, the counter's actions and the receipt.
+import type { PaymentMethod, ReceiptLayout, StatusFilter } from './types';
+
+/** The word the user types to confirm deleting an order for good. */
+export const DELETE_WORD = 'حذف';
+
+export const ORDERS_TEXT = {
+  title: 'إدارة الطلبات والمبيعات',
+  subtitle: 'تسجيل طلبيات العملاء، حساب الأسعار بالجنيه والقرش، وتأكيد فواتير المبيعات',
+  newOrder: 'إنشاء طلب جديد',
+  offline: 'وضع العمل بدون اتصال — يتم عرض الطلبيات المخزنة محلياً بالذاكرة',
+  loading: 'جاري تحميل الطلبات...',
+  empty: 'لا توجد طلبيات مسجلة حتى الآن',
+  cancelAction: '🚫 إلغاء',
+  cancelTip: 'إلغاء الطلب مع إبقاء السجل',
+  deleteAction: '🗑️ حذف',
+  deleteTip: 'حذف نهائي من النظام (للمدير)',
+  reasonMissing: 'يرجى كتابة سبب الإلغاء',
+  wordMismatch: `يرجى كتابة كلمة "${DELETE_WORD}" للتأكيد النهائي`,
+  cancelRefused: 'فشل إلغاء الطلب',
+  deleteRefused: 'فشل حذف الطلب',
+  connection: 'حدث خطأ بالاتصال',
+  deletedDefault: 'تم حذف الطلب نهائيًا',
+  loadFailed: 'تعذر تحميل الطلبات',
+  noProducts: 'قائمة المنتجات غير متاحة دون اتصال — تظهر أنواع الخدمة الأساسية فقط',
+  noMatch: 'لا توجد طلبات مطابقة للبحث',
+  showMore: 'عرض المزيد',
+} as const;
+
+export const ORDERS_COLUMNS = [
+  'رقم الطلب',
+  'اسم العميل',
+  'رقم الهاتف',
+  'الإجمالي (جنيه)',
+  'المدفوع (جنيه)',
+  'المتبقي (جنيه)',
+  'حالة الطلب',
+  'تاريخ الطلب',
+  'الإجراءات',
+] as const;
+
+export const ENTRY_FORM_TEXT = {
+  title: 'تسجيل طلبية عميل جديدة',
+  editTitle: 'تعديل طلب معلق بانتظار المزامنة',
+  customerLabel: 'اختيار عميل مسجل',
+  noCustomerChoice: '-- اختر العميل أو قم بإضافة عميل جديد بالأسفل --',
+  newName: 'اسم العميل الجديد بالكامل *',
+  newPhone: 'رقم الهاتف *',
+  lines: 'عناصر وخدمات الطلبية',
+  addLine: '+ إضافة عنصر آخر',
+  type: 'نوع الخدمة / المنتج',
+  description: 'الوصف التفصيلي',
+  descriptionPlaceholder: 'مثال: بانر اعلاني 3×2 متر فليكس 510 جرام',
+  width: 'العرض (سم)',
+  widthPlaceholder: 'مثال: 300',
+  height: 'الطول (سم)',
+  heightPlaceholder: 'مثال: 200',
+  unitPrice: 'سعر الوحدة (جم)',
+  unitPricePlaceholder: 'مثال: 150.00',
+  quantity: 'الكمية',
+  quantityPlaceholder: 'الكمية',
+  payment: 'طريقة الدفع *',
+  cancel: 'إلغاء',
+  submit: 'حفظ وتأكيد الطلب',
+  saving: 'جاري الحفظ...',
+} as const;
+
+export const PARTS_TEXT = {
+  estimate: 'الإجمالي التقديري',
+  estimateNote: 'تقدير من الأسعار المكتوبة — الإجمالي المعتمد يحسبه النظام عند الحفظ',
+  incomplete: (count: number) => (count === 1 ? 'بند واحد بلا سعر أو كمية صالحة' : `${count} بنود بلا سعر أو كمية صالحة`),
+  useCustomer: 'استخدام العميل المسجل',
+  duplicatePhone: 'هذا الرقم مسجل لعميل موجود — اختر العميل المسجل بدلاً من تسجيله مرة أخرى',
+} as const;
+
+export const PENDING_TEXT = {
+  title: 'العمليات المعلقة بانتظار المزامنة',
+  intro: 'هذه العمليات محفوظة على هذا الجهاز ولم تصل إلى الخادم بعد. يرسلها النظام تلقائياً كل 15 ثانية.',
+  empty: 'لا توجد عمليات معلقة — وصل كل شيء إلى الخادم',
+  sendNow: 'إرسال الآن',
+  sending: 'جاري الإرسال...',
+  edit: 'تعديل الطلب',
+  discard: 'حذف العملية',
+  keep: 'تراجع',
+  waiting: 'بانتظار الإرسال',
+  refused: 'رفضها الخادم',
+  queuedAt: 'أضيفت: ',
+  lastTry: 'آخر محاولة: ',
+  confirmTitle: 'تأكيد حذف العملية المعلقة',
+  confirmTail: 'لن يُرسل هذا الطلب إلى الخادم، ولا يمكن التراجع عن الحذف.',
+  edited: '✓ تم حفظ التعديل وسيُرسل الطلب في المزامنة التالية',
+  discarded: '✓ تم حذف العملية المعلقة',
+} as const;
+
+export const COUNTER_TEXT = {
+  unsupported: 'هذه الخدمة لا تدعم هذه العملية بعد',
+  connection: 'حدث خطأ بالاتصال',
+  collectRefused: 'فشل تسجيل التحصيل',
+  deliverRefused: 'فشل تسليم الطلب',
+  receipt: 'طباعة الإيصال',
+} as const;
+
+export const ENTRY_TEXT = {
+  noCustomer: 'يرجى اختيار عميل أو إدخال بيانات عميل جديد',
+  customerRefused: 'فشل إنشاء العميل',
+  orderRefused: 'حدث خطأ أثناء حفظ الطلب',
+  queued: 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً',
+  queueFailed: 'تعذر حفظ الطلب على هذا الجهاز — لم يُحفظ الطلب، يرجى المحاولة مرة أخرى',
+} as const;
+
+export const QUEUED_TEXT = {
+  order: 'طلب جديد',
+  otherOperation: 'عملية',
+  unknownCustomer: 'عميل غير معروف',
+  customerById: 'عميل رقم ',
+  alreadySent: 'وصل هذا الطلب إلى الخادم أثناء التعديل، فلم يُغيَّر — راجع قائمة الطلبات',
+} as const;
+
+export const COLLECT_TEXT = {
+  title: 'تحصيل دفعة',
+  amount: 'المبلغ المحصّل (جم) *',
+  method: 'طريقة الدفع *',
+  confirm: 'تأكيد التحصيل',
+  cancel: 'إلغاء',
+  saving: 'جاري التسجيل...',
+  amountMissing: 'يرجى إدخال المبلغ المحصّل',
+} as const;
+
+export const DEPOSIT_LABEL = 'المبلغ المدفوع مقدماً (جم)';
+
+/** The word the user types to confirm deleting an order for good. */
+export const SEARCH_PLACEHOLDER = '🔍 البحث برقم الطلب أو اسم العميل أو رقم الهاتف...';
+
+export const STATUS_FILTERS: ReadonlyArray<{ value: StatusFilter; label: string }> = [
+  { value: 'ALL', label: 'كل الحالات' },
+  { value: 'OWING', label: 'عليها مبالغ متبقية' },
+  { value: 'CONFIRMED', label: 'طلب جديد' },
+  { value: 'IN_PRODUCTION', label: 'قيد التنفيذ والطباعة' },
+  { value: 'READY', label: 'جاهز للتسليم' },
+  { value: 'DELIVERED', label: 'تم التسليم' },
+  { value: 'CANCELLED', label: 'ملغي' },
+];
+
+export const RECEIPT_TEXT = {
+  title: 'إيصال الطلب',
+  loading: 'جاري تحميل بيانات الإيصال...',
+  loadFailed: 'تعذر تحميل بيانات الطلب للإيصال',
+  print: 'طباعة',
+  close: 'إغلاق',
+  layout: 'مقاس الإيصال',
+  thanks: 'شكراً لتعاملكم معنا',
+  cancelled: 'طلب ملغي',
+} as const;
+
+export const RECEIPT_LAYOUTS: ReadonlyArray<{ value: ReceiptLayout; label: string }> = [
+  { value: 'a5', label: 'A5' },
+  { value: 'thermal', label: 'حراري 80 مم' },
+];
+
+export const SHOP_NAME = 'مطبعة وورشة QIMO';
+
+export const PAYMENT_METHODS: ReadonlyArray<{ code: PaymentMethod; label: string }> = [
+  { code: 'CASH', label: 'نقدي (كاش)' },
+  { code: 'VODAFONE_CASH', label: 'فودافون كاش' },
+  { code: 'INSTAPAY', label: 'إنستاباي' },
+  { code: 'BANK_TRANSFER', label: 'تحويل بنكي' },
+  { code: 'DEFERRED', label: 'تحت الحساب (آجل)' },
+];
+
+/** The built-in kinds of work with the entry form's own labels, in the order it offers them. */
+export const BUILT_IN_PRODUCT_TYPES: ReadonlyArray<{ code: string; label: string }> = [
+  { code: 'BANNER', label: 'طباعة بانر / فليكس' },
+  { code: 'LASER', label: 'قص وتشغيل تقطيع ليزر' },
+  { code: 'WEDDING_HANDMADE', label: 'هدايا وكروت هاند ميد' },
+  { code: 'STICKER', label: 'طباعة استيكر مفرغ / ملصقات' },
+  { code: 'VINYL', label: 'تفريغ وتقطيع فينيل' },
+  { code: 'TSHIRT', label: 'طباعة تيشرتات ورسم' },
+  { code: 'MUG', label: 'طباعة مجات وسيراميك' },
+];
