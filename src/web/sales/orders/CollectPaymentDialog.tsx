@@ -51,7 +51,7 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
     if (outcome.kind === 'done') {
       key.current.done();
       const paidNow = outcome.order?.paid_amount_piastres;
-      onCollected(order, typeof paidNow === 'number' ? formatPiastres(paidNow - order.paid_amount_piastres) : `${amount} جم`);
+      onCollected(order, typeof paidNow === 'number' ? formatPiastres(paidNow - order.paid_amount_piastres) : COLLECT_TEXT.pounds(amount));
     } else if (outcome.kind === 'unsupported') {
       onUnsupported();
     } else {
@@ -64,15 +64,15 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
       {order && (
         <form onSubmit={handleSubmit} className="space-y-4">
           <dl className="grid grid-cols-2 gap-2 rounded-xl border border-slate-100 bg-slate-50 p-3 text-sm">
-            <dt className="text-slate-500">رقم الطلب</dt>
+            <dt className="text-slate-500">{COLLECT_TEXT.orderNumber}</dt>
             <dd className="font-mono font-bold text-blue-600" dir="ltr">
               {order.order_number}
             </dd>
-            <dt className="text-slate-500">العميل</dt>
+            <dt className="text-slate-500">{COLLECT_TEXT.customer}</dt>
             <dd className="font-semibold">{order.customer_name}</dd>
-            <dt className="text-slate-500">الإجمالي</dt>
+            <dt className="text-slate-500">{COLLECT_TEXT.total}</dt>
             <dd className="font-semibold">{formatPiastres(order.total_amount_piastres)}</dd>
-            <dt className="text-slate-500">المتبقي</dt>
+            <dt className="text-slate-500">{COLLECT_TEXT.remaining}</dt>
             <dd className="font-bold text-red-600">{formatPiastres(order.remaining_amount_piastres)}</dd>
           </dl>
           <div>

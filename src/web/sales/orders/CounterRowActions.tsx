@@ -28,10 +28,10 @@ export function CounterRowActions({ order, unsupported, delivering, onCollect, o
           type="button"
           className={`${BUTTON} border-emerald-200 bg-emerald-50 text-emerald-700 hover:bg-emerald-100`}
           disabled={unsupported.has('collect')}
-          title={unsupported.has('collect') ? COUNTER_TEXT.unsupported : 'تحصيل المبلغ المتبقي أو جزء منه'}
+          title={unsupported.has('collect') ? COUNTER_TEXT.unsupported : COUNTER_TEXT.collectTip}
           onClick={() => onCollect(order)}
         >
-          {unsupported.has('collect') ? COUNTER_TEXT.unsupported : 'تحصيل'}
+          {unsupported.has('collect') ? COUNTER_TEXT.unsupported : COUNTER_TEXT.collect}
         </button>
       )}
       {ready && (
@@ -39,16 +39,16 @@ export function CounterRowActions({ order, unsupported, delivering, onCollect, o
           type="button"
           className={`${BUTTON} border-indigo-200 bg-indigo-50 text-indigo-700 hover:bg-indigo-100`}
           disabled={unsupported.has('deliver') || delivering}
-          title={unsupported.has('deliver') ? COUNTER_TEXT.unsupported : 'تسليم الطلب للعميل'}
+          title={unsupported.has('deliver') ? COUNTER_TEXT.unsupported : COUNTER_TEXT.deliverTip}
           onClick={() => onDeliver(order)}
         >
-          {unsupported.has('deliver') ? COUNTER_TEXT.unsupported : 'تسليم'}
+          {unsupported.has('deliver') ? COUNTER_TEXT.unsupported : COUNTER_TEXT.deliver}
         </button>
       )}
       <button
         type="button"
         className={`${BUTTON} border-slate-200 bg-white text-slate-700 hover:bg-slate-100`}
-        title="عرض إيصال الطلب وطباعته"
+        title={COUNTER_TEXT.receiptTip}
         onClick={() => onReceipt(order)}
       >
         {COUNTER_TEXT.receipt}

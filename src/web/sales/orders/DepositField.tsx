@@ -1,5 +1,5 @@
 import { NumericInput } from '../../core/ui';
-import { DEPOSIT_LABEL } from './labels';
+import { DEPOSIT_LABEL, DEPOSIT_TEXT } from './labels';
 
 interface DepositFieldProps {
   id: string;
@@ -14,8 +14,8 @@ export function DepositField({ id, value, onChange }: DepositFieldProps) {
       <label className="form-label" htmlFor={id}>
         {DEPOSIT_LABEL}
       </label>
-      <NumericInput id={id} placeholder="اتركه فارغاً إن لم يُدفع مقدم" value={value} onChange={onChange} />
-      <p className="mt-1 text-xs text-slate-500">إن تُرك فارغاً يُسجَّل الطلب مدفوعاً بالكامل، أو غير مدفوع مع الدفع الآجل.</p>
+      <NumericInput id={id} placeholder={DEPOSIT_TEXT.placeholder} value={value} onChange={onChange} />
+      <p className="mt-1 text-xs text-slate-500">{DEPOSIT_TEXT.hint}</p>
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import type { FormEvent } from 'react';
-import { ErrorLine, Modal } from '../../core/ui';
-import { DELETE_WORD } from './labels';
+import { CANCEL_LABEL, ErrorLine, Modal } from '../../core/ui';
+import { DELETE_WORD, ORDER_DIALOG_TEXT } from './labels';
 
 interface CancelOrderDialogProps {
   open: boolean;
@@ -19,19 +19,20 @@ export function CancelOrderDialog({ open, orderNumber, reason, error, onReasonCh
     onSubmit();
   }
   return (
-    <Modal open={open} title={`إلغاء الطلب (${orderNumber})`} onClose={onClose} size="md">
+    <Modal open={open} title={ORDER_DIALOG_TEXT.cancelTitle(orderNumber)} onClose={onClose} size="md">
       <form onSubmit={handleSubmit} className="space-y-4">
         <p className="text-sm leading-7 text-slate-600">
-          سيتم تغيير حالة الطلب إلى <strong className="text-rose-600">"ملغي"</strong> واستبعاده من إجمالي الأرباح والإيرادات، مع الاحتفاظ به
-          في سجل الحركة للمراجعة.
+          {ORDER_DIALOG_TEXT.cancelIntro}
+          <strong className="text-rose-600">{ORDER_DIALOG_TEXT.cancelledWord}</strong>
+          {ORDER_DIALOG_TEXT.cancelOutro}
         </p>
         <label className="block">
-          <span className="form-label">سبب الإلغاء (إجباري) *</span>
+          <span className="form-label">{ORDER_DIALOG_TEXT.reason}</span>
           <input
             type="text"
             className="form-input"
             required
-            placeholder="مثال: بناءً على طلب العميل / خطأ في المقاسات"
+            placeholder={ORDER_DIALOG_TEXT.reasonPlaceholder}
             value={reason}
             onChange={(event) => onReasonChange(event.target.value)}
           />
@@ -39,10 +40,10 @@ export function CancelOrderDialog({ open, orderNumber, reason, error, onReasonCh
         <ErrorLine message={error} />
         <div className="flex justify-end gap-3 pt-2">
           <button type="button" className="btn-secondary" onClick={onClose}>
-            تراجع
+            {ORDER_DIALOG_TEXT.back}
           </button>
           <button type="submit" className="btn-primary bg-amber-500 hover:bg-amber-600">
-            تأكيد الإلغاء
+            {ORDER_DIALOG_TEXT.confirmCancel}
           </button>
         </div>
       </form>
@@ -67,22 +68,24 @@ export function DeleteOrderDialog({ open, orderNumber, word, error, onWordChange
     onSubmit();
   }
   return (
-    <Modal open={open} title={`⚠️ حذف الطلب نهائيًا (${orderNumber})`} onClose={onClose} size="md" accent="danger">
+    <Modal open={open} title={ORDER_DIALOG_TEXT.deleteTitle(orderNumber)} onClose={onClose} size="md" accent="danger">
       <form onSubmit={handleSubmit} className="space-y-4">
         <ul className="space-y-1 rounded-xl border border-rose-100 bg-rose-50 px-4 py-3 text-sm leading-7 text-rose-900">
-          <li>• سيتم إزالة الطلب وبنوده نهائيًا من قاعدة البيانات.</li>
-          <li>• سيتم إرجاع كافة الخامات المخصومة للمخزون تلقائيًا.</li>
-          <li>• سيتم توثيق عملية الحذف كحدث تدقيقي في سجل الرقابة المالي (Audit Logs).</li>
+          {ORDER_DIALOG_TEXT.deleteEffects.map((effect) => (
+            <li key={effect}>• {effect}</li>
+          ))}
         </ul>
         <label className="block">
           <span className="form-label">
-            لتأكيد الحذف صراحة، اكتب كلمة <strong className="text-rose-600">"{DELETE_WORD}"</strong> بالأسفل:
+            {ORDER_DIALOG_TEXT.typeWordBefore}
+            <strong className="text-rose-600">"{DELETE_WORD}"</strong>
+            {ORDER_DIALOG_TEXT.typeWordAfter}
           </span>
           <input
             type="text"
             className="form-input text-center"
             required
-            placeholder="اكتب كلمة: حذف"
+            placeholder={ORDER_DIALOG_TEXT.wordPlaceholder}
             value={word}
             onChange={(event) => onWordChange(event.target.value)}
           />
@@ -90,10 +93,10 @@ export function DeleteOrderDialog({ open, orderNumber, word, error, onWordChange
         <ErrorLine message={error} />
         <div className="flex justify-end gap-3 pt-2">
           <button type="button" className="btn-secondary" onClick={onClose}>
-            إلغاء
+            {CANCEL_LABEL}
           </button>
           <button type="submit" className="btn-danger">
-            حذف نهائي الآن
+            {ORDER_DIALOG_TEXT.confirmDelete}
           </button>
         </div>
       </form>

@@ -9,7 +9,7 @@ import { PARTS_TEXT } from './labels';
 
 /** "عميل مسجل بهذا الرقم: …، استخدامه؟" */
 export function knownCustomerText(customer: Customer): string {
-  return `عميل مسجل بهذا الرقم: ${customer.name ?? customer.phone ?? ''}، استخدامه؟`;
+  return PARTS_TEXT.knownCustomer(customer.name ?? customer.phone ?? '');
 }
 
 export function EstimatedTotal({ items }: { items: readonly OrderItemRequest[] }) {

@@ -1,6 +1,6 @@
 import { useId } from 'react';
 import type { StatusFilter } from './types';
-import { SEARCH_PLACEHOLDER, STATUS_FILTERS } from './labels';
+import { SEARCH_PLACEHOLDER, SEARCH_TEXT, STATUS_FILTERS } from './labels';
 
 interface OrderSearchProps {
   query: string;
@@ -20,7 +20,7 @@ export function OrderSearch({ query, status, shown, total, onQueryChange, onStat
         id={`${ids}-query`}
         type="search"
         className="form-input md:flex-1"
-        aria-label="البحث في الطلبات"
+        aria-label={SEARCH_TEXT.search}
         placeholder={SEARCH_PLACEHOLDER}
         value={query}
         onChange={(event) => onQueryChange(event.target.value)}
@@ -28,7 +28,7 @@ export function OrderSearch({ query, status, shown, total, onQueryChange, onStat
       <select
         id={`${ids}-status`}
         className="form-input md:w-56"
-        aria-label="تصفية حسب الحالة"
+        aria-label={SEARCH_TEXT.filter}
         value={status}
         onChange={(event) => onStatusChange(event.target.value as StatusFilter)}
       >
@@ -39,7 +39,7 @@ export function OrderSearch({ query, status, shown, total, onQueryChange, onStat
         ))}
       </select>
       <p className="text-sm font-semibold whitespace-nowrap text-slate-500" role="status" data-testid="orders-count">
-        {`عرض ${shown} من ${total} طلب`}
+        {SEARCH_TEXT.count(shown, total)}
       </p>
     </div>
   );

@@ -115,7 +115,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
       setDialogError(failureText(answer, ORDERS_TEXT.cancelRefused));
       return;
     }
-    setNotice(`✓ تم إلغاء الطلب ${cancelTarget.order_number} بنجاح`);
+    setNotice(ORDERS_TEXT.cancelled(cancelTarget.order_number));
     setCancelOpen(false);
     setCancelTarget(null);
     setReason('');
@@ -148,7 +148,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
 
   async function handleCollected(order: Order, collected: string) {
     setCollectTarget(null);
-    setNotice(`✓ تم تحصيل ${collected} على الطلب ${order.order_number}`);
+    setNotice(ORDERS_TEXT.collected(collected, order.order_number));
     await reloadAfterChange();
   }
 
@@ -166,7 +166,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
       setFailureNotice(outcome.message);
       return;
     }
-    setNotice(`✓ تم تسليم الطلب ${order.order_number}`);
+    setNotice(ORDERS_TEXT.delivered(order.order_number));
     await reloadAfterChange();
   }
 
@@ -196,7 +196,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
 
   function handleSaved(orderNumber: string | null, orderId?: string) {
     setEntryOpen(false);
-    const text = orderNumber ? `✓ تم حفظ الطلب ${orderNumber} بنجاح` : '✓ تم حفظ الطلب بنجاح';
+    const text = ORDERS_TEXT.saved(orderNumber);
     setNotice(text);
     setSavedReceipt(orderId ? { orderId, notice: text } : null);
     void loadAll();
@@ -229,7 +229,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
       )}
 
       {(loading || loaded) && (
-        <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الطلبات">
+        <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label={ORDERS_TEXT.table}>
           {loading ? (
             <p className="p-10 text-center text-sm font-semibold text-slate-500">{ORDERS_TEXT.loading}</p>
           ) : orders.length === 0 ? (

@@ -91,7 +91,7 @@ export function PendingOperationsPanel({ token, onClose }: PendingOperationsPane
             >
               <p className="text-sm font-black text-red-800">{PENDING_TEXT.confirmTitle}</p>
               <p className="text-sm text-red-900">
-                {`هل تريد حذف العملية المعلقة: ${orderTitle(confirming)}؟ `}
+                {PENDING_TEXT.confirmQuestion(orderTitle(confirming))}
                 {PENDING_TEXT.confirmTail}
               </p>
               <div className="flex gap-3">

@@ -4,6 +4,27 @@ import type { PaymentMethod, ReceiptLayout, StatusFilter } from './types';
 /** The word the user types to confirm deleting an order for good. */
 export const DELETE_WORD = 'حذف';
 
+export const ORDER_DIALOG_TEXT = {
+  cancelTitle: (orderNumber: string) => `إلغاء الطلب (${orderNumber})`,
+  cancelIntro: 'سيتم تغيير حالة الطلب إلى ',
+  cancelledWord: '"ملغي"',
+  cancelOutro: ' واستبعاده من إجمالي الأرباح والإيرادات، مع الاحتفاظ به في سجل الحركة للمراجعة.',
+  reason: 'سبب الإلغاء (إجباري) *',
+  reasonPlaceholder: 'مثال: بناءً على طلب العميل / خطأ في المقاسات',
+  back: 'تراجع',
+  confirmCancel: 'تأكيد الإلغاء',
+  deleteTitle: (orderNumber: string) => `⚠️ حذف الطلب نهائيًا (${orderNumber})`,
+  deleteEffects: [
+    'سيتم إزالة الطلب وبنوده نهائيًا من قاعدة البيانات.',
+    'سيتم إرجاع كافة الخامات المخصومة للمخزون تلقائيًا.',
+    'سيتم توثيق عملية الحذف كحدث تدقيقي في سجل الرقابة المالي (Audit Logs).',
+  ],
+  typeWordBefore: 'لتأكيد الحذف صراحة، اكتب كلمة ',
+  typeWordAfter: ' بالأسفل:',
+  wordPlaceholder: `اكتب كلمة: ${DELETE_WORD}`,
+  confirmDelete: 'حذف نهائي الآن',
+} as const;
+
 export const ORDERS_TEXT = {
   title: 'إدارة الطلبات والمبيعات',
   subtitle: 'تسجيل طلبيات العملاء، حساب الأسعار بالجنيه والقرش، وتأكيد فواتير المبيعات',
@@ -25,6 +46,11 @@ export const ORDERS_TEXT = {
   noProducts: 'قائمة المنتجات غير متاحة دون اتصال — تظهر أنواع الخدمة الأساسية فقط',
   noMatch: 'لا توجد طلبات مطابقة للبحث',
   showMore: 'عرض المزيد',
+  table: 'جدول الطلبات',
+  cancelled: (orderNumber: string) => `✓ تم إلغاء الطلب ${orderNumber} بنجاح`,
+  collected: (amount: string, orderNumber: string) => `✓ تم تحصيل ${amount} على الطلب ${orderNumber}`,
+  delivered: (orderNumber: string) => `✓ تم تسليم الطلب ${orderNumber}`,
+  saved: (orderNumber: string | null) => (orderNumber ? `✓ تم حفظ الطلب ${orderNumber} بنجاح` : '✓ تم حفظ الطلب بنجاح'),
 } as const;
 
 export const ORDERS_COLUMNS = [
@@ -71,6 +97,7 @@ export const PARTS_TEXT = {
   incomplete: (count: number) => (count === 1 ? 'بند واحد بلا سعر أو كمية صالحة' : `${count} بنود بلا سعر أو كمية صالحة`),
   useCustomer: 'استخدام العميل المسجل',
   duplicatePhone: 'هذا الرقم مسجل لعميل موجود — اختر العميل المسجل بدلاً من تسجيله مرة أخرى',
+  knownCustomer: (name: string) => `عميل مسجل بهذا الرقم: ${name}، استخدامه؟`,
 } as const;
 
 export const PENDING_TEXT = {
@@ -90,6 +117,7 @@ export const PENDING_TEXT = {
   confirmTail: 'لن يُرسل هذا الطلب إلى الخادم، ولا يمكن التراجع عن الحذف.',
   edited: '✓ تم حفظ التعديل وسيُرسل الطلب في المزامنة التالية',
   discarded: '✓ تم حذف العملية المعلقة',
+  confirmQuestion: (title: string) => `هل تريد حذف العملية المعلقة: ${title}؟ `,
 } as const;
 
 export const COUNTER_TEXT = {
@@ -98,6 +126,11 @@ export const COUNTER_TEXT = {
   collectRefused: 'فشل تسجيل التحصيل',
   deliverRefused: 'فشل تسليم الطلب',
   receipt: 'طباعة الإيصال',
+  collect: 'تحصيل',
+  collectTip: 'تحصيل المبلغ المتبقي أو جزء منه',
+  deliver: 'تسليم',
+  deliverTip: 'تسليم الطلب للعميل',
+  receiptTip: 'عرض إيصال الطلب وطباعته',
 } as const;
 
 export const ENTRY_TEXT = {
@@ -124,11 +157,27 @@ export const COLLECT_TEXT = {
   cancel: 'إلغاء',
   saving: 'جاري التسجيل...',
   amountMissing: 'يرجى إدخال المبلغ المحصّل',
+  orderNumber: 'رقم الطلب',
+  customer: 'العميل',
+  total: 'الإجمالي',
+  remaining: 'المتبقي',
+  pounds: (amount: string) => `${amount} جم`,
 } as const;
 
 export const DEPOSIT_LABEL = 'المبلغ المدفوع مقدماً (جم)';
 
+export const DEPOSIT_TEXT = {
+  placeholder: 'اتركه فارغاً إن لم يُدفع مقدم',
+  hint: 'إن تُرك فارغاً يُسجَّل الطلب مدفوعاً بالكامل، أو غير مدفوع مع الدفع الآجل.',
+} as const;
+
 /** The word the user types to confirm deleting an order for good. */
+export const SEARCH_TEXT = {
+  search: 'البحث في الطلبات',
+  filter: 'تصفية حسب الحالة',
+  count: (shown: number, total: number) => `عرض ${shown} من ${total} طلب`,
+} as const;
+
 export const SEARCH_PLACEHOLDER = '🔍 البحث برقم الطلب أو اسم العميل أو رقم الهاتف...';
 
 export const STATUS_FILTERS: ReadonlyArray<{ value: StatusFilter; label: string }> = [
@@ -150,7 +199,20 @@ export const RECEIPT_TEXT = {
   layout: 'مقاس الإيصال',
   thanks: 'شكراً لتعاملكم معنا',
   cancelled: 'طلب ملغي',
+  number: 'رقم الطلب:',
+  date: 'التاريخ:',
+  customer: 'العميل:',
+  phone: 'الهاتف:',
+  total: 'الإجمالي',
+  paid: 'المدفوع',
+  remaining: 'المتبقي',
+  paymentStatus: 'حالة الدفع',
+  paymentMethod: 'طريقة الدفع',
+  size: 'المقاس:',
+  sizeValue: (width: number, height: number) => `${width}×${height} سم`,
 } as const;
+
+export const RECEIPT_COLUMNS = ['الوصف', 'المقاس', 'الكمية', 'سعر الوحدة', 'الإجمالي'] as const;
 
 export const RECEIPT_LAYOUTS: ReadonlyArray<{ value: ReceiptLayout; label: string }> = [
   { value: 'a5', label: 'A5' },

@@ -3,8 +3,8 @@ import { createPortal } from 'react-dom';
 import { failureMessage, readOrderDetail } from '../ordersApi';
 import type { ReceiptLayout } from '../types';
 import { pixelsToMillimetres, receiptOf, type Receipt } from './receiptModel';
+import { RECEIPT_COLUMNS, RECEIPT_LAYOUTS, RECEIPT_TEXT, SHOP_NAME } from '../labels';
 import './receipt.css';
-import { RECEIPT_LAYOUTS, RECEIPT_TEXT, SHOP_NAME } from '../labels';
 
 // The page each layout prints on. A roll has no fixed length: the thermal
 // page is as long as the receipt itself.
@@ -138,15 +138,15 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
       </header>
       <div className="qimo-receipt-rule" />
       <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1">
-        <dt className="font-bold">رقم الطلب:</dt>
+        <dt className="font-bold">{RECEIPT_TEXT.number}</dt>
         <dd dir="ltr" className="text-right font-mono">
           {receipt.number}
         </dd>
-        <dt className="font-bold">التاريخ:</dt>
+        <dt className="font-bold">{RECEIPT_TEXT.date}</dt>
         <dd>{receipt.date}</dd>
-        <dt className="font-bold">العميل:</dt>
+        <dt className="font-bold">{RECEIPT_TEXT.customer}</dt>
         <dd>{receipt.customer}</dd>
-        <dt className="font-bold">الهاتف:</dt>
+        <dt className="font-bold">{RECEIPT_TEXT.phone}</dt>
         <dd dir="ltr" className="text-right font-mono">
           {receipt.phone}
         </dd>
@@ -155,15 +155,15 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
       {thermal ? <ThermalLines receipt={receipt} /> : <A5Lines receipt={receipt} />}
       <div className="qimo-receipt-rule" />
       <dl className="grid grid-cols-[1fr_auto] gap-y-1">
-        <dt className="font-black">الإجمالي</dt>
+        <dt className="font-black">{RECEIPT_TEXT.total}</dt>
         <dd className="font-black">{receipt.total}</dd>
-        <dt>المدفوع</dt>
+        <dt>{RECEIPT_TEXT.paid}</dt>
         <dd>{receipt.paid}</dd>
-        <dt>المتبقي</dt>
+        <dt>{RECEIPT_TEXT.remaining}</dt>
         <dd className="font-bold">{receipt.remaining}</dd>
-        <dt>حالة الدفع</dt>
+        <dt>{RECEIPT_TEXT.paymentStatus}</dt>
         <dd>{receipt.paymentStatus}</dd>
-        <dt>طريقة الدفع</dt>
+        <dt>{RECEIPT_TEXT.paymentMethod}</dt>
         <dd>{receipt.paymentMethod}</dd>
       </dl>
       <div className="qimo-receipt-rule" />
@@ -194,11 +194,9 @@ function A5Lines({ receipt }: { receipt: Receipt }) {
     <table>
       <thead>
         <tr>
-          <th>الوصف</th>
-          <th>المقاس</th>
-          <th>الكمية</th>
-          <th>سعر الوحدة</th>
-          <th>الإجمالي</th>
+          {RECEIPT_COLUMNS.map((column) => (
+            <th key={column}>{column}</th>
+          ))}
         </tr>
       </thead>
       <tbody>
@@ -223,7 +221,9 @@ function ThermalLines({ receipt }: { receipt: Receipt }) {
       {receipt.lines.map((line) => (
         <li key={line.key}>
           <p className="font-bold">{line.description}</p>
-          <p>المقاس: {line.size}</p>
+          <p>
+            {RECEIPT_TEXT.size} {line.size}
+          </p>
           <p className="flex justify-between gap-2">
             <span>
               {line.quantity} × {line.unitPrice}

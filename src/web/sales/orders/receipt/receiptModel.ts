@@ -1,8 +1,8 @@
 // What a receipt shows of an order, as texts: every figure is the service's,
 // only formatted here.
 import { formatDateTime, formatPiastres, formatThousandths, statusStyle } from '../../../core/ui';
-import { type OrderDetail } from '../types';
-import { PAYMENT_METHODS } from '../labels';
+import { PAYMENT_METHODS, RECEIPT_TEXT } from '../labels';
+import type { OrderDetail } from '../types';
 
 export interface ReceiptLine {
   key: string;
@@ -31,7 +31,7 @@ const METHOD_LABELS = new Map<string, string>(PAYMENT_METHODS.map(({ code, label
 
 function sizeText(width: number | null | undefined, height: number | null | undefined): string {
   if (!width && !height) return '—';
-  return `${width || 0}×${height || 0} سم`;
+  return RECEIPT_TEXT.sizeValue(width || 0, height || 0);
 }
 
 export function receiptOf(order: OrderDetail): Receipt {
