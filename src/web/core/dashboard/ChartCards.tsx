@@ -1,7 +1,9 @@
 import { lazy, Suspense } from 'react';
 import { FactoryIcon, TrendingUpIcon } from '../ui/icons';
 import { CardHeading } from './CardHeading';
-import { DEMO_TAG, type SalesPoint, type StagePoint } from './summary';
+import { CHART_TEXT, DEMO_TAG } from './labels';
+import { SAMPLE_STAGES } from './samples';
+import type { SalesPoint, StagePoint } from './types';
 
 let chartsModule: Promise<typeof import('./charts')> | null = null;
 
@@ -27,9 +29,9 @@ export function SalesTrendCard({ points, live }: { points: SalesPoint[]; live: b
       <CardHeading
         icon={TrendingUpIcon}
         iconClass="text-blue-600"
-        title="حركة المبيعات خلال آخر ٧ أيام"
-        caption="إجمالي الإيرادات اليومية بالجنيه المصري"
-        aside={<span className="badge badge-success">{live ? 'بيانات حقيقية' : 'بيانات تجريبية'}</span>}
+        title={CHART_TEXT.salesTitle}
+        caption={CHART_TEXT.salesCaption}
+        aside={<span className="badge badge-success">{live ? CHART_TEXT.liveData : CHART_TEXT.sampleData}</span>}
       />
       <div className="h-64">
         <Suspense fallback={<ChartPlaceholder />}>
@@ -40,14 +42,6 @@ export function SalesTrendCard({ points, live }: { points: SalesPoint[]; live: b
   );
 }
 
-export const PRODUCTION_STAGES: readonly StagePoint[] = [
-  { stage: 'جديد / تجهيز', count: 6, color: '#38bdf8' },
-  { stage: 'قص وطباعة', count: 9, color: '#3b82f6' },
-  { stage: 'تجميع وتركيب', count: 5, color: '#f59e0b' },
-  { stage: 'فحص وجودة', count: 4, color: '#8b5cf6' },
-  { stage: 'جاهز للتسليم', count: 7, color: '#10b981' },
-];
-
 /** The workshop's open jobs by step: the shop's own when the summary carries them (`stages`), else the fixed figures, tagged. */
 export function ProductionStagesCard({ stages = null }: { stages?: readonly StagePoint[] | null }) {
   const live = stages !== null;
@@ -57,25 +51,25 @@ export function ProductionStagesCard({ stages = null }: { stages?: readonly Stag
       <CardHeading
         icon={FactoryIcon}
         iconClass="text-indigo-600"
-        title="توزيع مراحل الإنتاج الجارية بالورشة"
-        caption="حالة تشغيل ماكينات الطباعة والقص والتجميع"
+        title={CHART_TEXT.stagesTitle}
+        caption={CHART_TEXT.stagesCaption}
         aside={
           live ? (
-            <span className="badge badge-info">{`${open.toLocaleString('ar-EG')} مهمة جارية في الورشة`}</span>
+            <span className="badge badge-info">{CHART_TEXT.openJobs(open)}</span>
           ) : (
             <span className="flex gap-2">
               <span className="badge badge-warning">{DEMO_TAG}</span>
-              <span className="badge badge-info">٣١ طلبية في الورشة</span>
+              <span className="badge badge-info">{CHART_TEXT.sampleOpenJobs}</span>
             </span>
           )
         }
       />
       <div className="h-64">
         {live && stages.length === 0 ? (
-          <p className="flex h-full items-center justify-center text-sm font-semibold text-slate-500">لا توجد أعمال جارية في الورشة الآن</p>
+          <p className="flex h-full items-center justify-center text-sm font-semibold text-slate-500">{CHART_TEXT.noJobs}</p>
         ) : (
           <Suspense fallback={<ChartPlaceholder />}>
-            <ProductionStagesChart stages={live ? stages : PRODUCTION_STAGES} />
+            <ProductionStagesChart stages={live ? stages : SAMPLE_STAGES} />
           </Suspense>
         )}
       </div>

@@ -1,5 +1,4 @@
 import { useEffect, useState } from 'react';
-import { apiClient } from '../api';
 import type { SignedInUser } from '../auth';
 import { displayName, isListedTab } from '../frame/navigation';
 import { LoadingCard } from '../ui/LoadingCard';
@@ -10,19 +9,10 @@ import { RecentOrdersCard } from './RecentOrdersCard';
 import { StatCard } from './StatCard';
 import { StockAlertsCard } from './StockAlertsCard';
 import { materialUnitLabel } from '../../sales/inventory/labels';
-import {
-  RECENT_ORDER_LIMIT,
-  liveStages,
-  liveStockAlerts,
-  recentOrderRows,
-  salesWeek,
-  statCards,
-  type DashboardOrder,
-  type DashboardSummary,
-} from './summary';
-
-export const SUMMARY_PATH = '/api/v1/reports/dashboard-summary';
-export const ORDERS_PATH = '/api/v1/orders';
+import { readDashboard } from './dashboardApi';
+import { DASHBOARD_TEXT as TEXT } from './labels';
+import { RECENT_ORDER_LIMIT, liveStages, liveStockAlerts, recentOrderRows, salesWeek, statCards } from './summary';
+import type { DashboardOrder, DashboardSummary } from './types';
 
 export interface DashboardProps {
   token: string;
@@ -53,7 +43,7 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
     setLoading(true);
     // The charts' code loads while the figures are on the way, not after them.
     preloadCharts().catch(() => {});
-    Promise.all([apiClient.get<DashboardSummary>(SUMMARY_PATH, token), apiClient.get<{ items?: DashboardOrder[] }>(ORDERS_PATH, token)])
+    readDashboard(token)
       .then(([summaryRead, ordersRead]) => {
         if (!current) return;
         const items = ordersRead.data?.items;
@@ -62,13 +52,13 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
           orders: Array.isArray(items) ? items.slice(0, RECENT_ORDER_LIMIT) : previous.orders,
           ordersRead: previous.ordersRead || Array.isArray(items),
           offline: summaryRead._isOfflineCache || ordersRead._isOfflineCache,
-          message: hasContent(summaryRead.data) ? null : 'تعذر تحميل ملخص لوحة التحكم',
+          message: hasContent(summaryRead.data) ? null : TEXT.summaryFailed,
         }));
       })
       .catch((error: unknown) => {
         if (!current) return;
         console.error('[Dashboard] Load error:', error);
-        setState((previous) => ({ ...previous, message: 'لا يوجد اتصال بالسيرفر' }));
+        setState((previous) => ({ ...previous, message: TEXT.unreachable }));
       })
       .finally(() => {
         if (current) setLoading(false);
@@ -78,12 +68,12 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
     };
   }, [token]);
 
-  if (loading) return <LoadingCard text="جاري تحميل مؤشرات الورشة والسيولة المالية..." />;
+  if (loading) return <LoadingCard text={TEXT.loading} />;
 
   const { summary, orders, ordersRead, offline, message } = state;
   const week = salesWeek(summary);
   const recent = recentOrderRows(orders, ordersRead);
-  const greetingName = displayName(user) || 'System Administrator';
+  const greetingName = displayName(user) || TEXT.defaultName;
   const go = (id: string) => onNavigate?.(id);
   // A shortcut shows only when its section is open to the user's roles: a button that leads nowhere is worse than none.
   const offers = (id: string) => isListedTab(user, id);
@@ -93,10 +83,10 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
       <section className="erp-card flex flex-col gap-4 p-6 lg:flex-row lg:items-center lg:justify-between" data-testid="greeting">
         <div className="min-w-0">
           <div className="flex flex-wrap items-center gap-3">
-            <h2 className="text-2xl font-black text-slate-900">{`أهلاً بك، ${greetingName} 👋`}</h2>
-            {offline && <span className="badge badge-warning">وضع العمل بدون اتصال</span>}
+            <h2 className="text-2xl font-black text-slate-900">{TEXT.greeting(greetingName)}</h2>
+            {offline && <span className="badge badge-warning">{TEXT.offline}</span>}
           </div>
-          <p className="mt-2 text-sm text-slate-500">إليك ملخص أداء الورشة، حركة المبيعات، والسيولة المتاحة لليوم.</p>
+          <p className="mt-2 text-sm text-slate-500">{TEXT.intro}</p>
           {message && (
             <p
               className="mt-3 inline-flex rounded-lg border border-amber-200 bg-amber-50 px-3 py-1.5 text-xs font-bold text-amber-800"
@@ -108,7 +98,7 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
         </div>
         <span className="inline-flex shrink-0 items-center gap-2 self-start rounded-full border border-blue-100 bg-blue-50 px-4 py-2 text-sm font-bold text-blue-700 lg:self-center">
           <SparklesIcon size="1rem" />
-          حالة المطبعة: الإنتاج يعمل بكفاءة عالية
+          {TEXT.shopState}
         </span>
       </section>
 
@@ -116,25 +106,25 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
         {offers('orders') && (
           <button type="button" className="btn-primary" onClick={() => go('orders')}>
             <PlusIcon />
-            طلب جديد
+            {TEXT.newOrder}
           </button>
         )}
         {offers('customers') && (
           <button type="button" className="btn-secondary" onClick={() => go('customers')}>
             <UserPlusIcon size="1rem" />
-            عميل جديد
+            {TEXT.newCustomer}
           </button>
         )}
         {offers('inventory') && (
           <button type="button" className="btn-secondary" onClick={() => go('inventory')}>
             <PackagePlusIcon size="1rem" />
-            إضافة خامة
+            {TEXT.addMaterial}
           </button>
         )}
         {offers('finances') && (
           <button type="button" className="btn-secondary" onClick={() => go('finances')}>
             <ReceiptIcon size="1rem" />
-            تسجيل مصروف
+            {TEXT.recordExpense}
           </button>
         )}
       </div>

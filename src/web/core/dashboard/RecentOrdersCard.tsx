@@ -1,7 +1,8 @@
 import { ShoppingBagIcon } from '../ui/icons';
 import { HUE_CLASSES, HUE_DOT_CLASSES } from '../ui/statusTable';
 import { CardHeading } from './CardHeading';
-import { DEMO_TAG, type OrderRow } from './summary';
+import { DEMO_TAG, RECENT_COLUMNS, RECENT_TEXT } from './labels';
+import type { OrderRow } from './types';
 
 interface RecentOrdersCardProps {
   rows: OrderRow[];
@@ -16,8 +17,8 @@ export function RecentOrdersCard({ rows, sample = false, onNavigate }: RecentOrd
       <CardHeading
         icon={ShoppingBagIcon}
         iconClass="text-blue-600"
-        title="أحدث طلبيات وتشغيل المطبعة"
-        caption="تتبع الطلبات المسجلة، مبالغ الفواتير، وحالة التنفيذ"
+        title={RECENT_TEXT.title}
+        caption={RECENT_TEXT.caption}
         aside={
           <span className="flex items-center gap-2">
             {sample && <span className="badge badge-warning">{DEMO_TAG}</span>}
@@ -27,25 +28,22 @@ export function RecentOrdersCard({ rows, sample = false, onNavigate }: RecentOrd
                 className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700"
                 onClick={() => onNavigate('orders')}
               >
-                عرض الكل ➔
+                {RECENT_TEXT.showAll}
               </button>
             )}
           </span>
         }
       />
       {rows.length === 0 ? (
-        <p className="py-6 text-center text-sm font-semibold text-slate-500">لا توجد طلبيات مسجلة حتى الآن</p>
+        <p className="py-6 text-center text-sm font-semibold text-slate-500">{RECENT_TEXT.empty}</p>
       ) : (
-        <div className="-mx-6 overflow-x-auto" tabIndex={0} role="region" aria-label="أحدث الطلبات">
+        <div className="-mx-6 overflow-x-auto" tabIndex={0} role="region" aria-label={RECENT_TEXT.table}>
           <table className="qimo-table">
             <thead>
               <tr>
-                <th>رقم الطلب</th>
-                <th>العميل</th>
-                <th>نوع الشغل والخامة</th>
-                <th>القيمة الإجمالية</th>
-                <th>الحالة</th>
-                <th>تاريخ التسجيل</th>
+                {RECENT_COLUMNS.map((column) => (
+                  <th key={column}>{column}</th>
+                ))}
               </tr>
             </thead>
             <tbody>

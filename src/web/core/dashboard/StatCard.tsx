@@ -11,7 +11,7 @@ import {
   WarningIcon,
   type IconComponent,
 } from '../ui/icons';
-import type { CardColor, CardIcon } from './summary';
+import type { CardColor, CardIcon } from './types';
 
 export interface StatCardProps {
   title: string;

@@ -1,14 +1,8 @@
 import { WarningIcon } from '../ui/icons';
 import { CardHeading } from './CardHeading';
-import { DEMO_TAG, type StockAlert } from './summary';
-
-const STOCK_ALERTS: readonly StockAlert[] = [
-  { name: 'رول بانر كوري 440 جرام (3.20m)', current: '12', minimum: '50', unit: 'متر طولي', percent: 24, tag: 'حرج' },
-  { name: 'فينيل ملصق أبيض مط (1.27m)', current: '18', minimum: '60', unit: 'متر طولي', percent: 30, tag: 'منخفض' },
-  { name: 'ألواح خشب MDF سماكة 3mm (122×244)', current: '8', minimum: '25', unit: 'لوح', percent: 32, tag: 'منخفض' },
-  { name: 'حبر سالفنت أسود (Black Solvent Ink)', current: '2', minimum: '10', unit: 'لتر', percent: 20, tag: 'حرج' },
-  { name: 'ورق طباعة سبلميشن 100 جرام رول', current: '1', minimum: '5', unit: 'رول', percent: 20, tag: 'حرج' },
-];
+import { DEMO_TAG, STOCK_TEXT } from './labels';
+import { SAMPLE_STOCK_ALERTS } from './samples';
+import type { StockAlert } from './types';
 
 /** Materials to buy again: the shop's own when the summary carries them (`alerts`), else the fixed five, tagged. */
 export function StockAlertsCard({
@@ -19,14 +13,14 @@ export function StockAlertsCard({
   onNavigate?: (id: string) => void;
 }) {
   const live = alerts !== null;
-  const shown = live ? alerts : STOCK_ALERTS;
+  const shown = live ? alerts : SAMPLE_STOCK_ALERTS;
   return (
     <section className="erp-card flex min-w-0 flex-col p-6 @6xl:col-span-5" data-testid="stock-alerts">
       <CardHeading
         icon={WarningIcon}
         iconClass="text-amber-500"
-        title="تنبيهات المخزون والخامات الحرجة"
-        caption="خامات ومواد قاربت على النفاد وتحتاج إعادة شراء"
+        title={STOCK_TEXT.title}
+        caption={STOCK_TEXT.caption}
         aside={
           <span className="flex items-center gap-2">
             {!live && <span className="badge badge-warning">{DEMO_TAG}</span>}
@@ -36,15 +30,13 @@ export function StockAlertsCard({
                 className="cursor-pointer text-sm font-bold text-blue-600 hover:text-blue-700"
                 onClick={() => onNavigate('inventory')}
               >
-                المخزن ➔
+                {STOCK_TEXT.store}
               </button>
             )}
           </span>
         }
       />
-      {live && shown.length === 0 && (
-        <p className="py-6 text-center text-sm font-semibold text-slate-500">لا توجد خامات تحت حد الطلب — المخزون بحالة جيدة</p>
-      )}
+      {live && shown.length === 0 && <p className="py-6 text-center text-sm font-semibold text-slate-500">{STOCK_TEXT.empty}</p>}
       <ul className="grid gap-3 @3xl:grid-cols-2 @6xl:grid-cols-1">
         {shown.map((item) => {
           const critical = item.percent <= 25;
@@ -61,10 +53,10 @@ export function StockAlertsCard({
               </div>
               <div className="mt-2 flex justify-between text-xs text-slate-500">
                 <span>
-                  المتبقي: {item.current} {item.unit}
+                  {STOCK_TEXT.remaining} {item.current} {item.unit}
                 </span>
                 <span>
-                  الحد الأدنى: {item.minimum} {item.unit}
+                  {STOCK_TEXT.minimum} {item.minimum} {item.unit}
                 </span>
               </div>
             </li>

@@ -1,7 +1,8 @@
 // The dashboard's two charts. This module carries the charting library and is
 // loaded only when the dashboard shows, so the entry bundle stays small.
 import { Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Text, Tooltip, XAxis, YAxis } from 'recharts';
-import type { SalesPoint, StagePoint } from './summary';
+import { CHART_TEXT } from './labels';
+import type { SalesPoint, StagePoint } from './types';
 
 const AXIS_TICK = { fontSize: 11, fill: '#64748b', fontWeight: 600 };
 const CHART_HEIGHT = 256;
@@ -38,7 +39,7 @@ function TooltipBox({ title, line }: { title: string; line: string }) {
 function SalesTooltip({ active, payload }: TooltipPayload<SalesPoint>) {
   const point = active ? payload?.[0]?.payload : undefined;
   if (!point) return null;
-  return <TooltipBox title={point.label} line={`المبيعات: ${point.value.toLocaleString('ar-EG')} ج.م`} />;
+  return <TooltipBox title={point.label} line={CHART_TEXT.salesTip(point.value)} />;
 }
 
 export function SalesTrendChart({ points }: { points: SalesPoint[] }) {
@@ -76,12 +77,10 @@ export function SalesTrendChart({ points }: { points: SalesPoint[] }) {
   );
 }
 
-export type { StagePoint } from './summary';
-
 function StageTooltip({ active, payload }: TooltipPayload<StagePoint>) {
   const point = active ? payload?.[0]?.payload : undefined;
   if (!point) return null;
-  return <TooltipBox title={point.stage} line={`عدد الطلبيات: ${point.count} طلبية`} />;
+  return <TooltipBox title={point.stage} line={CHART_TEXT.stageTip(point.count)} />;
 }
 
 export function ProductionStagesChart({ stages }: { stages: readonly StagePoint[] }) {

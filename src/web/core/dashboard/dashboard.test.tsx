@@ -1,8 +1,10 @@
 import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient, ApiError } from '../api';
-import { Dashboard, ORDERS_PATH, SUMMARY_PATH } from './Dashboard';
-import { liveStages, salesWeek, statCards, type DashboardSummary } from './summary';
+import { Dashboard } from './Dashboard';
+import { ORDERS_PATH, SUMMARY_PATH } from './dashboardApi';
+import { liveStages, salesWeek, statCards } from './summary';
+import type { DashboardSummary } from './types';
 
 vi.mock('./charts', () => ({ SalesTrendChart: () => null, ProductionStagesChart: () => null }));
 

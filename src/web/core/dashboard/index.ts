@@ -1,3 +1,3 @@
 export { Dashboard, type DashboardProps } from './Dashboard';
 export { StatCard, type StatCardProps } from './StatCard';
-export type { DashboardSummary } from './summary';
+export type { DashboardSummary } from './types';

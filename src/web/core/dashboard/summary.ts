@@ -2,32 +2,10 @@
 // figure cards, the sales week and the latest order rows. Pure functions, so
 // that every "—" rule is decided in one place.
 import { formatDateNumeric, formatThousandths, piastresToPounds } from '../ui/format';
-import { statusStyle, type BadgeHue } from '../ui/statusTable';
-
-type AmountText = string | number | null;
-
-export interface DashboardSummary {
-  monthRevenueEgp?: AmountText;
-  todayRevenueEgp?: AmountText;
-  treasury?: { totalTreasuryEgp?: AmountText; cashEgp?: AmountText } | null;
-  activeOrdersCount?: number | null;
-  todayOrdersCount?: number | null;
-  lowStockCount?: number | null;
-  totalCustomers?: number | null;
-  outstandingEgp?: AmountText;
-  pendingPaymentsCount?: number | null;
-  last7DaysRevenue?: { day: string; revenuePiastres: number }[] | null;
-  totalOwnerWithdrawalsEgp?: string | number | null;
-  /** Open production jobs by the step they stand at (newer services). */
-  productionStages?: { stage: string; count: number }[] | null;
-  /** Materials at or under their reorder threshold, quantities in thousandths (newer services). */
-  stockAlerts?: { name: string; quantityScaled: number; thresholdScaled: number; unit: string }[] | null;
-}
-
-export const MISSING = '—';
-
-/** The tag of figures built into the screen, so nobody takes them for the shop's. */
-export const DEMO_TAG = 'بيانات توضيحية';
+import { statusStyle } from '../ui/statusTable';
+import { DASHBOARD_UNITS as UNIT, MISSING, OTHER_STAGES, STAT_TEXT, STOCK_TAGS } from './labels';
+import { SAMPLE_ORDER_ROWS, SAMPLE_WEEK } from './samples';
+import type { AmountText, DashboardOrder, DashboardSummary, OrderRow, SalesPoint, StagePoint, StatCardModel, StockAlert } from './types';
 
 /** An amount counts unless it is missing, null, an empty text or the number 0 ("0.00" counts). */
 function amountFigure(value: AmountText | undefined, unit: string): string {
@@ -41,112 +19,84 @@ function countFigure(value: number | null | undefined, unit: string): string {
   return `${value}${unit}`;
 }
 
-export type CardColor = 'blue' | 'emerald' | 'amber' | 'rose';
-export type CardIcon = 'dollar' | 'cart' | 'wallet' | 'warning' | 'userPlus' | 'receipt' | 'packagePlus' | 'sparkles';
-
-export interface StatCardModel {
-  title: string;
-  value: string;
-  icon: CardIcon;
-  trend: string;
-  trendDirection: 'up' | 'down';
-  badgeText: string;
-  color: CardColor;
-}
-
 export function statCards(summary: DashboardSummary | null): StatCardModel[] {
   const s = summary ?? {};
   const treasury = s.treasury ?? {};
   return [
     {
-      title: 'مبيعات الشهر الحالي',
-      value: amountFigure(s.monthRevenueEgp, ' ج.م'),
+      title: STAT_TEXT.monthSales,
+      value: amountFigure(s.monthRevenueEgp, UNIT.pounds),
       icon: 'dollar',
-      trend: `${amountFigure(s.todayRevenueEgp, ' ج.م')} اليوم`,
+      trend: STAT_TEXT.today(amountFigure(s.todayRevenueEgp, UNIT.pounds)),
       trendDirection: 'up',
-      badgeText: 'إجمالي المبيعات',
+      badgeText: STAT_TEXT.monthSalesBadge,
       color: 'blue',
     },
     {
-      title: 'الطلبات الجارية في الورشة',
-      value: countFigure(s.activeOrdersCount, ' طلبية'),
+      title: STAT_TEXT.activeOrders,
+      value: countFigure(s.activeOrdersCount, UNIT.jobs),
       icon: 'cart',
-      trend: countFigure(s.todayOrdersCount, ' طلب اليوم'),
+      trend: countFigure(s.todayOrdersCount, UNIT.ordersToday),
       trendDirection: 'up',
-      badgeText: 'قيد التشغيل',
+      badgeText: STAT_TEXT.activeOrdersBadge,
       color: 'emerald',
     },
     {
-      title: 'الرصيد الكلي بالخزينة',
-      value: amountFigure(treasury.totalTreasuryEgp, ' ج.م'),
+      title: STAT_TEXT.treasury,
+      value: amountFigure(treasury.totalTreasuryEgp, UNIT.pounds),
       icon: 'wallet',
-      trend: `${amountFigure(treasury.cashEgp, ' ج.م')} نقداً`,
+      trend: STAT_TEXT.cash(amountFigure(treasury.cashEgp, UNIT.pounds)),
       trendDirection: 'up',
-      badgeText: 'إجمالي الأرصدة',
+      badgeText: STAT_TEXT.treasuryBadge,
       color: 'amber',
     },
     {
-      title: 'أصناف تحت حد الطلب',
-      value: countFigure(s.lowStockCount, ' صنف'),
+      title: STAT_TEXT.lowStock,
+      value: countFigure(s.lowStockCount, UNIT.items),
       icon: 'warning',
-      trend: 'تنبيه المخزون',
+      trend: STAT_TEXT.lowStockTrend,
       trendDirection: 'down',
-      badgeText: 'إعادة شراء',
+      badgeText: STAT_TEXT.lowStockBadge,
       color: 'rose',
     },
     {
-      title: 'العملاء النشطون',
-      value: countFigure(s.totalCustomers, ' عميل'),
+      title: STAT_TEXT.customers,
+      value: countFigure(s.totalCustomers, UNIT.customers),
       icon: 'userPlus',
-      trend: 'إجمالي السجل',
+      trend: STAT_TEXT.customersTrend,
       trendDirection: 'up',
-      badgeText: 'مسجلون',
+      badgeText: STAT_TEXT.customersBadge,
       color: 'blue',
     },
     {
-      title: 'مديونيات غير محصّلة',
-      value: amountFigure(s.outstandingEgp, ' ج.م'),
+      title: STAT_TEXT.outstanding,
+      value: amountFigure(s.outstandingEgp, UNIT.pounds),
       icon: 'receipt',
-      trend: `${countFigure(s.pendingPaymentsCount, ' طلب')} بانتظار السداد`,
+      trend: STAT_TEXT.awaitingPayment(countFigure(s.pendingPaymentsCount, UNIT.orders)),
       trendDirection: 'up',
-      badgeText: 'ذمم مدينة',
+      badgeText: STAT_TEXT.outstandingBadge,
       color: 'rose',
     },
     {
-      title: 'طلبات اليوم',
-      value: countFigure(s.todayOrdersCount, ' طلب اليوم'),
+      title: STAT_TEXT.todayOrders,
+      value: countFigure(s.todayOrdersCount, UNIT.ordersToday),
       icon: 'packagePlus',
-      trend: `${countFigure(s.activeOrdersCount, ' طلبية')} جارية`,
+      trend: STAT_TEXT.running(countFigure(s.activeOrdersCount, UNIT.jobs)),
       trendDirection: 'up',
-      badgeText: 'طلبيات اليوم',
+      badgeText: STAT_TEXT.todayOrdersBadge,
       color: 'emerald',
     },
     {
-      title: 'مبيعات اليوم',
-      value: amountFigure(s.todayRevenueEgp, ' ج.م'),
+      title: STAT_TEXT.todaySales,
+      value: amountFigure(s.todayRevenueEgp, UNIT.pounds),
       icon: 'sparkles',
-      trend: 'حركة اليوم',
+      trend: STAT_TEXT.todaySalesTrend,
       trendDirection: 'up',
-      badgeText: 'إيرادات اليوم',
+      badgeText: STAT_TEXT.todaySalesBadge,
       color: 'amber',
     },
   ];
 }
-
-export interface SalesPoint {
-  label: string;
-  value: number;
-}
-
-export const SAMPLE_WEEK: readonly SalesPoint[] = [
-  { label: 'السبت', value: 32000 },
-  { label: 'الأحد', value: 48500 },
-  { label: 'الاثنين', value: 41200 },
-  { label: 'الثلاثاء', value: 56000 },
-  { label: 'الأربعاء', value: 39000 },
-  { label: 'الخميس', value: 64500 },
-  { label: 'الجمعة', value: 28000 },
-];
 
 // A bare calendar day is that day where the user is, not midnight UTC.
 function parseDay(day: string): Date {
@@ -173,92 +123,12 @@ export function salesWeek(summary: DashboardSummary | null): { points: SalesPoin
   };
 }
 
-/** An order of GET /api/v1/orders as the dashboard reads it; older services used camelCase names. */
-export interface DashboardOrder {
-  id?: string | number;
-  order_number?: string;
-  orderNumber?: string;
-  customer_name?: string;
-  customerName?: string;
-  workType?: string;
-  itemDescription?: string;
-  total_amount_piastres?: number | null;
-  totalAmountEgp?: string | number | null;
-  status?: string;
-  created_at?: string | null;
-  createdAt?: string | null;
-}
-
-export interface OrderRow {
-  key: string;
-  number: string;
-  customer: string;
-  workType: string;
-  total: string;
-  statusText: string;
-  hue: BadgeHue;
-  date: string;
-}
-
 export const RECENT_ORDER_LIMIT = 8;
 
-export const SAMPLE_ORDER_ROWS: readonly OrderRow[] = [
-  {
-    key: 'sample-1',
-    number: 'ORD-2026-08-0101',
-    customer: 'شركة الدلتا للدعاية والإعلان',
-    workType: 'طباعة بانر أوت دور (3×2 متر)',
-    statusText: 'قيد التنفيذ',
-    hue: 'amber',
-    total: '1,450 ج.م',
-    date: '٣٠ أغسطس ٢٠٢٦',
-  },
-  {
-    key: 'sample-2',
-    number: 'ORD-2026-08-0102',
-    customer: 'مكتبة النجاح — بيلا',
-    workType: 'استيكر ملصق فينيل 1000 قطعة',
-    statusText: 'جاهز للتسليم',
-    hue: 'emerald',
-    total: '850 ج.م',
-    date: '٣٠ أغسطس ٢٠٢٦',
-  },
-  {
-    key: 'sample-3',
-    number: 'ORD-2026-08-0103',
-    customer: 'معرض الأهرام للسيارات',
-    workType: 'قص حروف أكريليك ليزر 5mm',
-    statusText: 'جديد / تجهيز',
-    hue: 'sky',
-    total: '3,200 ج.م',
-    date: '٢٩ أغسطس ٢٠٢٦',
-  },
-  {
-    key: 'sample-4',
-    number: 'ORD-2026-08-0104',
-    customer: 'مؤسسة الشروق للملابس',
-    workType: 'طباعة تيشرتات سبلميشن 50 قطعة',
-    statusText: 'تم التسليم',
-    hue: 'slate',
-    total: '4,500 ج.م',
-    date: '٢٩ أغسطس ٢٠٢٦',
-  },
-  {
-    key: 'sample-5',
-    number: 'ORD-2026-08-0105',
-    customer: 'مطعم ومشويات السلطان',
-    workType: 'منيو مقوى سلفان مط 200 نسخة',
-    statusText: 'جاهز للتسليم',
-    hue: 'emerald',
-    total: '1,900 ج.م',
-    date: '٢٨ أغسطس ٢٠٢٦',
-  },
-];
-
 function orderTotal(order: DashboardOrder): string {
-  if (typeof order.total_amount_piastres === 'number') return `${piastresToPounds(order.total_amount_piastres)} ج.م`;
+  if (typeof order.total_amount_piastres === 'number') return `${piastresToPounds(order.total_amount_piastres)}${UNIT.pounds}`;
   if (order.totalAmountEgp !== undefined && order.totalAmountEgp !== null && order.totalAmountEgp !== '') {
-    return `${order.totalAmountEgp} ج.م`;
+    return `${order.totalAmountEgp}${UNIT.pounds}`;
   }
   return MISSING;
 }
@@ -272,7 +142,7 @@ export function orderRow(order: DashboardOrder, index: number): OrderRow {
     key: order.id !== undefined ? String(order.id) : `row-${index}`,
     number,
     customer: order.customer_name || order.customerName || MISSING,
-    workType: order.workType || order.itemDescription || 'طباعة وتصنيع',
+    workType: order.workType || order.itemDescription || STAT_TEXT.defaultWorkType,
     total: orderTotal(order),
     statusText: status.label,
     hue: order.status ? status.hue : 'blue',
@@ -289,17 +159,10 @@ export function recentOrderRows(orders: readonly DashboardOrder[], read = false)
   return read ? { rows: [], sample: false } : { rows: [...SAMPLE_ORDER_ROWS], sample: true };
 }
 
-export interface StagePoint {
-  stage: string;
-  count: number;
-  color: string;
-}
-
 const STAGE_COLORS = ['#38bdf8', '#3b82f6', '#f59e0b', '#8b5cf6', '#10b981', '#f43f5e', '#14b8a6', '#64748b'];
 
 /** Bars the chart has room for; the smaller stages beyond them share one bar. */
 export const STAGE_BARS = 6;
-export const OTHER_STAGES = 'مراحل أخرى';
 
 /**
  * The shop's production stages when the summary carries them; null when it
@@ -317,15 +180,6 @@ export function liveStages(summary: DashboardSummary | null): StagePoint[] | nul
     points = [...points.filter((point) => largest.has(point)), { stage: OTHER_STAGES, count: rest }];
   }
   return points.map((point, at) => ({ ...point, color: STAGE_COLORS[at % STAGE_COLORS.length] ?? '#3b82f6' }));
-}
-
-export interface StockAlert {
-  name: string;
-  current: string;
-  minimum: string;
-  unit: string;
-  percent: number;
-  tag: string;
 }
 
 /** A quantity in thousandths without trailing zeros: 2500 → "2.5". */
@@ -347,7 +201,7 @@ export function liveStockAlerts(summary: DashboardSummary | null, unitLabel: (co
       minimum: quantityText(threshold),
       unit: unitLabel(String(alert.unit ?? '')),
       percent,
-      tag: quantity <= 0 ? 'نفد' : percent <= 25 ? 'حرج' : 'منخفض',
+      tag: quantity <= 0 ? STOCK_TAGS.out : percent <= 25 ? STOCK_TAGS.critical : STOCK_TAGS.low,
     };
   });
 }
