@@ -3,9 +3,7 @@ import { SubmissionKey } from './ordersApi';
 import { Modal, NumericInput, formatPiastres, piastresToPounds } from '../../core/ui';
 import { COLLECT_METHODS, collectPayment } from './counterActions';
 import { type Order, type PaymentMethod } from './types';
-import { COLLECT_TEXT, PAYMENT_METHODS } from './labels';
-
-const METHOD_LABELS = new Map(PAYMENT_METHODS.map(({ code, label }) => [code, label]));
+import { COLLECT_TEXT, paymentMethodLabel } from './labels';
 
 interface CollectPaymentDialogProps {
   /** The order to collect on; the dialog is open while one is given. */
@@ -93,7 +91,7 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
             >
               {COLLECT_METHODS.map((code) => (
                 <option key={code} value={code}>
-                  {METHOD_LABELS.get(code) ?? code}
+                  {paymentMethodLabel(code)}
                 </option>
               ))}
             </select>

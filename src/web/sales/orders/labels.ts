@@ -1,4 +1,5 @@
 // Every text of the orders screens: the register, the entry form, the outbox, the counter's actions and the receipt.
+import { statusStyle } from '../../core/ui/statusTable';
 import type { PaymentMethod, ReceiptLayout, StatusFilter } from './types';
 
 /** The word the user types to confirm deleting an order for good. */
@@ -183,11 +184,11 @@ export const SEARCH_PLACEHOLDER = '🔍 البحث برقم الطلب أو اس
 export const STATUS_FILTERS: ReadonlyArray<{ value: StatusFilter; label: string }> = [
   { value: 'ALL', label: 'كل الحالات' },
   { value: 'OWING', label: 'عليها مبالغ متبقية' },
-  { value: 'CONFIRMED', label: 'طلب جديد' },
-  { value: 'IN_PRODUCTION', label: 'قيد التنفيذ والطباعة' },
-  { value: 'READY', label: 'جاهز للتسليم' },
-  { value: 'DELIVERED', label: 'تم التسليم' },
-  { value: 'CANCELLED', label: 'ملغي' },
+  // Each status under the name its badge shows.
+  ...(['CONFIRMED', 'IN_PRODUCTION', 'READY', 'DELIVERED', 'CANCELLED'] as const).map((value) => ({
+    value,
+    label: statusStyle(value).label,
+  })),
 ];
 
 export const RECEIPT_TEXT = {
@@ -228,6 +229,13 @@ export const PAYMENT_METHODS: ReadonlyArray<{ code: PaymentMethod; label: string
   { code: 'BANK_TRANSFER', label: 'تحويل بنكي' },
   { code: 'DEFERRED', label: 'تحت الحساب (آجل)' },
 ];
+
+const PAYMENT_METHOD_LABELS = new Map<string, string>(PAYMENT_METHODS.map(({ code, label }) => [code, label]));
+
+/** A payment method's name; a code outside the list is shown as it is. */
+export function paymentMethodLabel(code: string): string {
+  return PAYMENT_METHOD_LABELS.get(code) ?? code;
+}
 
 /** The built-in kinds of work with the entry form's own labels, in the order it offers them. */
 export const BUILT_IN_PRODUCT_TYPES: ReadonlyArray<{ code: string; label: string }> = [

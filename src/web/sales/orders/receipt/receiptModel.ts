@@ -1,7 +1,7 @@
 // What a receipt shows of an order, as texts: every figure is the service's,
 // only formatted here.
 import { formatDateTime, formatPiastres, formatThousandths, statusStyle } from '../../../core/ui';
-import { PAYMENT_METHODS, RECEIPT_TEXT } from '../labels';
+import { paymentMethodLabel, RECEIPT_TEXT } from '../labels';
 import type { OrderDetail } from '../types';
 
 export interface ReceiptLine {
@@ -27,8 +27,6 @@ export interface Receipt {
   cancelled: boolean;
 }
 
-const METHOD_LABELS = new Map<string, string>(PAYMENT_METHODS.map(({ code, label }) => [code, label]));
-
 function sizeText(width: number | null | undefined, height: number | null | undefined): string {
   if (!width && !height) return '—';
   return RECEIPT_TEXT.sizeValue(width || 0, height || 0);
@@ -52,7 +50,7 @@ export function receiptOf(order: OrderDetail): Receipt {
     paid: formatPiastres(order.paid_amount_piastres),
     remaining: formatPiastres(order.remaining_amount_piastres),
     paymentStatus: statusStyle(order.payment_status).label,
-    paymentMethod: METHOD_LABELS.get(order.payment_method ?? '') ?? (order.payment_method || '—'),
+    paymentMethod: order.payment_method ? paymentMethodLabel(order.payment_method) : '—',
     cancelled: order.status === 'CANCELLED',
   };
 }
