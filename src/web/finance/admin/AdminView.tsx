@@ -14,11 +14,8 @@ import {
   withNewStep,
   withoutStep,
   workflowBody,
-  type User,
-  type UserForm,
-  type Workflow,
-  type WorkflowStepDraft,
-} from './records';
+} from './forms';
+import type { User, UserForm, Workflow, WorkflowStepDraft } from './types';
 import { UpdatePanel } from './UpdatePanel';
 
 type AdminTab = 'users' | 'workflows' | 'updates';
@@ -169,7 +166,7 @@ export function AdminView({ token }: { token: string }) {
     event.preventDefault();
     if (!selectedWorkflow) return;
     setErrorNotice('');
-    const path = `/api/v1/workflows/${encodeURIComponent(String(selectedWorkflow.id))}`;
+    const path = `/api/v1/workflows/${encodeURIComponent(selectedWorkflow.id)}`;
     const result = await directRequest(path, { token, method: 'PATCH', body: workflowBody(workflowName, drafts) });
     const error = writeError(result, 'فشل حفظ المسار');
     if (error !== null) {

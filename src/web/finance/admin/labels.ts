@@ -1,5 +1,8 @@
-// Role wording of the administration screen. The users list, the user dialogs
-// and the step editor each name the roles in their own words.
+// Texts of the administration screen.
+import type { WorkflowStepDraft } from './types';
+
+// Role wording: the users list, the user dialogs and the step editor each name
+// the roles in their own words.
 
 const USERS_LIST_ROLE_LABELS: Record<string, string> = {
   ADMIN: 'مدير النظام (Admin)',
@@ -43,3 +46,11 @@ export function roleOptions(offered: ReadonlyArray<readonly [string, string]>, c
   if (!current || offered.some(([code]) => code === current)) return offered;
   return [...offered, [current, current]];
 }
+
+/** The steps the editor proposes for a workflow that has none yet. */
+export const DEFAULT_STEPS: readonly WorkflowStepDraft[] = [
+  { stepName: 'مرحلة التصميم والتأكيد', requiredRole: 'DESIGNER' },
+  { stepName: 'مرحلة التنفيذ والتصنيع', requiredRole: 'WORKER' },
+  { stepName: 'مرحلة الفحص والجودة', requiredRole: 'MANAGER' },
+  { stepName: 'جاهز للتسليم', requiredRole: 'CASHIER' },
+];
