@@ -1,7 +1,7 @@
 import { cleanup, configure, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DirectResult } from '../../core/api';
+import type { DirectResult } from './adminApi';
 
 const request = vi.hoisted(() => vi.fn());
 vi.mock('../../core/api', async (importOriginal) => ({

@@ -1,8 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { roleOptions, USER_DIALOG_ROLES, usersListRoleLabel } from './labels';
 import {
   createUserBody,
-  DEFAULT_STEPS,
   draftsFor,
   editFormFor,
   EMPTY_USER_FORM,
@@ -11,8 +9,9 @@ import {
   withNewStep,
   withoutStep,
   workflowBody,
-  type User,
-} from './records';
+} from './forms';
+import { DEFAULT_STEPS, roleOptions, USER_DIALOG_ROLES, usersListRoleLabel } from './labels';
+import type { User } from './types';
 
 const user = (fields: Partial<User>): User => ({
   id: 7,
@@ -80,19 +79,19 @@ describe('user bodies', () => {
 
 describe('workflow editor step list', () => {
   it('proposes the four default steps for a workflow without steps and sends them unchanged', () => {
-    const drafts = draftsFor({ id: 1, name: 'بانر', product_type: 'BANNER' });
+    const drafts = draftsFor({ id: 'w1', name: 'بانر', product_type: 'BANNER' });
     expect(drafts).toEqual(DEFAULT_STEPS);
     expect(workflowBody('بانر', drafts)).toEqual({ name: 'بانر', steps: DEFAULT_STEPS });
   });
 
   it('copies existing steps in the order sent', () => {
     const drafts = draftsFor({
-      id: 1,
+      id: 'w2',
       name: 'مج',
       product_type: 'MUG',
       steps: [
-        { id: 9, step_order: 1, step_name: 'طباعة', required_role: 'WORKER' },
-        { id: 8, step_order: 2, step_name: 'تغليف', required_role: 'CASHIER' },
+        { id: 's9', step_order: 1, step_name: 'طباعة', required_role: 'WORKER' },
+        { id: 's8', step_order: 2, step_name: 'تغليف', required_role: 'CASHIER' },
       ],
     });
     expect(drafts).toEqual([

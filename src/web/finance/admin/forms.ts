@@ -1,49 +1,16 @@
-// Records of the administration screen and the request bodies it sends.
-
-export interface User {
-  id: string | number;
-  username: string;
-  full_name: string;
-  email: string | null;
-  phone: string | null;
-  is_active: number | boolean;
-  roles: string[];
-  created_at: string;
-}
-
-export interface WorkflowStep {
-  id: string | number;
-  step_order: number;
-  step_name: string;
-  required_role: string;
-}
-
-export interface Workflow {
-  id: string | number;
-  name: string;
-  product_type: string;
-  steps?: WorkflowStep[] | null;
-}
-
-export interface WorkflowStepDraft {
-  stepName: string;
-  requiredRole: string;
-}
-
-/** The texts and choices behind the add, edit and password dialogs. */
-export interface UserForm {
-  username: string;
-  password: string;
-  passwordConfirm: string;
-  fullName: string;
-  email: string;
-  phone: string;
-  /** The role the dialog's choice shows: the user's first. */
-  role: string;
-  /** The user's further roles, which the choice does not show; an update keeps them. */
-  otherRoles: string[];
-  isActive: boolean;
-}
+// The administration dialogs' working copies: the user form and the workflow editor's
+// step drafts, and the request bodies built from them.
+import { DEFAULT_STEPS } from './labels';
+import type {
+  PasswordChangeRequest,
+  User,
+  UserCreateRequest,
+  UserForm,
+  UserUpdateRequest,
+  Workflow,
+  WorkflowStepDraft,
+  WorkflowWriteRequest,
+} from './types';
 
 export const EMPTY_USER_FORM: UserForm = {
   username: '',
@@ -76,7 +43,7 @@ export function editFormFor(user: User): UserForm {
 
 const orNull = (text: string): string | null => (text === '' ? null : text);
 
-export function createUserBody(form: UserForm) {
+export function createUserBody(form: UserForm): UserCreateRequest {
   return {
     username: form.username,
     password: form.password,
@@ -87,7 +54,7 @@ export function createUserBody(form: UserForm) {
   };
 }
 
-export function updateUserBody(form: UserForm) {
+export function updateUserBody(form: UserForm): UserUpdateRequest {
   return {
     fullName: form.fullName,
     email: orNull(form.email),
@@ -98,16 +65,9 @@ export function updateUserBody(form: UserForm) {
   };
 }
 
-export function passwordBody(form: UserForm) {
+export function passwordBody(form: UserForm): PasswordChangeRequest {
   return { newPassword: form.password };
 }
-
-export const DEFAULT_STEPS: readonly WorkflowStepDraft[] = [
-  { stepName: 'مرحلة التصميم والتأكيد', requiredRole: 'DESIGNER' },
-  { stepName: 'مرحلة التنفيذ والتصنيع', requiredRole: 'WORKER' },
-  { stepName: 'مرحلة الفحص والجودة', requiredRole: 'MANAGER' },
-  { stepName: 'جاهز للتسليم', requiredRole: 'CASHIER' },
-];
 
 /** The editor's working copy of a workflow's steps, built afresh on each opening. */
 export function draftsFor(workflow: Workflow): WorkflowStepDraft[] {
@@ -125,7 +85,7 @@ export function withoutStep(drafts: readonly WorkflowStepDraft[], index: number)
 }
 
 /** Blank drafts are left out; the others go as typed, their order being the step order. */
-export function workflowBody(name: string, drafts: readonly WorkflowStepDraft[]) {
+export function workflowBody(name: string, drafts: readonly WorkflowStepDraft[]): WorkflowWriteRequest {
   return {
     name,
     steps: drafts
