@@ -1,5 +1,5 @@
 import { DialogButtons, Field, FormError, Modal } from '../../core/ui';
-import { roleOptions, USER_DIALOG_ROLES, USER_DIALOG_TEXT as TEXT } from './labels';
+import { roleOptions, SCREEN_TEXT, USER_DIALOG_ROLES, USER_DIALOG_TEXT as TEXT } from './labels';
 import type { UserForm } from './types';
 import type { UserDialogState } from './useUserDialog';
 
@@ -14,8 +14,7 @@ export function UserDialog({ dialog, error }: { dialog: UserDialogState; error: 
   const buttons = (submitLabel: string) => (
     <>
       <FormError message={error} />
-      {/* The writes show no wait state: the buttons are never busy. */}
-      <DialogButtons busy={false} busyText="" submitLabel={submitLabel} onCancel={close} />
+      <DialogButtons busy={dialog.saving} busyText={SCREEN_TEXT.saving} submitLabel={submitLabel} onCancel={close} />
     </>
   );
   return (

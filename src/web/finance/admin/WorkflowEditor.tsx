@@ -1,5 +1,5 @@
 import { DialogButtons, Field, FormError, Modal } from '../../core/ui';
-import { EDITOR_TEXT as TEXT, roleOptions, STEP_EDITOR_ROLES } from './labels';
+import { EDITOR_TEXT as TEXT, roleOptions, SCREEN_TEXT, STEP_EDITOR_ROLES } from './labels';
 import type { WorkflowEditorState } from './useWorkflowEditor';
 
 /**
@@ -58,8 +58,7 @@ export function WorkflowEditor({ editor, error }: { editor: WorkflowEditorState;
           ))}
         </ol>
         <FormError message={error} />
-        {/* The save shows no wait state: the buttons are never busy. */}
-        <DialogButtons busy={false} busyText="" submitLabel={TEXT.save} onCancel={editor.close} />
+        <DialogButtons busy={editor.saving} busyText={SCREEN_TEXT.saving} submitLabel={TEXT.save} onCancel={editor.close} />
       </form>
     </Modal>
   );

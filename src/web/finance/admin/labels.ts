@@ -71,6 +71,7 @@ export const SCREEN_TEXT = {
   loadFailed: 'تعذر تحميل المستخدمين ومسارات الإنتاج',
   connectionError: 'حدث خطأ بالاتصال',
   passwordMismatch: 'كلمات المرور غير متطابقة',
+  saving: 'جاري الحفظ...',
 };
 
 export const USERS_TEXT = {

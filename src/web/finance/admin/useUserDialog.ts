@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { changePassword, createUser, updateUser, type DirectResult } from './adminApi';
 import { createUserBody, editFormFor, EMPTY_USER_FORM, passwordBody, updateUserBody } from './forms';
 import { SCREEN_TEXT, USER_WRITE_TEXT, type UserDialogKind } from './labels';
@@ -10,6 +10,9 @@ export function useUserDialog(token: string, admin: AdminState) {
   const [kind, setKind] = useState<UserDialogKind | null>(null);
   const [user, setUser] = useState<User | null>(null);
   const [form, setForm] = useState<UserForm>(EMPTY_USER_FORM);
+  const [saving, setSaving] = useState(false);
+  // Guards a second press before the busy buttons have rendered.
+  const savingNow = useRef(false);
 
   const setField = <K extends keyof UserForm>(field: K, value: UserForm[K]) => setForm((current) => ({ ...current, [field]: value }));
 
@@ -35,20 +38,29 @@ export function useUserDialog(token: string, admin: AdminState) {
       admin.setErrorNotice(SCREEN_TEXT.passwordMismatch);
       return;
     }
+    if (savingNow.current) return;
     admin.setErrorNotice('');
     const request = send(kind);
     if (!request) return;
-    await admin.finishWrite(await request, USER_WRITE_TEXT[kind], () => {
-      setKind(null);
-      setUser(null);
-      setForm(EMPTY_USER_FORM);
-    });
+    savingNow.current = true;
+    setSaving(true);
+    try {
+      await admin.finishWrite(await request, USER_WRITE_TEXT[kind], () => {
+        setKind(null);
+        setUser(null);
+        setForm(EMPTY_USER_FORM);
+      });
+    } finally {
+      savingNow.current = false;
+      setSaving(false);
+    }
   }
 
   return {
     kind,
     user,
     form,
+    saving,
     setField,
     openAdd: () => open('add', null, EMPTY_USER_FORM),
     openEdit: (chosen: User) => open('edit', chosen, editFormFor(chosen)),

@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { saveWorkflow } from './adminApi';
 import { draftsFor, withNewStep, withoutStep, workflowBody } from './forms';
 import { EDITOR_TEXT } from './labels';
@@ -12,6 +12,9 @@ export function useWorkflowEditor(token: string, admin: AdminState) {
   const [workflow, setWorkflow] = useState<Workflow | null>(null);
   const [name, setName] = useState('');
   const [drafts, setDrafts] = useState<WorkflowStepDraft[]>([]);
+  const [saving, setSaving] = useState(false);
+  // Guards a second press before the busy buttons have rendered.
+  const savingNow = useRef(false);
 
   function open(chosen: Workflow) {
     setWorkflow(chosen);
@@ -25,10 +28,17 @@ export function useWorkflowEditor(token: string, admin: AdminState) {
 
   async function save(event: FormEvent) {
     event.preventDefault();
-    if (!workflow) return;
+    if (!workflow || savingNow.current) return;
     admin.setErrorNotice('');
-    const result = await saveWorkflow(token, workflow.id, workflowBody(name, drafts));
-    await admin.finishWrite(result, SAVE_TEXT, () => setWorkflow(null));
+    savingNow.current = true;
+    setSaving(true);
+    try {
+      const result = await saveWorkflow(token, workflow.id, workflowBody(name, drafts));
+      await admin.finishWrite(result, SAVE_TEXT, () => setWorkflow(null));
+    } finally {
+      savingNow.current = false;
+      setSaving(false);
+    }
   }
 
   return {
@@ -36,6 +46,7 @@ export function useWorkflowEditor(token: string, admin: AdminState) {
     name,
     setName,
     drafts,
+    saving,
     open,
     close: () => setWorkflow(null),
     updateDraft,
