@@ -7,7 +7,7 @@ import { MaterialsTab } from './MaterialsTab';
 import { ProductDialog } from './ProductDialog';
 import { ProductsTab } from './ProductsTab';
 import { TabButton } from './TabButton';
-import type { MaterialDraft, Product, ProductDraft } from './types';
+import type { MaterialDraft, ProductDraft } from './types';
 import { useCatalogue } from './useCatalogue';
 
 export interface InventoryViewProps {
@@ -81,7 +81,7 @@ export function InventoryView({ token }: InventoryViewProps) {
       ) : (
         <ProductsTab
           products={products}
-          onEdit={(target: Product) => openProduct(editProductDraft(target))}
+          onEdit={(target) => openProduct(editProductDraft(target))}
           onSwitch={(target) => void catalogue.switchProduct(target)}
           onDelete={(target) => void catalogue.removeProduct(target)}
         />

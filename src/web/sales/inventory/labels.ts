@@ -41,8 +41,8 @@ export const TEXT = {
 } as const;
 
 /** "✓ تم تعطيل المنتج "…" بنجاح" after switching a product off, "تفعيل" after switching it on. */
-export function switchedNotice(now: 'on' | 'off', name: string): string {
-  const action = now === 'off' ? 'تعطيل' : 'تفعيل';
+export function switchedNotice(to: 'on' | 'off', name: string): string {
+  const action = to === 'off' ? 'تعطيل' : 'تفعيل';
   return `✓ تم ${action} المنتج "${name}" بنجاح`;
 }
 
@@ -59,7 +59,7 @@ export const MATERIALS_TABLE = {
 
 export const PRODUCTS_TABLE = {
   region: 'جدول المنتجات والخدمات',
-  /** The last column, the row's buttons, is centred. */
+  /** The columns before the row's buttons; the buttons' own column (`actionsHeader`) is centred. */
   headers: ['اسم المنتج / الخدمة', 'مسار الإنتاج المرتبط', 'الوحدة الافتراضية', 'السعر الافتراضي', 'الحالة'],
   actionsHeader: 'الإجراءات',
   active: 'نشط بالكتالوج',
