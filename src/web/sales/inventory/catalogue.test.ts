@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { isActiveProduct, isLowStock, materialCreateBody, switchNotice, type MaterialDraft } from './catalogue';
-import type { Material, Product } from './types';
+import { isActiveProduct, isLowStock, materialCreateBody, switchNotice } from './catalogue';
+import type { Material, MaterialDraft, Product } from './types';
 
 const material = (current: number, threshold: number): Material => ({
   id: 'm',

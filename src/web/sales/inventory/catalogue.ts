@@ -1,6 +1,9 @@
 // Rules of the catalogue screen that do not depend on how it is drawn.
 import { toWesternDigits } from '../../core/ui/digits';
-import type { Material, MaterialCreateRequest, Product } from './types';
+import { piastresToPounds } from '../../core/ui/format';
+import type { Workflow } from '../production/types';
+import { DEFAULT_SALE_UNIT, deleteQuestion, switchedNotice } from './labels';
+import type { Material, MaterialCreateRequest, MaterialDraft, Product, ProductDraft, ProductWriteRequest } from './types';
 
 /** Every new material goes to the default materials category. */
 export const DEFAULT_MATERIAL_CATEGORY_ID = '018f3a5b-7c1d-7200-8001-000000000001';
@@ -20,13 +23,18 @@ function parseAmount(text: string): number {
   return Number.isFinite(value) ? value : 0;
 }
 
-export interface MaterialDraft {
-  name: string;
-  unit: string;
-  price: string;
-  initialQuantity: string;
-  supplier: string;
-  threshold: string;
+export const EMPTY_MATERIAL: MaterialDraft = {
+  name: '',
+  unit: 'PIECE',
+  price: '250.00',
+  initialQuantity: '0',
+  supplier: '',
+  threshold: '0',
+};
+
+/** The draft after a material was added: unit, price and threshold stay for the next material of the same kind. */
+export function nextMaterialDraft(draft: MaterialDraft): MaterialDraft {
+  return { ...draft, name: '', supplier: '', initialQuantity: '0' };
 }
 
 export function materialCreateBody(draft: MaterialDraft): MaterialCreateRequest {
@@ -42,12 +50,37 @@ export function materialCreateBody(draft: MaterialDraft): MaterialCreateRequest 
   };
 }
 
+/** A new product starts on the first workflow, in the default unit, without code or price. */
+export function newProductDraft(workflows: readonly Workflow[]): ProductDraft {
+  return { editing: null, name: '', workflowId: workflows[0]?.id ?? '', defaultUnit: DEFAULT_SALE_UNIT, code: '', price: '' };
+}
+
+export function editProductDraft(product: Product): ProductDraft {
+  return {
+    editing: product,
+    name: product.name,
+    workflowId: product.workflow_id ?? '',
+    defaultUnit: product.default_unit || DEFAULT_SALE_UNIT,
+    code: product.code ?? '',
+    price: typeof product.default_price_piastres === 'number' ? piastresToPounds(product.default_price_piastres) : '',
+  };
+}
+
+export function productWriteBody(draft: ProductDraft): ProductWriteRequest {
+  return {
+    name: draft.name,
+    workflow_id: draft.workflowId === '' ? null : draft.workflowId,
+    default_unit: draft.defaultUnit,
+    code: draft.code.trim(),
+    default_price: draft.price.trim(),
+  };
+}
+
 /** The notice after switching: "✓ تم تعطيل المنتج "…" بنجاح". */
 export function switchNotice(product: Product): string {
-  const action = isActiveProduct(product) ? 'تعطيل' : 'تفعيل';
-  return `✓ تم ${action} المنتج "${product.name}" بنجاح`;
+  return switchedNotice(isActiveProduct(product) ? 'off' : 'on', product.name);
 }
 
 export function deleteConfirmation(product: Product): string {
-  return `هل أنت تأكد من إرادة حذف المنتج "${product.name}"؟`;
+  return deleteQuestion(product.name);
 }

@@ -3,6 +3,9 @@ import { apiClient, directRequest } from '../../core/api';
 import type { Workflow } from '../production/types';
 import type { Material, MaterialCreateRequest, Product, ProductWriteRequest } from './types';
 
+/** What a write answers; the screen reads it without reaching into the transport itself. */
+export type { DirectResult } from '../../core/api';
+
 export const MATERIALS_PATH = '/api/v1/inventory/materials';
 export const ALL_PRODUCTS_PATH = '/api/v1/products?includeInactive=true';
 /** The active catalogue that the order entry form reads. */

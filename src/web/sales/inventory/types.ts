@@ -46,3 +46,24 @@ export interface ProductWriteRequest {
   /** Pounds as typed; empty clears the default price. */
   default_price: string;
 }
+
+/** The add-material dialog as typed: amounts are text until the body is built. */
+export interface MaterialDraft {
+  name: string;
+  unit: string;
+  price: string;
+  initialQuantity: string;
+  supplier: string;
+  threshold: string;
+}
+
+/** The product dialog as typed; `editing` is the product being changed, null for a new one. */
+export interface ProductDraft {
+  editing: Product | null;
+  name: string;
+  workflowId: string;
+  defaultUnit: string;
+  code: string;
+  /** Pounds as typed. */
+  price: string;
+}
