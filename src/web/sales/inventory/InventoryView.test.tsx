@@ -143,13 +143,14 @@ describe('InventoryView loading', () => {
     expect(service.requests).toHaveLength(3);
   });
 
-  it('keeps the empty lists and logs when a read fails with nothing cached', async () => {
+  it('keeps the empty lists, logs and shows the failure when a read fails with nothing cached', async () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     service.on('GET /api/v1/workflows', refused(403, 'غير مصرح'));
     await showInventory();
     expect(screen.getByText('لا توجد خامات مسجلة في المخزون حتى الآن')).toBeTruthy();
     expect(errors).toHaveBeenCalledWith('[InventoryView] Load error:', expect.anything());
+    expect(screen.getByTestId('load-failure').textContent).toContain('تعذر تحميل المخزون والمنتجات');
   });
 
   it.each([

@@ -1,5 +1,5 @@
 import { useState, type FormEvent } from 'react';
-import { LoadingCard, Notice, OfflineBanner, PageHeader, PlusIcon } from '../../core/ui';
+import { LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader, PlusIcon } from '../../core/ui';
 import { EMPTY_MATERIAL, editProductDraft, newProductDraft, nextMaterialDraft } from './catalogue';
 import { HEADERS, TAB_LABELS, TEXT, type CatalogueTab } from './labels';
 import { MaterialDialog } from './MaterialDialog';
@@ -61,6 +61,9 @@ export function InventoryView({ token }: InventoryViewProps) {
         onAction={tab === 'materials' ? () => setMaterialOpen(true) : () => openProduct(newProductDraft(catalogue.workflows))}
       />
 
+      {catalogue.loadFailure !== null && (
+        <LoadFailure compact title={TEXT.loadFailed} failure={catalogue.loadFailure} onRetry={() => void catalogue.refresh()} />
+      )}
       {catalogue.offline && <OfflineBanner text={TEXT.offline} />}
 
       <div className="flex flex-wrap gap-2" role="tablist">

@@ -23,6 +23,7 @@ export const TAB_LABELS: Record<CatalogueTab, string> = {
 
 export const TEXT = {
   loading: 'جاري تحميل المخزون والمنتجات...',
+  loadFailed: 'تعذر تحميل المخزون والمنتجات',
   offline: 'وضع العمل بدون اتصال — يتم عرض الكتالوج المخزن محلياً بالذاكرة',
   noMaterials: 'لا توجد خامات مسجلة في المخزون حتى الآن',
   noProducts: 'لا توجد منتجات أو خدمات معرفة في النظام حتى الآن',

@@ -30,6 +30,8 @@ export function useCatalogue(token: string) {
   const [workflows, setWorkflows] = useState<Workflow[]>([]);
   const [loading, setLoading] = useState(true);
   const [offline, setOffline] = useState(false);
+  // The last load's failure, shown above the lists it could not refresh; null once a load succeeds.
+  const [loadFailure, setLoadFailure] = useState<unknown>(null);
   const [saving, setSaving] = useState(false);
   const [notice, setNotice] = useState('');
   const [materialError, setMaterialError] = useState('');
@@ -47,8 +49,10 @@ export function useCatalogue(token: string) {
       if (lists.products) setProducts(lists.products);
       if (lists.workflows) setWorkflows(lists.workflows);
       setOffline(lists.offline);
+      setLoadFailure(null);
     } catch (error) {
       console.error('[InventoryView] Load error:', error);
+      if (seq === loadSeq.current) setLoadFailure(error);
     }
     if (seq === loadSeq.current) setLoading(false);
   }, [token]);
@@ -128,6 +132,8 @@ export function useCatalogue(token: string) {
     workflows,
     loading,
     offline,
+    loadFailure,
+    refresh,
     saving,
     notice,
     dismissNotice: () => setNotice(''),
