@@ -17,3 +17,4 @@ export { TabBar, type TabBarProps } from './TabBar';
 export { BusyLabel, type BusyLabelProps } from './BusyLabel';
 export { Field, type FieldProps } from './Field';
 export { EmptyList, type EmptyListProps } from './EmptyList';
+export { EmptyCard } from './EmptyCard';

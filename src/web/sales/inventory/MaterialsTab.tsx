@@ -1,6 +1,5 @@
-import { formatPiastres, formatThousandths } from '../../core/ui';
+import { EmptyCard, formatPiastres, formatThousandths } from '../../core/ui';
 import { isLowStock } from './catalogue';
-import { EmptyCard } from './EmptyCard';
 import { MATERIALS_TABLE, materialUnitLabel, TEXT } from './labels';
 import type { Material } from './types';
 

@@ -1,6 +1,5 @@
-import { formatPiastres } from '../../core/ui';
+import { EmptyCard, formatPiastres } from '../../core/ui';
 import { isActiveProduct } from './catalogue';
-import { EmptyCard } from './EmptyCard';
 import { DEFAULT_SALE_UNIT, PRODUCTS_TABLE, TEXT } from './labels';
 import type { Product } from './types';
 

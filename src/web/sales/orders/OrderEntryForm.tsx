@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { FormError, Modal, NumericInput, toWesternDigits } from '../../core/ui';
+import { BusyLabel, ErrorLine, Modal, NumericInput, toWesternDigits } from '../../core/ui';
 import { DepositField } from './DepositField';
 import type { Customer } from '../customers/types';
 import {
@@ -228,24 +228,16 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
         <div className="sticky -bottom-5 z-10 -mx-6 -mb-5 space-y-3 border-t border-slate-100 bg-white px-6 pt-3 pb-5">
           <EstimatedTotal items={entry.items} />
 
-          <FormError message={error && `⚠ ${error}`} />
+          <ErrorLine message={error} />
 
           <div className="flex justify-end gap-3">
             <button type="button" className="btn-secondary" onClick={cancel} disabled={saving}>
               {ENTRY_FORM_TEXT.cancel}
             </button>
             <button type="submit" className="btn-primary" disabled={saving || closing}>
-              {saving ? (
-                <>
-                  <span
-                    className="inline-block h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white"
-                    aria-hidden="true"
-                  />
-                  {ENTRY_FORM_TEXT.saving}
-                </>
-              ) : (
-                ENTRY_FORM_TEXT.submit
-              )}
+              <BusyLabel busy={saving} busyText={ENTRY_FORM_TEXT.saving}>
+                {ENTRY_FORM_TEXT.submit}
+              </BusyLabel>
             </button>
           </div>
         </div>

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { can, type SignedInUser } from '../../core/auth';
-import { LoadFailure, LoadingCard, Notice, PageHeader } from '../../core/ui';
+import { EmptyCard, LoadFailure, LoadingCard, Notice, PageHeader } from '../../core/ui';
 import { CancelJobDialog } from './CancelJobDialog';
 import { FinishedToggle, useHideFinished } from './FinishedToggle';
 import { JobCardView } from './JobCardView';
@@ -130,7 +130,7 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
       {loadFailure && <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={retry} compact={loaded} />}
 
       {!loaded ? null : shown.length === 0 ? (
-        <div className="erp-card p-12 text-center text-sm font-semibold text-slate-600">{TEXT.empty}</div>
+        <EmptyCard text={TEXT.empty} />
       ) : (
         <div className="grid grid-cols-1 gap-5 md:grid-cols-2 xl:grid-cols-3">
           {shown.map((card) => (
