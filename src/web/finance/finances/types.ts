@@ -56,6 +56,9 @@ export interface TreasuryBalance {
 /** The three kinds of movement the screen records. */
 export type MovementKind = 'expense' | 'withdrawal' | 'addition';
 
+/** A success shows above the tabs; a refusal beside the button of the form that was refused (`source`). */
+export type NoticeState = { kind: 'success' | 'error'; text: string; source?: MovementKind } | null;
+
 /** An expense as submitted: the expense form's own fields with the shared amount and payment method. */
 export interface ExpenseForm {
   expenseType: string;

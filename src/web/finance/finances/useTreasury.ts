@@ -1,11 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { dropStaleReads, failureMessage, postMovement, readTreasury, SubmissionKey } from './financesApi';
 import { MOVEMENT_TEXT, WRITE_UNREACHABLE } from './labels';
-import type { Expense, ManualAddition, MovementKind, OwnerWithdrawal, TreasuryBalance } from './types';
-
-export type { MovementKind } from './types';
-/** A success shows above the tabs; a refusal beside the button of the form that was refused (`source`). */
-export type NoticeState = { kind: 'success' | 'error'; text: string; source?: MovementKind } | null;
+import type { Expense, ManualAddition, MovementKind, NoticeState, OwnerWithdrawal, TreasuryBalance } from './types';
 
 const IDLE: Record<MovementKind, boolean> = { expense: false, withdrawal: false, addition: false };
 

@@ -76,5 +76,3 @@ export function useReports(token: string) {
     inspect,
   };
 }
-
-export type Reports = ReturnType<typeof useReports>;
