@@ -1,12 +1,8 @@
 import type { FormEvent } from 'react';
-import { BusyLabel, Field, FormError, Modal, NumericInput } from '../../core/ui';
+import { BusyLabel, CANCEL_LABEL, Field, FormError, Modal, NumericInput } from '../../core/ui';
+import { ADDITION_TEXT } from './labels';
 import { MethodSelect } from './MethodSelect';
-
-export interface AdditionFields {
-  amount: string;
-  paymentMethod: string;
-  reason: string;
-}
+import type { AdditionFields } from './types';
 
 export interface AdditionDialogProps {
   open: boolean;
@@ -22,18 +18,18 @@ export interface AdditionDialogProps {
 /** The dialog that adds money to the treasury by hand; a reason is required. */
 export function AdditionDialog({ open, onClose, fields, onFields, saving, refusal, onSubmit }: AdditionDialogProps) {
   return (
-    <Modal open={open} title="إضافة فلوس للخزينة يدويًا" onClose={onClose} size="md">
+    <Modal open={open} title={ADDITION_TEXT.dialogTitle} onClose={onClose} size="md">
       <form className="flex flex-col gap-4" onSubmit={onSubmit}>
-        <Field label="المبلغ المودع (جم) *" htmlFor="addition-amount">
+        <Field label={ADDITION_TEXT.amountLabel} htmlFor="addition-amount">
           <NumericInput
             id="addition-amount"
             required
-            placeholder="مثال: 5000"
+            placeholder={ADDITION_TEXT.amountPlaceholder}
             value={fields.amount}
             onChange={(amount) => onFields({ amount })}
           />
         </Field>
-        <Field label="طريقة الإيداع" htmlFor="addition-method">
+        <Field label={ADDITION_TEXT.method} htmlFor="addition-method">
           <MethodSelect
             id="addition-method"
             form="addition"
@@ -41,12 +37,12 @@ export function AdditionDialog({ open, onClose, fields, onFields, saving, refusa
             onChange={(paymentMethod) => onFields({ paymentMethod })}
           />
         </Field>
-        <Field label="سبب الإضافة (إجباري) *" htmlFor="addition-reason">
+        <Field label={ADDITION_TEXT.reason} htmlFor="addition-reason">
           <input
             id="addition-reason"
             className="form-input"
             required
-            placeholder="مثال: رأس مال إضافي / فلوس شخصية للطوارئ"
+            placeholder={ADDITION_TEXT.reasonPlaceholder}
             value={fields.reason}
             onChange={(e) => onFields({ reason: e.target.value })}
           />
@@ -54,12 +50,12 @@ export function AdditionDialog({ open, onClose, fields, onFields, saving, refusa
         <FormError message={refusal} />
         <div className="flex gap-3">
           <button type="submit" className="btn-primary flex-1" disabled={saving || fields.reason.trim() === '' || fields.amount === ''}>
-            <BusyLabel busy={saving} busyText="جاري الإيداع...">
-              تأكيد وحفظ الإيداع
+            <BusyLabel busy={saving} busyText={ADDITION_TEXT.saving}>
+              {ADDITION_TEXT.submit}
             </BusyLabel>
           </button>
           <button type="button" className="btn-secondary" onClick={onClose}>
-            إلغاء
+            {CANCEL_LABEL}
           </button>
         </div>
       </form>

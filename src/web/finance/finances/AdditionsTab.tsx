@@ -1,37 +1,36 @@
 import { EmptyList, formatDateNumeric } from '../../core/ui';
-import { paymentListLabel } from './labels';
-import { addedByText, additionAmountText, type ManualAddition } from './treasury';
+import { ADDITION_COLUMNS, ADDITION_TEXT, paymentListLabel, TREASURY_TEXT } from './labels';
+import { addedByText, additionAmountText } from './treasury';
+import type { ManualAddition } from './types';
 
 /** The manual additions tab: their list and the button that opens the addition dialog. */
 export function AdditionsTab({ rows, onAddMoney }: { rows: ManualAddition[]; onAddMoney: () => void }) {
   return (
     <div className="flex flex-col gap-4">
       <div className="flex flex-wrap items-center justify-between gap-3">
-        <h3 className="text-base font-black text-slate-900">سجل إيداعات وتدعيمات الخزينة اليدوية</h3>
+        <h3 className="text-base font-black text-slate-900">{ADDITION_TEXT.heading}</h3>
         <button type="button" className="btn-primary" onClick={onAddMoney}>
-          <span aria-hidden="true">💵+</span>
-          <span>إضافة مبلغ جديد للخزينة</span>
+          <span aria-hidden="true">{TREASURY_TEXT.addMoneyIcon}</span>
+          <span>{ADDITION_TEXT.addMoney}</span>
         </button>
       </div>
-      <div className="overflow-x-auto" tabIndex={0} role="region" aria-label="جدول الإضافات اليدوية">
+      <div className="overflow-x-auto" tabIndex={0} role="region" aria-label={ADDITION_TEXT.table}>
         {rows.length === 0 ? (
-          <EmptyList text="لا توجد إيداعات يدوية مسجلة سابقاً" />
+          <EmptyList text={ADDITION_TEXT.empty} />
         ) : (
           <table className="qimo-table">
             <thead>
               <tr>
-                <th>السبب / البيان</th>
-                <th>المبلغ المودع</th>
-                <th>طريقة الإيداع</th>
-                <th>أضيفت بواسطة</th>
-                <th>تاريخ الإيداع</th>
+                {ADDITION_COLUMNS.map((column) => (
+                  <th key={column}>{column}</th>
+                ))}
               </tr>
             </thead>
             <tbody>
               {rows.map((row) => (
                 <tr key={row.id}>
                   <td>{row.reason}</td>
-                  <td className="font-bold whitespace-nowrap text-emerald-700">{`${additionAmountText(row)} جم`}</td>
+                  <td className="font-bold whitespace-nowrap text-emerald-700">{ADDITION_TEXT.amount(additionAmountText(row))}</td>
                   <td>{paymentListLabel(row.payment_method)}</td>
                   <td>{addedByText(row)}</td>
                   <td className="whitespace-nowrap">{formatDateNumeric(row.created_at)}</td>

@@ -1,4 +1,5 @@
-import type { TreasuryBalance } from './treasury';
+import { BALANCE_TEXT, TREASURY_TEXT } from './labels';
+import type { TreasuryBalance } from './types';
 
 export interface BalanceCardProps {
   balance: TreasuryBalance | null;
@@ -13,25 +14,25 @@ export function BalanceCard({ balance, showDetails, onToggleDetails, onAddMoney 
   const breakdown = balance?.breakdown;
   const reconciliation = balance?.reconciliation;
   return (
-    <section className="erp-card p-6" aria-label="الرصيد النقدي الفعلي">
+    <section className="erp-card p-6" aria-label={BALANCE_TEXT.region}>
       <div className="flex flex-col gap-4 md:flex-row md:items-center md:justify-between">
         <div>
           <p className="flex items-center gap-2 text-sm font-bold text-slate-500">
-            <span aria-hidden="true">💰</span>
-            <span>الرصيد النقدي الفعلي بالحسابات (Real Cash Balance)</span>
+            <span aria-hidden="true">{BALANCE_TEXT.icon}</span>
+            <span>{BALANCE_TEXT.heading}</span>
           </p>
           <p className="mt-2 text-4xl font-black text-slate-900" data-testid="actual-balance">
-            {balance ? balance.actualBalanceEgp : '0.00 جم'}
+            {balance ? balance.actualBalanceEgp : BALANCE_TEXT.noBalance}
           </p>
-          <p className="mt-2 text-xs text-slate-500">محسوب تلقائيًا من واقع التحصيلات الفعلية والإيداعات خصمًا منها المصروفات والمسحوبات</p>
+          <p className="mt-2 text-xs text-slate-500">{BALANCE_TEXT.explanation}</p>
         </div>
         <div className="flex flex-wrap gap-3">
           <button type="button" className="btn-primary" onClick={onAddMoney}>
-            <span aria-hidden="true">💵+</span>
-            <span>إضافة فلوس للخزينة يدويًا</span>
+            <span aria-hidden="true">{TREASURY_TEXT.addMoneyIcon}</span>
+            <span>{BALANCE_TEXT.addMoney}</span>
           </button>
           <button type="button" className="btn-secondary" onClick={onToggleDetails}>
-            {showDetails ? 'إخفاء التفاصيل ▲' : 'عرض التفاصيل والخصم ▼'}
+            {showDetails ? BALANCE_TEXT.hideDetails : BALANCE_TEXT.showDetails}
           </button>
         </div>
       </div>
@@ -39,22 +40,27 @@ export function BalanceCard({ balance, showDetails, onToggleDetails, onAddMoney 
       {showDetails && breakdown && (
         <div className="mt-6 grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-4">
           <BreakdownTile
-            label="إجمالي التحصيلات من الطلبات (+)"
+            label={BALANCE_TEXT.collections}
             value={breakdown.totalCollectionsEgp}
-            caption="المبالغ المقبوضة فعلياً"
+            caption={BALANCE_TEXT.collectionsCaption}
             tone="plus"
           />
           <BreakdownTile
-            label="إيداعات الخزينة اليدوية (+)"
+            label={BALANCE_TEXT.additions}
             value={breakdown.totalManualAdditionsEgp}
-            caption="رأس المال والإمداد الخارجي"
+            caption={BALANCE_TEXT.additionsCaption}
             tone="plus"
           />
-          <BreakdownTile label="المصروفات التشغيلية (−)" value={breakdown.totalExpensesEgp} caption="إيجار، رواتب، وصيانة" tone="minus" />
           <BreakdownTile
-            label="مسحوبات المالك الشخصية (−)"
+            label={BALANCE_TEXT.expenses}
+            value={breakdown.totalExpensesEgp}
+            caption={BALANCE_TEXT.expensesCaption}
+            tone="minus"
+          />
+          <BreakdownTile
+            label={BALANCE_TEXT.withdrawals}
             value={breakdown.totalOwnerWithdrawalsEgp}
-            caption="مسحوبات شخصية مستبعدة"
+            caption={BALANCE_TEXT.withdrawalsCaption}
             tone="minus"
           />
         </div>
@@ -62,15 +68,15 @@ export function BalanceCard({ balance, showDetails, onToggleDetails, onAddMoney 
 
       {reconciliation && reconciliation.matches === false && (
         <div className="mt-6 rounded-xl border border-rose-200 bg-rose-50 p-4 text-sm text-rose-800" role="alert">
-          <p className="font-black">⚠️ تنبيه مطابقة الخزينة (Reconciliation Discrepancy):</p>
+          <p className="font-black">{BALANCE_TEXT.mismatch}</p>
           <p className="mt-1">
-            {'الرصيد الفعلي المحسوب من الجداول: '}
+            {BALANCE_TEXT.computed}
             {reconciliation.computedBalanceEgp}
-            {' | الرصيد المسجل المحفوظ: '}
+            {BALANCE_TEXT.stored}
             {reconciliation.storedBalanceEgp}
           </p>
           <p className="mt-1 font-bold">
-            {'فرق الحسابات التراكمي: '}
+            {BALANCE_TEXT.discrepancy}
             {reconciliation.discrepancyEgp}
           </p>
         </div>

@@ -1,21 +1,17 @@
 import type { FormEvent } from 'react';
 import { BusyLabel, EmptyList, Field, formatDateNumeric, formatPiastres, FormError, NumericInput } from '../../core/ui';
 import {
-  CATEGORY_CODES,
   CATEGORY_FORM_LABELS,
   categoryListLabel,
+  EXPENSE_COLUMNS,
+  EXPENSE_TEXT,
   EXPENSE_TYPE_OPTIONS,
   expenseTypeListLabel,
   paymentListLabel,
+  TREASURY_TEXT,
 } from './labels';
 import { MethodSelect } from './MethodSelect';
-import type { Expense } from './treasury';
-
-export interface ExpenseFields {
-  expenseType: string;
-  category: string;
-  description: string;
-}
+import { CATEGORY_CODES, type Expense, type ExpenseFields } from './types';
 
 export interface ExpensesTabProps {
   rows: Expense[];
@@ -38,8 +34,8 @@ export function ExpensesTab(props: ExpensesTabProps) {
   return (
     <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
       <form className="flex flex-col gap-4" onSubmit={props.onSubmit}>
-        <h3 className="text-base font-black text-slate-900">تسجيل مصروف تشغيلي</h3>
-        <Field label="نوع المصروف" htmlFor="expense-type">
+        <h3 className="text-base font-black text-slate-900">{EXPENSE_TEXT.heading}</h3>
+        <Field label={EXPENSE_TEXT.type} htmlFor="expense-type">
           <select
             id="expense-type"
             className="form-input"
@@ -53,7 +49,7 @@ export function ExpensesTab(props: ExpensesTabProps) {
             ))}
           </select>
         </Field>
-        <Field label="بند الصرف" htmlFor="expense-category">
+        <Field label={EXPENSE_TEXT.category} htmlFor="expense-category">
           <select
             id="expense-category"
             className="form-input"
@@ -67,42 +63,39 @@ export function ExpensesTab(props: ExpensesTabProps) {
             ))}
           </select>
         </Field>
-        <Field label="المبلغ المدفوع (جم) *" htmlFor="expense-amount">
+        <Field label={EXPENSE_TEXT.amount} htmlFor="expense-amount">
           <NumericInput id="expense-amount" required value={props.amount} onChange={props.onAmount} />
         </Field>
-        <Field label="طريقة الدفع وسحب النقدية" htmlFor="expense-method">
+        <Field label={EXPENSE_TEXT.method} htmlFor="expense-method">
           <MethodSelect id="expense-method" form="expense" value={props.paymentMethod} onChange={props.onPaymentMethod} />
         </Field>
-        <Field label="البيان / ملاحظات الصرف *" htmlFor="expense-description">
+        <Field label={EXPENSE_TEXT.description} htmlFor="expense-description">
           <input
             id="expense-description"
             className="form-input"
             required
-            placeholder="مثال: فاتورة كهرباء شهر أغسطس"
+            placeholder={EXPENSE_TEXT.descriptionPlaceholder}
             value={fields.description}
             onChange={(e) => onFields({ description: e.target.value })}
           />
         </Field>
         <button type="submit" className="btn-primary" disabled={saving}>
-          <BusyLabel busy={saving} busyText="جاري الحفظ...">
-            تسجيل إذن الصرف
+          <BusyLabel busy={saving} busyText={TREASURY_TEXT.saving}>
+            {EXPENSE_TEXT.submit}
           </BusyLabel>
         </button>
         <FormError message={props.refusal} />
       </form>
-      <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label="جدول المصروفات">
+      <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label={EXPENSE_TEXT.table}>
         {rows.length === 0 ? (
-          <EmptyList text="لا توجد مصروفات تشغيلية مسجلة" />
+          <EmptyList text={EXPENSE_TEXT.empty} />
         ) : (
           <table className="qimo-table">
             <thead>
               <tr>
-                <th>النوع</th>
-                <th>البند</th>
-                <th>البيان</th>
-                <th>المبلغ</th>
-                <th>وسيلة الدفع</th>
-                <th>التاريخ</th>
+                {EXPENSE_COLUMNS.map((column) => (
+                  <th key={column}>{column}</th>
+                ))}
               </tr>
             </thead>
             <tbody>

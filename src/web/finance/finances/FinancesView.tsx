@@ -1,16 +1,16 @@
 import { useState, type FormEvent } from 'react';
 import { LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader, TabBar } from '../../core/ui';
-import { AdditionDialog, type AdditionFields } from './AdditionDialog';
+import { AdditionDialog } from './AdditionDialog';
 import { AdditionsTab } from './AdditionsTab';
 import { BalanceCard } from './BalanceCard';
-import { ExpensesTab, type ExpenseFields } from './ExpensesTab';
+import { ExpensesTab } from './ExpensesTab';
+import { TREASURY_TEXT } from './labels';
 import { additionBody, expenseBody, withdrawalBody } from './treasury';
+import type { AdditionFields, ExpenseFields } from './types';
 import { useTreasury } from './useTreasury';
 import { WithdrawalsTab } from './WithdrawalsTab';
 
 type FinanceTab = 'expenses' | 'withdrawals' | 'additions';
-
-const LOAD_FAILED = 'تعذر تحميل بيانات الخزينة';
 
 /**
  * The treasury screen: the balance above three tabs (expenses, the owner's withdrawals, manual
@@ -61,16 +61,16 @@ export function FinancesView({ token }: { token: string }) {
     );
   }
 
-  if (treasury.loading && !treasury.loadFailure) return <LoadingCard text="جاري تحميل حركات الخزينة، الرصيد الفعلي، والمصروفات..." />;
+  if (treasury.loading && !treasury.loadFailure) return <LoadingCard text={TREASURY_TEXT.loading} />;
 
-  const header = (
-    <PageHeader
-      title="الخزينة والحركات المالية"
-      subtitle="متابعة الرصيد النقدي الفعلي، تسجيل المصروفات وسحوبات المالك والإيداعات اليدوية"
-    />
-  );
+  const header = <PageHeader title={TREASURY_TEXT.title} subtitle={TREASURY_TEXT.subtitle} />;
   const failure = treasury.loadFailure ? (
-    <LoadFailure title={LOAD_FAILED} failure={treasury.loadFailure} onRetry={() => void treasury.load()} compact={treasury.loaded} />
+    <LoadFailure
+      title={TREASURY_TEXT.loadFailed}
+      failure={treasury.loadFailure}
+      onRetry={() => void treasury.load()}
+      compact={treasury.loaded}
+    />
   ) : null;
 
   // Without one good load there is no balance to show: a 0.00 would be a lie.
@@ -90,7 +90,7 @@ export function FinancesView({ token }: { token: string }) {
       {header}
       {failure}
 
-      {treasury.offline && <OfflineBanner text="وضع العمل بدون اتصال — يتم عرض حركات الخزينة المخزنة محلياً بالذاكرة" />}
+      {treasury.offline && <OfflineBanner text={TREASURY_TEXT.offline} />}
 
       <BalanceCard
         balance={treasury.balance}
@@ -107,9 +107,9 @@ export function FinancesView({ token }: { token: string }) {
             active={tab}
             onSelect={setTab}
             tabs={[
-              ['expenses', '💸 المصروفات التشغيلية (ثابتة ومتغيرة)'],
-              ['withdrawals', '🏦 سحوبات المالك الشخصية (مستبعدة من الأرباح)'],
-              ['additions', `💵 سجل الإضافات اليدوية للخزينة (${lists.additions.length})`],
+              ['expenses', TREASURY_TEXT.expensesTab],
+              ['withdrawals', TREASURY_TEXT.withdrawalsTab],
+              ['additions', TREASURY_TEXT.additionsTab(lists.additions.length)],
             ]}
           />
         </div>

@@ -1,4 +1,5 @@
-import { PAYMENT_FORM_LABELS, PAYMENT_METHODS, type TreasuryPaymentMethod } from './labels';
+import { PAYMENT_FORM_LABELS } from './labels';
+import { PAYMENT_METHODS, type TreasuryPaymentMethod } from './types';
 
 /** The payment method choice of one of the treasury's forms, worded as that form words it. */
 export function MethodSelect({

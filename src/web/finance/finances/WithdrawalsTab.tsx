@@ -1,8 +1,8 @@
 import type { FormEvent } from 'react';
 import { BusyLabel, EmptyList, Field, formatDateNumeric, formatPiastres, FormError, NumericInput } from '../../core/ui';
-import { paymentListLabel } from './labels';
+import { paymentListLabel, TREASURY_TEXT, WITHDRAWAL_COLUMNS, WITHDRAWAL_TEXT } from './labels';
 import { MethodSelect } from './MethodSelect';
-import type { OwnerWithdrawal } from './treasury';
+import type { OwnerWithdrawal } from './types';
 
 export interface WithdrawalsTabProps {
   rows: OwnerWithdrawal[];
@@ -25,42 +25,40 @@ export function WithdrawalsTab(props: WithdrawalsTabProps) {
   return (
     <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
       <form className="flex flex-col gap-4" onSubmit={props.onSubmit}>
-        <h3 className="text-base font-black text-slate-900">تسجيل سحوبات المالك الشخصية</h3>
-        <Field label="المبلغ المسحوب (جم) *" htmlFor="withdrawal-amount">
+        <h3 className="text-base font-black text-slate-900">{WITHDRAWAL_TEXT.heading}</h3>
+        <Field label={WITHDRAWAL_TEXT.amount} htmlFor="withdrawal-amount">
           <NumericInput id="withdrawal-amount" required value={props.amount} onChange={props.onAmount} />
         </Field>
-        <Field label="طريقة السحب النظيرة" htmlFor="withdrawal-method">
+        <Field label={WITHDRAWAL_TEXT.method} htmlFor="withdrawal-method">
           <MethodSelect id="withdrawal-method" form="withdrawal" value={props.paymentMethod} onChange={props.onPaymentMethod} />
         </Field>
-        <Field label="سبب أو بيان السحب الشخصي *" htmlFor="withdrawal-reason">
+        <Field label={WITHDRAWAL_TEXT.reason} htmlFor="withdrawal-reason">
           <input
             id="withdrawal-reason"
             className="form-input"
             required
-            placeholder="مثال: مسحوبات شخصية لصاحب العمل"
+            placeholder={WITHDRAWAL_TEXT.reasonPlaceholder}
             value={props.reason}
             onChange={(e) => props.onReason(e.target.value)}
           />
         </Field>
         <button type="submit" className="btn-primary" disabled={saving}>
-          <BusyLabel busy={saving} busyText="جاري الحفظ...">
-            تسجيل السحب الشخصي
+          <BusyLabel busy={saving} busyText={TREASURY_TEXT.saving}>
+            {WITHDRAWAL_TEXT.submit}
           </BusyLabel>
         </button>
         <FormError message={props.refusal} />
       </form>
-      <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label="جدول السحوبات">
+      <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label={WITHDRAWAL_TEXT.table}>
         {rows.length === 0 ? (
-          <EmptyList text="لا توجد سحوبات شخصية مسجلة حتى الآن" />
+          <EmptyList text={WITHDRAWAL_TEXT.empty} />
         ) : (
           <table className="qimo-table">
             <thead>
               <tr>
-                <th>سبب السحب</th>
-                <th>المبلغ المسحوب</th>
-                <th>طريقة السحب</th>
-                <th>الحالة التوثيقية</th>
-                <th>تاريخ السحب</th>
+                {WITHDRAWAL_COLUMNS.map((column) => (
+                  <th key={column}>{column}</th>
+                ))}
               </tr>
             </thead>
             <tbody>
@@ -70,7 +68,7 @@ export function WithdrawalsTab(props: WithdrawalsTabProps) {
                   <td className="font-bold whitespace-nowrap">{formatPiastres(row.amount_piastres)}</td>
                   <td>{paymentListLabel(row.payment_method)}</td>
                   <td>
-                    <span className="badge badge-success">موثق بالخزينة</span>
+                    <span className="badge badge-success">{WITHDRAWAL_TEXT.recorded}</span>
                   </td>
                   <td className="whitespace-nowrap">{formatDateNumeric(row.withdrawn_at)}</td>
                 </tr>

@@ -1,41 +1,15 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { apiClient, failureMessage, SubmissionKey, type Envelope } from '../../core/api';
-import { TREASURY_PATHS, type Expense, type ManualAddition, type OwnerWithdrawal, type TreasuryBalance } from './treasury';
+import { dropStaleReads, failureMessage, postMovement, readTreasury, SubmissionKey } from './financesApi';
+import { MOVEMENT_TEXT, WRITE_UNREACHABLE } from './labels';
+import type { Expense, ManualAddition, MovementKind, NoticeState, OwnerWithdrawal, TreasuryBalance } from './types';
 
-export type MovementKind = 'expense' | 'withdrawal' | 'addition';
-/** A success shows above the tabs; a refusal beside the button of the form that was refused (`source`). */
-export type NoticeState = { kind: 'success' | 'error'; text: string; source?: MovementKind } | null;
-type Items<T> = { items?: T[] } | null | undefined;
-
-/** Where each kind of movement goes, its texts and the cached reads it makes stale. */
-const MOVEMENTS: Record<MovementKind, { path: string; success: string; fallback: string; stale: readonly string[] }> = {
-  expense: {
-    path: TREASURY_PATHS.expenses,
-    success: '✓ تم تسجيل إذن الصرف وتحديث الرصيد بنجاح',
-    fallback: 'حدث خطأ أثناء الحفظ',
-    stale: [TREASURY_PATHS.expenses, TREASURY_PATHS.balance],
-  },
-  withdrawal: {
-    path: TREASURY_PATHS.withdrawals,
-    success: '✓ تم تسجيل السحب وتحديث الرصيد بنجاح',
-    fallback: 'حدث خطأ أثناء الحفظ',
-    stale: [TREASURY_PATHS.withdrawals, TREASURY_PATHS.balance],
-  },
-  addition: {
-    path: TREASURY_PATHS.addition,
-    success: '✓ تم إيداع المبلغ بالخزينة وتحديث الرصيد الفعلي بنجاح',
-    fallback: 'حدث خطأ أثناء الإيداع',
-    stale: [TREASURY_PATHS.balance, TREASURY_PATHS.additions],
-  },
-};
-
-const WRITE_UNREACHABLE = 'تعذر الاتصال بالخادم — لم يتم تسجيل العملية، حاول مرة أخرى';
 const IDLE: Record<MovementKind, boolean> = { expense: false, withdrawal: false, addition: false };
 
 /** The outcome of one write: the success text to show, or the error text. */
-async function postMovement(path: string, body: unknown, token: string, fallback: string): Promise<{ ok: boolean; text: string }> {
+async function recordMovement(kind: MovementKind, body: unknown, token: string): Promise<{ ok: boolean; text: string }> {
+  const { fallback } = MOVEMENT_TEXT[kind];
   try {
-    const envelope = await apiClient.post<Envelope>(path, body, token);
+    const envelope = await postMovement(kind, body, token);
     if (envelope?.success === true) return { ok: true, text: '' };
     return { ok: false, text: envelope?.error?.message || fallback };
   } catch (error) {
@@ -76,12 +50,7 @@ export function useTreasury(token: string) {
   const load = useCallback(async () => {
     setLoading(true);
     try {
-      const [exp, wth, bal, add] = await Promise.all([
-        apiClient.get<Items<Expense>>(TREASURY_PATHS.expenses, token),
-        apiClient.get<Items<OwnerWithdrawal>>(TREASURY_PATHS.withdrawals, token),
-        apiClient.get<TreasuryBalance | null>(TREASURY_PATHS.balance, token),
-        apiClient.get<Items<ManualAddition>>(TREASURY_PATHS.additions, token),
-      ]);
+      const [exp, wth, bal, add] = await readTreasury(token);
       if (exp.data) setExpenses(exp.data.items ?? []);
       if (wth.data) setWithdrawals(wth.data.items ?? []);
       if (bal.data) setBalance(bal.data);
@@ -109,17 +78,16 @@ export function useTreasury(token: string) {
    */
   async function record(kind: MovementKind, body: (key: string) => unknown, onSuccess: () => void) {
     if (savingNow.current[kind]) return;
-    const write = MOVEMENTS[kind];
     const key = keys[kind].for(body(''));
     savingNow.current[kind] = true;
     setSaving((current) => ({ ...current, [kind]: true }));
     setNotice(null);
-    const result = await postMovement(write.path, body(key), token, write.fallback);
+    const result = await recordMovement(kind, body(key), token);
     if (result.ok) {
       keys[kind].done();
       onSuccess();
-      setNotice({ kind: 'success', text: write.success });
-      await Promise.all(write.stale.map((path) => apiClient.invalidateCache(path)));
+      setNotice({ kind: 'success', text: MOVEMENT_TEXT[kind].success });
+      await dropStaleReads(kind);
       await load();
     } else {
       setNotice({ kind: 'error', text: result.text, source: kind });

@@ -1,7 +1,9 @@
 import { formatThousandths } from '../../core/ui/format';
+import type { CashFlowSummary, ReportPeriod, ReportTab } from './types';
 
-// Wording of the reports screen: its product type labels (other screens word
-// them differently) and the growth figures of the monthly statement.
+// Every text of the reports screen: its header, periods and tabs, each tab's headings,
+// figures and columns, its product type labels (other screens word them differently)
+// and the growth figures of the monthly statement.
 
 const PRODUCT_TYPE_LABELS: Record<string, string> = {
   BANNER: 'طباعة بانر / فليكس',
@@ -39,3 +41,97 @@ export function growthBadgeText(growthPercent: number): string {
 export function quantityText(totalQtyScaled: number): string {
   return `${formatThousandths(totalQtyScaled, 2)} وحدة`;
 }
+
+export const REPORTS_TEXT = {
+  loading: 'جاري تحميل التقارير وقائمة الدخل المحاسبية...',
+  title: 'تقارير الأرباح وقائمة الدخل المحاسبية',
+  subtitle: 'تحليل قائمة الدخل الشهري (P&L)، الأكثر مبيعاً، أفضل العملاء، والتحصيل النقدي',
+  period: 'الفترة الزمنية للتحليل:',
+  loadFailed: 'تعذر تحميل التقارير',
+} as const;
+
+export const PERIOD_BUTTONS: ReadonlyArray<readonly [ReportPeriod, string]> = [
+  ['THIS_MONTH', 'هذا الشهر'],
+  ['LAST_3_MONTHS', 'آخر 3 أشهر'],
+  ['FULL_YEAR', 'السنة الحالية كاملة'],
+];
+
+export const REPORT_TABS: ReadonlyArray<readonly [ReportTab, string]> = [
+  ['pnl', '📊 قائمة الدخل الشهري (Monthly P&L)'],
+  ['cashflow', '💵 التسوية والتدفق النقدي (Cash Flow)'],
+  ['products', '🏆 الأكثر مبيعاً (Top Products)'],
+  ['customers', '⭐ أفضل العملاء (Top Customers)'],
+  ['orderInspector', '🔍 فحص ربحية طلبية محددة'],
+];
+
+export const PNL_TEXT = {
+  revenue: 'إيرادات مبيعات الشهر',
+  cogs: 'تكلفة الخامات المباشرة (COGS)',
+  expenses: 'المصروفات التشغيلية',
+  netProfit: 'صافي أرباح النشاط',
+  region: 'مقارنة قائمة الدخل',
+  comparison: 'مقارنة قائمة الدخل بالشهر السابق (Month-over-Month Comparison)',
+  item: 'البند المحاسبي',
+  currentMonth: (month: string) => `الشهر الحالي (${month})`,
+  previousMonth: (month: string) => `الشهر السابق (${month})`,
+  change: 'معدل التغير MoM',
+  revenueRow: 'إجمالي إيرادات المبيعات',
+  revenueBadge: 'مباشر',
+  cogsRow: 'تكلفة الخامات المستهلكة (COGS)',
+  cogsBadge: 'تكلفة مباعة',
+  expensesRow: 'المصروفات التشغيلية (ثابتة ومتغيرة)',
+  expensesBadge: 'مصروف تشغيلي',
+  netProfitRow: 'صافي الأرباح النهائية',
+} as const;
+
+export const CASH_FLOW_TEXT = {
+  byMethod: 'إجمالي النقدية المحصلة حسب وسيلة الدفع',
+  totalCollected: 'إجمالي المقبوضات المحصلة فعلياً',
+  outstandingHeading: 'حالة المستحقات غير المحصلة (العملاء الآجل)',
+  outstanding: 'إجمالي الديون الآجلة المستحقة طرف العملاء',
+  outstandingNote: 'مجمعة من كافة الطلبيات المكتملة وغير المسددة بالكامل حتى تاريخه',
+} as const;
+
+/** The collected cash's lines, one for each payment method. */
+export const CASH_FLOW_METHODS: ReadonlyArray<readonly [keyof CashFlowSummary['byMethod'], string]> = [
+  ['cashEgp', '💵 نقداً بالخزينة (كاش)'],
+  ['vodafoneCashEgp', '📱 فودافون كاش (Vodafone Cash)'],
+  ['instaPayEgp', '⚡ إنستا باي (InstaPay)'],
+  ['bankTransferEgp', '🏦 تحويل بنكي مباشر'],
+];
+
+export const TOP_PRODUCTS_TEXT = {
+  title: 'أعلى 10 منتجات وخدمات من حيث المبيعات والإيراد',
+  empty: 'لا توجد بيانات مبيعات في الفترة المختارة',
+  orders: (count: number) => `${count} طلبيات`,
+} as const;
+
+export const TOP_PRODUCTS_COLUMNS = ['#', 'فئة المنتج / الخدمة', 'عدد الطلبيات', 'إجمالي الكمية المباعة', 'إجمالي الإيراد (جنيه)'] as const;
+
+export const TOP_CUSTOMERS_TEXT = {
+  title: 'أعلى 10 عملاء من حيث إجمالي المبيعات الآجلة والنقدية',
+  empty: 'لا توجد بيانات عملاء في الفترة المختارة',
+  orders: (count: number) => `${count} طلبية`,
+} as const;
+
+export const TOP_CUSTOMERS_COLUMNS = [
+  '#',
+  'اسم العميل',
+  'رقم الهاتف',
+  'عدد الطلبات',
+  'إجمالي قيمة التعامل',
+  'المستحقات غير المحصلة',
+] as const;
+
+export const INSPECTOR_TEXT = {
+  heading: 'فحص وتكلفة خامات أرباح طلبية محددة',
+  order: 'رقم الطلب',
+  noChoice: '-- اختر رقم الطلب للفحص التحليلي --',
+  choice: (orderNumber: string, customerName: string) => `${orderNumber} - ${customerName}`,
+  orderId: (orderId: string | number) => `معرف الطلب: ${orderId}`,
+  revenue: 'إيراد الفاتورة',
+  materialCost: 'التكلفة الفعلية/التاريخية للخامات',
+  externalCost: 'تكلفة الخدمات الخارجية',
+  grossProfit: 'مجمل ربح الطلبية',
+  empty: 'اختر طلبية من القائمة أعلاه لعرض التفاصيل والتكلفة التاريخية للربح',
+} as const;

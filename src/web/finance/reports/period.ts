@@ -1,13 +1,7 @@
-// Report periods of the rankings and the dates they stand for, as calendar
-// dates of the local time zone.
+// The dates each report period of the rankings stands for, as calendar dates
+// of the local time zone.
 
-export type ReportPeriod = 'THIS_MONTH' | 'LAST_3_MONTHS' | 'FULL_YEAR';
-
-export const PERIOD_BUTTONS: ReadonlyArray<readonly [ReportPeriod, string]> = [
-  ['THIS_MONTH', 'هذا الشهر'],
-  ['LAST_3_MONTHS', 'آخر 3 أشهر'],
-  ['FULL_YEAR', 'السنة الحالية كاملة'],
-];
+import type { ReportPeriod } from './types';
 
 function localDate(date: Date): string {
   const month = String(date.getMonth() + 1).padStart(2, '0');

@@ -1,0 +1,68 @@
+import type { ReactNode } from 'react';
+import { growthBadgeParts, growthChipText, isGrowth, PNL_TEXT } from './labels';
+import { Figure } from './ReportParts';
+import type { MonthlyPnl, PnlMonth } from './types';
+
+/** The monthly statement tab: this month's headline figures and the comparison with the month before. */
+export function MonthlyStatementTab({ pnl }: { pnl: MonthlyPnl }) {
+  const { currentMonth: current, previousMonth: previous, growthPercent } = pnl;
+  const up = isGrowth(growthPercent);
+  const [growthWord, growthFigure] = growthBadgeParts(growthPercent);
+  const rows: ReadonlyArray<readonly [string, keyof PnlMonth, ReactNode]> = [
+    [PNL_TEXT.revenueRow, 'revenueEgp', <span className="badge badge-info">{PNL_TEXT.revenueBadge}</span>],
+    [PNL_TEXT.cogsRow, 'cogsEgp', <span className="badge badge-warning">{PNL_TEXT.cogsBadge}</span>],
+    [PNL_TEXT.expensesRow, 'expensesEgp', <span className="badge badge-neutral">{PNL_TEXT.expensesBadge}</span>],
+  ];
+  return (
+    <div className="flex flex-col gap-6">
+      <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-4">
+        <Figure label={PNL_TEXT.revenue} value={current.revenueEgp} tone="text-slate-900" />
+        <Figure label={PNL_TEXT.cogs} value={current.cogsEgp} tone="text-amber-700" />
+        <Figure label={PNL_TEXT.expenses} value={current.expensesEgp} tone="text-rose-700" />
+        <Figure label={PNL_TEXT.netProfit} value={current.netProfitEgp} tone="text-emerald-700">
+          <span
+            data-testid="growth-chip"
+            dir="ltr"
+            className={`rounded-full px-2 py-0.5 text-xs font-bold ${up ? 'bg-emerald-100 text-emerald-800' : 'bg-rose-100 text-rose-800'}`}
+          >
+            {growthChipText(growthPercent)}
+          </span>
+        </Figure>
+      </div>
+      <div className="overflow-x-auto" tabIndex={0} role="region" aria-label={PNL_TEXT.region}>
+        <h3 className="mb-3 text-base font-black text-slate-900">{PNL_TEXT.comparison}</h3>
+        <table className="qimo-table">
+          <thead>
+            <tr>
+              <th>{PNL_TEXT.item}</th>
+              <th>{PNL_TEXT.currentMonth(current.monthStr)}</th>
+              <th>{PNL_TEXT.previousMonth(previous.monthStr)}</th>
+              <th>{PNL_TEXT.change}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map(([label, field, badge]) => (
+              <tr key={field}>
+                <td className="font-bold">{label}</td>
+                <td>{current[field]}</td>
+                <td>{previous[field]}</td>
+                <td>{badge}</td>
+              </tr>
+            ))}
+            <tr className="bg-blue-50 font-black">
+              <td>{PNL_TEXT.netProfitRow}</td>
+              <td>{current.netProfitEgp}</td>
+              <td>{previous.netProfitEgp}</td>
+              <td>
+                <span data-testid="growth-badge" className={`badge ${up ? 'badge-success' : 'badge-danger'}`}>
+                  {growthWord}
+                  <bdi dir="ltr">{growthFigure}</bdi>
+                </span>
+              </td>
+            </tr>
+          </tbody>
+        </table>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,52 @@
+import { EmptyList } from '../../core/ui';
+import { INSPECTOR_TEXT } from './labels';
+import { Figure } from './ReportParts';
+import type { OrderChoice, OrderProfitability } from './types';
+
+export interface OrderInspectorTabProps {
+  orders: OrderChoice[];
+  /** Kept by the screen: the pick and its figures outlast a tab switch. */
+  chosenOrder: string;
+  profitability: OrderProfitability | null;
+  onInspect: (orderId: string) => void;
+}
+
+/** The order inspector: pick an order to see its revenue, its costs and its gross profit. */
+export function OrderInspectorTab({ orders, chosenOrder, profitability, onInspect }: OrderInspectorTabProps) {
+  return (
+    <div className="flex flex-col gap-5">
+      <div className="flex flex-col gap-3 md:flex-row md:items-center md:justify-between">
+        <h3 className="text-base font-black text-slate-900">{INSPECTOR_TEXT.heading}</h3>
+        <select
+          className="form-input md:max-w-md"
+          aria-label={INSPECTOR_TEXT.order}
+          value={chosenOrder}
+          onChange={(e) => onInspect(e.target.value)}
+        >
+          <option value="">{INSPECTOR_TEXT.noChoice}</option>
+          {orders.map((order) => (
+            <option key={order.id} value={String(order.id)}>
+              {INSPECTOR_TEXT.choice(order.order_number, order.customer_name)}
+            </option>
+          ))}
+        </select>
+      </div>
+      {profitability ? (
+        <div className="flex flex-col gap-4">
+          <div className="flex flex-wrap items-baseline gap-3">
+            <h4 className="text-lg font-black text-slate-900">{profitability.orderNumber}</h4>
+            <span className="text-xs text-slate-500">{INSPECTOR_TEXT.orderId(profitability.orderId)}</span>
+          </div>
+          <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-4">
+            <Figure label={INSPECTOR_TEXT.revenue} value={profitability.revenueEgp} tone="text-slate-900" />
+            <Figure label={INSPECTOR_TEXT.materialCost} value={profitability.materialCostEgp} tone="text-amber-700" />
+            <Figure label={INSPECTOR_TEXT.externalCost} value={profitability.externalServiceCostEgp} tone="text-amber-700" />
+            <Figure label={INSPECTOR_TEXT.grossProfit} value={profitability.grossProfitEgp} tone="text-emerald-700" />
+          </div>
+        </div>
+      ) : (
+        <EmptyList text={INSPECTOR_TEXT.empty} />
+      )}
+    </div>
+  );
+}
