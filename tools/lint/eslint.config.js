@@ -22,4 +22,23 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },
   },
+  {
+    // A screen folder reaches the service only through its own <feature>Api.ts, so every call
+    // of a screen is found in one file. Tests may prepare the cache themselves.
+    files: ['sales/**/*.{ts,tsx}', 'finance/**/*.{ts,tsx}', 'core/dashboard/**/*.{ts,tsx}'],
+    ignores: ['**/*Api.ts', '**/*.test.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              regex: '(^|/)core/api(/|$)|^\\.\\./api(/|$)',
+              message: "Call the service through this folder's <feature>Api.ts.",
+            },
+          ],
+        },
+      ],
+    },
+  },
 );
