@@ -18,3 +18,4 @@ export { BusyLabel, type BusyLabelProps } from './BusyLabel';
 export { Field, type FieldProps } from './Field';
 export { EmptyList, type EmptyListProps } from './EmptyList';
 export { EmptyCard } from './EmptyCard';
+export { TableRegion, type TableRegionProps } from './TableRegion';

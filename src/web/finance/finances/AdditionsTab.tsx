@@ -1,4 +1,4 @@
-import { EmptyList, formatDateNumeric } from '../../core/ui';
+import { formatDateNumeric, TableRegion } from '../../core/ui';
 import { ADDITION_COLUMNS, ADDITION_TEXT, paymentListLabel, TREASURY_TEXT } from './labels';
 import { addedByText, additionAmountText } from './treasury';
 import type { ManualAddition } from './types';
@@ -14,32 +14,17 @@ export function AdditionsTab({ rows, onAddMoney }: { rows: ManualAddition[]; onA
           <span>{ADDITION_TEXT.addMoney}</span>
         </button>
       </div>
-      <div className="overflow-x-auto" tabIndex={0} role="region" aria-label={ADDITION_TEXT.table}>
-        {rows.length === 0 ? (
-          <EmptyList text={ADDITION_TEXT.empty} />
-        ) : (
-          <table className="qimo-table">
-            <thead>
-              <tr>
-                {ADDITION_COLUMNS.map((column) => (
-                  <th key={column}>{column}</th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((row) => (
-                <tr key={row.id}>
-                  <td>{row.reason}</td>
-                  <td className="font-bold whitespace-nowrap text-emerald-700">{ADDITION_TEXT.amount(additionAmountText(row))}</td>
-                  <td>{paymentListLabel(row.payment_method)}</td>
-                  <td>{addedByText(row)}</td>
-                  <td className="whitespace-nowrap">{formatDateNumeric(row.created_at)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        )}
-      </div>
+      <TableRegion label={ADDITION_TEXT.table} columns={ADDITION_COLUMNS} empty={ADDITION_TEXT.empty} rowCount={rows.length}>
+        {rows.map((row) => (
+          <tr key={row.id}>
+            <td>{row.reason}</td>
+            <td className="font-bold whitespace-nowrap text-emerald-700">{ADDITION_TEXT.amount(additionAmountText(row))}</td>
+            <td>{paymentListLabel(row.payment_method)}</td>
+            <td>{addedByText(row)}</td>
+            <td className="whitespace-nowrap">{formatDateNumeric(row.created_at)}</td>
+          </tr>
+        ))}
+      </TableRegion>
     </div>
   );
 }

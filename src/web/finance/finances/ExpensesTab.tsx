@@ -1,5 +1,5 @@
 import type { FormEvent } from 'react';
-import { BusyLabel, EmptyList, Field, formatDateNumeric, formatPiastres, FormError, NumericInput } from '../../core/ui';
+import { BusyLabel, Field, formatDateNumeric, formatPiastres, FormError, NumericInput, TableRegion } from '../../core/ui';
 import {
   CATEGORY_FORM_LABELS,
   categoryListLabel,
@@ -86,37 +86,28 @@ export function ExpensesTab(props: ExpensesTabProps) {
         </button>
         <FormError message={props.refusal} />
       </form>
-      <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label={EXPENSE_TEXT.table}>
-        {rows.length === 0 ? (
-          <EmptyList text={EXPENSE_TEXT.empty} />
-        ) : (
-          <table className="qimo-table">
-            <thead>
-              <tr>
-                {EXPENSE_COLUMNS.map((column) => (
-                  <th key={column}>{column}</th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((row) => (
-                <tr key={row.id}>
-                  <td>
-                    <span className={`badge ${row.expense_type === 'FIXED' ? 'badge-info' : 'badge-warning'}`}>
-                      {expenseTypeListLabel(row.expense_type)}
-                    </span>
-                  </td>
-                  <td>{categoryListLabel(row.category)}</td>
-                  <td>{row.description}</td>
-                  <td className="font-bold whitespace-nowrap">{formatPiastres(row.amount_piastres)}</td>
-                  <td>{paymentListLabel(row.payment_method)}</td>
-                  <td className="whitespace-nowrap">{formatDateNumeric(row.incurred_at)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        )}
-      </div>
+      <TableRegion
+        label={EXPENSE_TEXT.table}
+        columns={EXPENSE_COLUMNS}
+        empty={EXPENSE_TEXT.empty}
+        rowCount={rows.length}
+        className="lg:col-span-2"
+      >
+        {rows.map((row) => (
+          <tr key={row.id}>
+            <td>
+              <span className={`badge ${row.expense_type === 'FIXED' ? 'badge-info' : 'badge-warning'}`}>
+                {expenseTypeListLabel(row.expense_type)}
+              </span>
+            </td>
+            <td>{categoryListLabel(row.category)}</td>
+            <td>{row.description}</td>
+            <td className="font-bold whitespace-nowrap">{formatPiastres(row.amount_piastres)}</td>
+            <td>{paymentListLabel(row.payment_method)}</td>
+            <td className="whitespace-nowrap">{formatDateNumeric(row.incurred_at)}</td>
+          </tr>
+        ))}
+      </TableRegion>
     </div>
   );
 }

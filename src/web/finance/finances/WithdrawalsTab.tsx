@@ -1,5 +1,5 @@
 import type { FormEvent } from 'react';
-import { BusyLabel, EmptyList, Field, formatDateNumeric, formatPiastres, FormError, NumericInput } from '../../core/ui';
+import { BusyLabel, Field, formatDateNumeric, formatPiastres, FormError, NumericInput, TableRegion } from '../../core/ui';
 import { paymentListLabel, TREASURY_TEXT, WITHDRAWAL_COLUMNS, WITHDRAWAL_TEXT } from './labels';
 import { MethodSelect } from './MethodSelect';
 import type { OwnerWithdrawal } from './types';
@@ -49,34 +49,25 @@ export function WithdrawalsTab(props: WithdrawalsTabProps) {
         </button>
         <FormError message={props.refusal} />
       </form>
-      <div className="overflow-x-auto lg:col-span-2" tabIndex={0} role="region" aria-label={WITHDRAWAL_TEXT.table}>
-        {rows.length === 0 ? (
-          <EmptyList text={WITHDRAWAL_TEXT.empty} />
-        ) : (
-          <table className="qimo-table">
-            <thead>
-              <tr>
-                {WITHDRAWAL_COLUMNS.map((column) => (
-                  <th key={column}>{column}</th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((row) => (
-                <tr key={row.id}>
-                  <td>{row.reason}</td>
-                  <td className="font-bold whitespace-nowrap">{formatPiastres(row.amount_piastres)}</td>
-                  <td>{paymentListLabel(row.payment_method)}</td>
-                  <td>
-                    <span className="badge badge-success">{WITHDRAWAL_TEXT.recorded}</span>
-                  </td>
-                  <td className="whitespace-nowrap">{formatDateNumeric(row.withdrawn_at)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        )}
-      </div>
+      <TableRegion
+        label={WITHDRAWAL_TEXT.table}
+        columns={WITHDRAWAL_COLUMNS}
+        empty={WITHDRAWAL_TEXT.empty}
+        rowCount={rows.length}
+        className="lg:col-span-2"
+      >
+        {rows.map((row) => (
+          <tr key={row.id}>
+            <td>{row.reason}</td>
+            <td className="font-bold whitespace-nowrap">{formatPiastres(row.amount_piastres)}</td>
+            <td>{paymentListLabel(row.payment_method)}</td>
+            <td>
+              <span className="badge badge-success">{WITHDRAWAL_TEXT.recorded}</span>
+            </td>
+            <td className="whitespace-nowrap">{formatDateNumeric(row.withdrawn_at)}</td>
+          </tr>
+        ))}
+      </TableRegion>
     </div>
   );
 }
