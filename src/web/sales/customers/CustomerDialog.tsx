@@ -27,7 +27,7 @@ export function CustomerDialog({ token, open, onClose, onSaved }: CustomerDialog
     }
     setSaving(true);
     try {
-      const answer = await createCustomer(token, { ...form });
+      const answer = await createCustomer(token, form);
       if (answer.kind === 'ok') {
         setForm(EMPTY_CUSTOMER_FORM);
         onSaved();

@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useState } from 'react';
-import { formatDateNumeric, LoadFailure, LoadingCard, OfflineBanner, PageHeader, PlusIcon } from '../../core/ui';
+import { LoadFailure, LoadingCard, OfflineBanner, PageHeader, PlusIcon } from '../../core/ui';
 import { CustomerDialog } from './CustomerDialog';
+import { CustomerTable } from './CustomerTable';
 import { loadCustomers } from './customersApi';
 import { filterCustomers } from './customerSearch';
-import { COLUMNS, TEXT } from './labels';
+import { TEXT } from './labels';
 import type { Customer } from './types';
 
 /** The customer register: the cached list, a search over it, and the add dialog. */
@@ -48,79 +49,40 @@ export function CustomersView({ token }: { token: string }) {
   // The dialog stays mounted while the list reloads, so its typed values survive.
   return (
     <>
-      {loading ? <LoadingCard text={TEXT.loading} /> : renderRegister()}
+      {loading ? (
+        <LoadingCard text={TEXT.loading} />
+      ) : (
+        <div className="space-y-6">
+          <PageHeader
+            title={TEXT.title}
+            subtitle={TEXT.subtitle}
+            actionLabel={TEXT.add}
+            actionIcon={PlusIcon}
+            onAction={() => setDialogOpen(true)}
+          />
+
+          {loadFailure !== null && <LoadFailure compact title={TEXT.loadFailed} failure={loadFailure} onRetry={() => void reload()} />}
+          {offline && <OfflineBanner text={TEXT.offline} />}
+
+          <div className="erp-card flex flex-col gap-3 p-4 md:flex-row md:items-center md:justify-between">
+            <input
+              type="search"
+              aria-label={TEXT.search}
+              className="form-input md:max-w-md"
+              placeholder={TEXT.searchPlaceholder}
+              value={search}
+              onChange={(event) => setSearch(event.target.value)}
+            />
+            <span className="text-sm font-bold text-slate-600">
+              {TEXT.total}
+              {customers.length}
+            </span>
+          </div>
+
+          <CustomerTable customers={filterCustomers(customers, search)} />
+        </div>
+      )}
       {dialog}
     </>
   );
-
-  function renderRegister() {
-    const shown = filterCustomers(customers, search);
-    const today = new Date().toISOString();
-    return (
-      <div className="space-y-6">
-        <PageHeader
-          title={TEXT.title}
-          subtitle={TEXT.subtitle}
-          actionLabel={TEXT.add}
-          actionIcon={PlusIcon}
-          onAction={() => setDialogOpen(true)}
-        />
-
-        {loadFailure !== null && <LoadFailure compact title={TEXT.loadFailed} failure={loadFailure} onRetry={() => void reload()} />}
-        {offline && <OfflineBanner text={TEXT.offline} />}
-
-        <div className="erp-card flex flex-col gap-3 p-4 md:flex-row md:items-center md:justify-between">
-          <input
-            type="search"
-            aria-label={TEXT.search}
-            className="form-input md:max-w-md"
-            placeholder={TEXT.searchPlaceholder}
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
-          />
-          <span className="text-sm font-bold text-slate-600">
-            {TEXT.total}
-            {customers.length}
-          </span>
-        </div>
-
-        <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label={TEXT.table}>
-          {shown.length === 0 ? (
-            <p className="p-10 text-center text-sm font-semibold text-slate-500">{TEXT.empty}</p>
-          ) : (
-            <table className="qimo-table">
-              <thead>
-                <tr>
-                  {COLUMNS.map((column) => (
-                    <th key={column}>{column}</th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody>
-                {shown.map((customer) => (
-                  <tr key={customer.id}>
-                    <td className="font-bold">{customer.name}</td>
-                    <td>
-                      {customer.phone ? (
-                        <span dir="ltr" className="font-mono">
-                          {customer.phone}
-                        </span>
-                      ) : (
-                        <span className="text-slate-400">{TEXT.noPhone}</span>
-                      )}
-                    </td>
-                    <td>{customer.address || TEXT.noAddress}</td>
-                    <td>{formatDateNumeric(customer.createdAt || today)}</td>
-                    <td>
-                      <span className="badge badge-success">{TEXT.active}</span>
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          )}
-        </div>
-      </div>
-    );
-  }
 }
