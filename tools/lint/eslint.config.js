@@ -20,6 +20,8 @@ export default tseslint.config(
       'react-hooks/set-state-in-effect': 'off',
       // A leading underscore marks a parameter a signature needs but the body does not use.
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
+      // One import line per module (a type-only line beside it is allowed).
+      'no-duplicate-imports': ['error', { allowSeparateTypeImports: true }],
     },
   },
   {

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Order } from './types';
+import type { Order, StatusFilter } from './types';
 import { filterOrders, indexOrders } from './orderSearch';
-import type { StatusFilter } from './types';
 
 function order(number: string, name: string, phone: string, fields: Partial<Order> = {}): Order {
   return {
