@@ -1,4 +1,4 @@
-import { EmptyList } from '../../core/ui';
+import { EmptyList, FormError } from '../../core/ui';
 import { INSPECTOR_TEXT } from './labels';
 import { Figure } from './ReportParts';
 import type { OrderChoice, OrderProfitability } from './types';
@@ -8,11 +8,13 @@ export interface OrderInspectorTabProps {
   /** Kept by the screen: the pick and its figures outlast a tab switch. */
   chosenOrder: string;
   profitability: OrderProfitability | null;
+  /** Why the last pick brought no figures; empty when it did. */
+  failure: string;
   onInspect: (orderId: string) => void;
 }
 
 /** The order inspector: pick an order to see its revenue, its costs and its gross profit. */
-export function OrderInspectorTab({ orders, chosenOrder, profitability, onInspect }: OrderInspectorTabProps) {
+export function OrderInspectorTab({ orders, chosenOrder, profitability, failure, onInspect }: OrderInspectorTabProps) {
   return (
     <div className="flex flex-col gap-5">
       <div className="flex flex-col gap-3 md:flex-row md:items-center md:justify-between">
@@ -31,6 +33,7 @@ export function OrderInspectorTab({ orders, chosenOrder, profitability, onInspec
           ))}
         </select>
       </div>
+      <FormError message={failure} />
       {profitability ? (
         <div className="flex flex-col gap-4">
           <div className="flex flex-wrap items-baseline gap-3">

@@ -127,4 +127,22 @@ describe('ReportsView', () => {
     expect(request.mock.calls.length).toBe(before);
     expect(screen.getByText('g11')).toBeTruthy();
   });
+
+  it.each<[string, DirectResult, string]>([
+    [
+      'refused with its message',
+      { kind: 'refused', status: 404, message: 'الطلب غير موجود', envelope: { success: false } },
+      'الطلب غير موجود',
+    ],
+    ['refused without one', { kind: 'refused', status: 400, message: null, envelope: { success: false } }, 'تعذر تحميل ربحية هذه الطلبية'],
+    ['unreachable', { kind: 'unreachable', error: new TypeError('Failed to fetch') }, 'تعذر الاتصال'],
+  ])('an order whose figures cannot be read says why (%s)', async (_case, failure, text) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    request.mockImplementation(async (path: string) => (/profitability\/order\//.test(path) ? failure : reports[path.split('?')[0]!]));
+    const user = userEvent.setup({ delay: null });
+    render(<ReportsView token="t" />);
+    await user.click(await screen.findByText('🔍 فحص ربحية طلبية محددة'));
+    await user.selectOptions(screen.getByLabelText('رقم الطلب'), '11');
+    expect((await screen.findByRole('alert')).textContent).toContain(text);
+  });
 });

@@ -43,6 +43,7 @@ export function ReportsView({ token }: { token: string }) {
               orders={reports.orders}
               chosenOrder={reports.chosenOrder}
               profitability={reports.profitability}
+              failure={reports.inspectFailure}
               onInspect={(orderId) => void reports.inspect(orderId)}
             />
           )}

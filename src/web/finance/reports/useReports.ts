@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { periodDates } from './period';
-import { failedRead, failureOf, readOrderProfitability, readReports, type DirectResult } from './reportsApi';
+import { INSPECTOR_TEXT } from './labels';
+import { failedRead, failureMessage, failureOf, readOrderProfitability, readReports, type DirectResult } from './reportsApi';
 import type { CashFlowSummary, MonthlyPnl, OrderChoice, OrderProfitability, ReportPeriod, TopCustomerRow, TopProductRow } from './types';
 
 /**
@@ -17,6 +18,8 @@ export function useReports(token: string) {
   const [orders, setOrders] = useState<OrderChoice[]>([]);
   const [chosenOrder, setChosenOrder] = useState('');
   const [profitability, setProfitability] = useState<OrderProfitability | null>(null);
+  // Why the last answer to arrive brought no figures; empty when it brought them.
+  const [inspectFailure, setInspectFailure] = useState('');
   const [loadFailure, setLoadFailure] = useState<DirectResult | null>(null);
   const [loaded, setLoaded] = useState(false);
   const [attempt, setAttempt] = useState(0);
@@ -55,8 +58,13 @@ export function useReports(token: string) {
     // Each pick shows whichever answer arrives last; the heading names the
     // order the figures belong to.
     const answer = await readOrderProfitability(token, orderId);
-    if (answer.kind === 'ok') setProfitability(answer.data);
-    else if (answer.kind !== 'refused') console.error('[ReportsView] Error loading order profitability:', failureOf(answer));
+    if (answer.kind === 'ok') {
+      setProfitability(answer.data);
+      setInspectFailure('');
+      return;
+    }
+    if (answer.kind !== 'refused') console.error('[ReportsView] Error loading order profitability:', failureOf(answer));
+    setInspectFailure(failureMessage(answer, { fallback: INSPECTOR_TEXT.failed }));
   }
 
   return {
@@ -73,6 +81,7 @@ export function useReports(token: string) {
     orders,
     chosenOrder,
     profitability,
+    inspectFailure,
     inspect,
   };
 }
