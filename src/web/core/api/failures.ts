@@ -68,3 +68,11 @@ export function failureMessage(failure: unknown, texts: FailureTexts = {}): stri
       : null;
   return message || texts.fallback || FAILURE_TEXT.refused;
 }
+
+/**
+ * A read whose answer a screen cannot use: the service was not reached, its answer was not
+ * JSON, or it failed itself (5xx). A refusal below 500 is an answer the screen reads as one.
+ */
+export function isFailedRead(result: DirectResult): boolean {
+  return result.kind === 'unreachable' || result.kind === 'not-json' || (result.kind === 'refused' && result.status >= 500);
+}

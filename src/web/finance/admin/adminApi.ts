@@ -2,7 +2,7 @@
 import { directRequest } from '../../core/api';
 import type { PasswordChangeRequest, User, UserCreateRequest, UserUpdateRequest, Workflow, WorkflowWriteRequest } from './types';
 
-export type { DirectResult } from '../../core/api';
+export { isFailedRead, type DirectResult } from '../../core/api';
 
 const USERS_PATH = '/api/v1/users';
 const WORKFLOWS_PATH = '/api/v1/workflows';

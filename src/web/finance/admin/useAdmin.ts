@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { loadUsers, loadWorkflows, type DirectResult } from './adminApi';
+import { isFailedRead, loadUsers, loadWorkflows, type DirectResult } from './adminApi';
 import { SCREEN_TEXT } from './labels';
 import type { User, Workflow } from './types';
 
@@ -27,9 +27,7 @@ export function useAdmin(token: string) {
   const load = useCallback(async () => {
     setLoading(true);
     const [usersAnswer, workflowsAnswer] = await Promise.all([loadUsers(token), loadWorkflows(token)]);
-    const failed = [usersAnswer, workflowsAnswer].find(
-      (answer) => answer.kind === 'unreachable' || answer.kind === 'not-json' || (answer.kind === 'refused' && answer.status >= 500),
-    );
+    const failed = [usersAnswer, workflowsAnswer].find(isFailedRead);
     if (failed) {
       console.error('[AdminView] Load error:', failed.kind === 'unreachable' ? failed.error : failed);
       setLoadFailure(failed);

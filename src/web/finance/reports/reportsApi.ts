@@ -2,7 +2,7 @@
 import { directRequest, type DirectResult } from '../../core/api';
 import type { CashFlowSummary, MonthlyPnl, OrderChoice, OrderProfitability, TopCustomerRow, TopProductRow } from './types';
 
-export { failureMessage, type DirectResult } from '../../core/api';
+export { failureMessage, isFailedRead, type DirectResult } from '../../core/api';
 
 export const REPORT_PATHS = {
   pnl: '/api/v1/reports/monthly-pnl',
@@ -33,11 +33,6 @@ export function readReports(token: string, { dateFrom, dateTo }: { dateFrom: str
 
 export function readOrderProfitability(token: string, orderId: string) {
   return directRequest<OrderProfitability>(`${REPORT_PATHS.profitability}/${encodeURIComponent(orderId)}`, { token });
-}
-
-/** A read the screen cannot do without: no answer, no JSON, or the service's own failure. */
-export function failedRead(result: DirectResult): boolean {
-  return result.kind === 'unreachable' || result.kind === 'not-json' || (result.kind === 'refused' && result.status >= 500);
 }
 
 /** A request that never reached a readable answer fails the whole load. */

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { periodDates } from './period';
 import { INSPECTOR_TEXT } from './labels';
-import { failedRead, failureMessage, failureOf, readOrderProfitability, readReports, type DirectResult } from './reportsApi';
+import { failureMessage, failureOf, isFailedRead, readOrderProfitability, readReports, type DirectResult } from './reportsApi';
 import type { CashFlowSummary, MonthlyPnl, OrderChoice, OrderProfitability, ReportPeriod, TopCustomerRow, TopProductRow } from './types';
 
 /**
@@ -35,7 +35,7 @@ export function useReports(token: string) {
       const answers = await readReports(token, periodDates(period));
       if (!current()) return;
       const [pnlAnswer, cashAnswer, productsAnswer, customersAnswer, ordersAnswer] = answers;
-      const failed = answers.find(failedRead);
+      const failed = answers.find(isFailedRead);
       if (failed !== undefined) {
         console.error('[ReportsView] Error loading reports:', failureOf(failed) ?? `HTTP ${'status' in failed ? failed.status : '?'}`);
         setLoadFailure(failed);
