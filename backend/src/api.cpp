@@ -5,6 +5,7 @@
 
 #include "auth.h"
 #include "db_engine.h"
+#include "money.h"
 
 namespace qimo {
 
@@ -14,6 +15,7 @@ const char* kForbidden = "ليس لديك صلاحية لتنفيذ هذا ال�
 const char* kInternal = "حدث خطأ داخلي في الخادم، يرجى المحاولة لاحقاً.";
 const char* kUnavailable = "تعذر الوصول إلى قاعدة بيانات المحل حالياً؛ يرجى المحاولة بعد قليل.";
 // Many PCs writing the same records at once, more often than the retries allow.
+const char* kNulRefused = "لا يقبل النص المرسل الحرف الفارغ (NUL)";
 const char* kBusy = "قاعدة بيانات المحل مشغولة بعمليات أخرى الآن؛ يرجى المحاولة بعد قليل.";
 
 void send_json(httplib::Response& response, int status, const json& body) {
@@ -36,10 +38,16 @@ std::string trimmed(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
-// How deeply arrays and objects nest in JSON text, counted until it passes
-// limit; brackets inside strings do not count.
-size_t nesting_depth(std::string_view text, size_t limit) {
-  size_t depth = 0, deepest = 0;
+// How deeply arrays and objects nest in JSON text and how many values they
+// hold (commas and brackets outside strings, counted until a limit passes).
+struct JsonShape {
+  size_t depth = 0;
+  size_t values = 0;
+};
+
+JsonShape shape_of(std::string_view text, size_t depth_limit, size_t values_limit) {
+  JsonShape shape;
+  size_t depth = 0;
   bool in_string = false, escaped = false;
   for (char c : text) {
     if (in_string) {
@@ -53,23 +61,42 @@ size_t nesting_depth(std::string_view text, size_t limit) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > limit) return deepest;
+      shape.depth = std::max(shape.depth, ++depth);
+      ++shape.values;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
+    } else if (c == ',') {
+      ++shape.values;
+    }
+    if (shape.depth > depth_limit || shape.values > values_limit) break;
+  }
+  return shape;
+}
+
+// No text of the service's data holds a NUL: one engine would keep it, the
+// other cut the text there.
+bool holds_nul(const json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+  if (value.is_array()) {
+    return std::any_of(value.begin(), value.end(), [](const json& item) { return holds_nul(item); });
+  }
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      if (key.find('\0') != std::string::npos || holds_nul(item)) return true;
     }
   }
-  return deepest;
+  return false;
 }
 
 }  // namespace
 
 json parse_body_json(std::string_view text) {
-  if (nesting_depth(text, kMaxJsonDepth) > kMaxJsonDepth) {
-    refuse(400, "البيانات المرسلة متداخلة أكثر من المسموح");
-  }
+  JsonShape shape = shape_of(text, kMaxJsonDepth, kMaxJsonValues);
+  if (shape.depth > kMaxJsonDepth) refuse(400, "البيانات المرسلة متداخلة أكثر من المسموح");
+  if (shape.values > kMaxJsonValues) refuse(400, "البيانات المرسلة تحتوي على عناصر أكثر من المسموح");
   json parsed = json::parse(text, nullptr, false);
   if (parsed.is_discarded()) refuse(400, "البيانات المرسلة ليست بصيغة JSON صالحة");
+  if (holds_nul(parsed)) refuse(400, kNulRefused);
   return parsed;
 }
 
@@ -86,7 +113,9 @@ void send_envelope_error(httplib::Response& response, int status, const std::str
 
 std::optional<std::string> Call::query(const std::string& name) const {
   if (!request_.has_param(name.c_str())) return std::nullopt;
-  return request_.get_param_value(name.c_str());
+  std::string value = request_.get_param_value(name.c_str());
+  if (value.find('\0') != std::string::npos) refuse(400, kNulRefused);
+  return value;
 }
 
 const json& Call::body() {
@@ -189,14 +218,20 @@ void Api::serve_reusable(Call& call, const Access& access, const Handler& handle
   // The version is read before the data, so a stored answer is never older
   // than the version it is filed under.
   const std::uint64_t version = data_version(call.db());
-  const std::string etag = answers_.etag(version);
+  // Answers are filed per set of roles as well (an answer may leave out what a
+  // role may not read), and their tag names that set, so a browser shared by
+  // two users never reuses the other's copy.
+  std::string roles;
+  for (const auto& role : call.user().roles) roles += (roles.empty() ? "" : "+") + role;
+  std::string etag = answers_.etag(version);
+  etag.insert(etag.size() - 1, "-" + roles);
   response.set_header("ETag", etag);
   response.set_header("Cache-Control", "private, no-cache");
   if (call.request().get_header_value("If-None-Match") == etag) {
     response.status = 304;
     return;
   }
-  const std::string& key = call.request().target;
+  const std::string key = call.request().target + "\n" + roles;
   std::shared_ptr<const std::string> body = answers_.find(key, version);
   if (!body) {
     Reply reply = run(call, access, handler);
@@ -320,7 +355,11 @@ bool boolean(const json& body, const char* key, const char* label) {
 }
 
 std::int64_t money(const json& body, const char* key, const char* label, bool allow_zero) {
-  return scaled(body, key, label, 2, allow_zero);
+  std::int64_t piastres = scaled(body, key, label, 2, allow_zero);
+  if (piastres > kMaxAmountPiastres) {
+    bad(label, "المبلغ يتجاوز الحد المسموح (" + format_piastres(kMaxAmountPiastres) + " جم)");
+  }
+  return piastres;
 }
 
 std::int64_t quantity(const json& body, const char* key, const char* label, bool allow_zero) {

@@ -36,7 +36,10 @@ struct ApiError {
 
 // Request bodies nest at most this deep; deeper text is refused unparsed.
 inline constexpr size_t kMaxJsonDepth = 64;
-// Parses a request body; refuses with 400 when it is not JSON or nests too deep.
+// and hold at most this many values (a queued batch of orders is far below it).
+inline constexpr size_t kMaxJsonValues = 200'000;
+// Parses a request body; refuses with 400 when it is not JSON, nests too deep,
+// holds too many values or has a NUL in any text.
 json parse_body_json(std::string_view text);
 
 struct SignedIn {

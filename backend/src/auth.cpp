@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <condition_variable>
 #include <chrono>
-#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -32,65 +34,126 @@ std::string token_hash(const std::string& token) {
   return to_hex(digest, sizeof digest);
 }
 
-// Failed logins per username: five within a minute close the door to that
-// name for half a minute, whatever password comes next. Names whose window has
-// passed are forgotten, so a flood of made-up names cannot grow the table.
+// Failed logins per name, keyed on the name as the lookup sees it (case and
+// surrounding blanks do not matter). Tries for one name are checked one at a
+// time, in the order they came; a wrong password keeps the name's turn for a
+// pause that doubles with each failure in a row (0.25 s, 0.5 s, 1 s, 2 s, then
+// 4 s at most) before it is answered. A right password is answered at once,
+// so a sender of wrong passwords keeps the right one waiting for at most one
+// pause, while guessing one name stays at about fifteen tries a minute. A few
+// tries may wait for one name and a few dozen in all; more are refused at once
+// (429), so waiting logins never hold many of the service's workers.
 class LoginThrottle {
  public:
   using Clock = std::chrono::steady_clock;
+  enum class Outcome { kRight, kWrong, kBusy };
 
-  bool blocked(const std::string& username) {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(username);
-    return it != entries_.end() && Clock::now() < it->second.blocked_until;
-  }
-
-  void failed(const std::string& username) {
-    std::lock_guard lock(mutex_);
+  template <class Check>
+  Outcome attempt(const std::string& key, Check check) {
+    std::unique_lock lock(mutex_);
     auto now = Clock::now();
     forget_old(now);
-    Entry& entry = entries_[username];
-    while (!entry.failures.empty() && now - entry.failures.front() > kWindow) {
-      entry.failures.pop_front();
+    std::shared_ptr<Entry>& slot = entries_[key];
+    if (!slot) slot = std::make_shared<Entry>();
+    std::shared_ptr<Entry> entry = slot;
+    if (waiting_ >= kMaxWaiting || entry->waiting >= kMaxWaitingPerName) return Outcome::kBusy;
+    if (now - entry->last_failure > kForgetAfter) entry->failures = 0;
+    Turn turn(*this, *entry, lock);
+    lock.unlock();
+    bool right = check();
+    lock.lock();
+    if (right) {
+      entry->failures = 0;
+      return Outcome::kRight;
     }
-    entry.failures.push_back(now);
-    if (entry.failures.size() >= kMaxFailures) {
-      entry.blocked_until = now + kPause;
-      entry.failures.clear();
-    }
+    ++entry->failures;
+    entry->last_failure = Clock::now();
+    auto pause = pause_after(entry->failures);
+    lock.unlock();
+    std::this_thread::sleep_for(pause);
+    lock.lock();
+    return Outcome::kWrong;
   }
 
-  void succeeded(const std::string& username) {
-    std::lock_guard lock(mutex_);
-    entries_.erase(username);
+  static Clock::duration pause_after(size_t failures) {
+    auto pause = kFirstPause * (1LL << std::min<size_t>(failures - 1, 8));
+    return std::min<Clock::duration>(pause, kLongestPause);
   }
 
  private:
-  static constexpr size_t kMaxFailures = 5;
-  static constexpr auto kWindow = std::chrono::minutes(1);
-  static constexpr auto kPause = std::chrono::seconds(30);
+  static constexpr auto kFirstPause = std::chrono::milliseconds(250);
+  static constexpr auto kLongestPause = std::chrono::seconds(4);
+  static constexpr auto kForgetAfter = std::chrono::minutes(15);
+  static constexpr size_t kMaxWaitingPerName = 4;
+  static constexpr size_t kMaxWaiting = 24;
 
   struct Entry {
-    std::deque<Clock::time_point> failures;
-    Clock::time_point blocked_until{};
+    size_t failures = 0;
+    Clock::time_point last_failure{};
+    size_t waiting = 0;
+    std::uint64_t next_ticket = 0, serving = 0;
   };
 
+  // A try's place in its name's line: waits for its turn and, whatever
+  // happens after, hands the turn on.
+  class Turn {
+   public:
+    Turn(LoginThrottle& owner, Entry& entry, std::unique_lock<std::mutex>& lock)
+        : owner_(owner), entry_(entry), lock_(lock) {
+      ++entry_.waiting;
+      ++owner_.waiting_;
+      std::uint64_t ticket = entry_.next_ticket++;
+      owner_.turns_.wait(lock_, [&] { return entry_.serving == ticket; });
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    ~Turn() {
+      if (!lock_.owns_lock()) lock_.lock();
+      ++entry_.serving;
+      --entry_.waiting;
+      --owner_.waiting_;
+      owner_.turns_.notify_all();
+    }
+
+   private:
+    LoginThrottle& owner_;
+    Entry& entry_;
+    std::unique_lock<std::mutex>& lock_;
+  };
+
+  // Names with no try waiting and no failure for a while are dropped, so a
+  // flood of made-up names cannot grow the table.
   void forget_old(Clock::time_point now) {
     if (entries_.size() < 1024) return;
     std::erase_if(entries_, [now](const auto& item) {
-      const Entry& entry = item.second;
-      return now >= entry.blocked_until &&
-             (entry.failures.empty() || now - entry.failures.back() > kWindow);
+      const Entry& entry = *item.second;
+      return entry.waiting == 0 && now - entry.last_failure > kLongestPause;
     });
   }
 
   std::mutex mutex_;
-  std::map<std::string, Entry> entries_;
+  std::condition_variable turns_;
+  std::map<std::string, std::shared_ptr<Entry>> entries_;
+  size_t waiting_ = 0;
 };
 
 LoginThrottle& login_throttle() {
   static LoginThrottle throttle;
   return throttle;
+}
+
+// The name as the lookup compares it: without surrounding blanks, in lower case.
+std::string trimmed_name(const std::string& name) {
+  auto begin = name.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return {};
+  return name.substr(begin, name.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+std::string throttle_key(const std::string& trimmed) {
+  std::string key = trimmed;
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return key;
 }
 
 // Each password check takes tens of megabytes; a flood of logins waits here
@@ -208,39 +271,35 @@ void register_auth(Api& api) {
       auto it = body.find(key);
       return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    std::string username = text_of("username");
+    std::string username = trimmed_name(text_of("username"));
     std::string password = text_of("password");
     if (username.empty() || password.empty()) refuse(400, "يرجى إدخال اسم المستخدم وكلمة المرور");
     const char* wrong = "اسم المستخدم أو كلمة المرور غير صحيحة.";
     if (username.size() > 200 || password.size() > 256) refuse(401, wrong);
 
-    LoginThrottle& throttle = login_throttle();
-    if (throttle.blocked(username)) {
-      refuse(429,
-             "محاولات دخول خاطئة كثيرة لهذا المستخدم، يرجى الانتظار نصف دقيقة ثم المحاولة من جديد");
-    }
-
     Db& db = call.db();
     std::string id;
-    std::optional<std::string> hash;
     bool active = false;
-    {
-      auto stmt = db.query(
-          "SELECT id, password_hash, is_active FROM users WHERE lower(username) = lower(?)",
-          username);
-      if (stmt.step()) {
-        id = stmt.text(0);
-        hash = stmt.text(1);
-        active = stmt.i64(2) == 1;
+    // The login is public, so no transaction is open here: the slow hash and
+    // the pause after a wrong password hold up no other request.
+    auto outcome = login_throttle().attempt(throttle_key(username), [&] {
+      std::optional<std::string> hash;
+      {
+        auto stmt = db.query(
+            "SELECT id, password_hash, is_active FROM users WHERE lower(username) = lower(?)",
+            username);
+        if (stmt.step()) {
+          id = stmt.text(0);
+          hash = stmt.text(1);
+          active = stmt.i64(2) == 1;
+        }
       }
+      return check_password(hash, password);
+    });
+    if (outcome == LoginThrottle::Outcome::kBusy) {
+      refuse(429, "محاولات دخول كثيرة لهذا المستخدم الآن، يرجى الانتظار ثوانيَ ثم المحاولة من جديد");
     }
-    // The login is public, so no transaction is open here: the slow hash holds
-    // up no other request.
-    if (!check_password(hash, password)) {
-      throttle.failed(username);
-      refuse(401, wrong);
-    }
-    throttle.succeeded(username);
+    if (outcome == LoginThrottle::Outcome::kWrong) refuse(401, wrong);
     if (!active) refuse(403, "هذا الحساب معطل، يرجى التواصل مع مدير النظام");
 
     Transaction tx(db);

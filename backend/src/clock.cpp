@@ -68,7 +68,9 @@ std::optional<LocalDate> parse_date(const std::string& text) {
   if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) {
     return std::nullopt;
   }
-  if (text[4] != '-' || text[7] != '-' || y < 1970 || y > 9999) return std::nullopt;
+  if (text[4] != '-' || text[7] != '-' || y < kFirstYear || y > kLastYear) {
+    return std::nullopt;
+  }
   LocalDate date{y, m, d};
   if (m < 1 || m > 12 || d < 1 || d > 31 || !(normalise(date) == date)) return std::nullopt;
   return date;

@@ -25,7 +25,12 @@ struct LocalDate {
 
 LocalDate today_local();
 LocalDate local_date_of(TimePoint time);
-// "YYYY-MM-DD", refusing anything else (and dates that do not exist).
+// The years a date of the service's data may fall in: far enough both ways
+// for any real order, near enough that every date converts to clock time.
+inline constexpr int kFirstYear = 2000;
+inline constexpr int kLastYear = 2100;
+// "YYYY-MM-DD" from kFirstYear to kLastYear, refusing anything else (and
+// dates that do not exist).
 std::optional<LocalDate> parse_date(const std::string& text);
 std::string format_date(const LocalDate& date);
 LocalDate add_days(const LocalDate& date, int days);

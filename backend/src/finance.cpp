@@ -1,5 +1,7 @@
 #include "finance.h"
 
+#include "money.h"
+
 #include "changes.h"
 #include "clock.h"
 #include "decimal.h"
@@ -124,8 +126,10 @@ void remove_order_payments(Db& db, const std::string& order_id) {
 
 TreasuryFigures treasury_figures(Db& db, const std::string& method) {
   auto sum = [&](const char* table, const char* column) {
+    // Refunds are negative payments; stored amounts outside the limits are left out.
     std::string sql = std::string("SELECT COALESCE(SUM(amount_piastres), 0) FROM ") + table +
-                      " WHERE ? = '' OR " + column + " = ?";
+                      " WHERE (? = '' OR " + column + " = ?) AND " +
+                      within("amount_piastres", -kMaxOrderPiastres, kMaxOrderPiastres);
     return db.scalar(sql, method, method).value_or(0);
   };
   TreasuryFigures figures{};

@@ -7,8 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+
+#include "request_reader.h"
 
 namespace qimo {
 
@@ -18,6 +24,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr size_t kMaxDroppedBytes = 16 * 1024 * 1024;
+constexpr size_t kLargeBody = 1024 * 1024;
+constexpr FramingLimits kFramingLimits{kMaxHeadBytes, kMaxHeadLines, kMaxHeadLineBytes,
+                                       kMaxBodyBytes};
 
 int milliseconds_until(Clock::time_point when) {
   auto left = std::chrono::duration_cast<milliseconds>(when - Clock::now()).count();
@@ -47,10 +56,11 @@ void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
   ip = text;
 }
 
-// One connection's bytes, read through a buffer. While a request head is being
-// read it counts its lines and bytes and holds it to the head deadline; from
-// the blank line that ends the head, the body deadline applies.
-class GuardedStream : public httplib::Stream {
+// One connection's bytes, read through a buffer. Each request is first read
+// whole by read_request (the head within the head deadline, then the body
+// within the body deadline) and then handed to the HTTP parser from memory,
+// so nothing past a request's own framing is ever read as part of it.
+class GuardedStream : public httplib::Stream, public ByteSource {
  public:
   GuardedStream(int sock, milliseconds idle_read, milliseconds write_timeout)
       : sock_(sock), idle_read_(idle_read), write_timeout_(write_timeout) {}
@@ -69,37 +79,45 @@ class GuardedStream : public httplib::Stream {
     return false;
   }
 
-  void start_request() {
-    in_head_ = true;
-    head_lines_ = head_bytes_ = line_length_ = 0;
+  // Reads the next request; on kRequest its bytes are what read() gives.
+  ReadRequest::Outcome next_request(int& refusal) {
     deadline_ = Clock::now() + kHeadDeadline;
+    ReadRequest request = read_request(*this, kFramingLimits);
+    refusal = request.status;
+    head_ = std::move(request.head);
+    body_ = std::move(request.body);
+    served_ = 0;
+    return request.outcome;
   }
+  size_t body_size() const { return body_.size(); }
 
-  bool is_readable() const override {
-    return begin_ < end_ || wait_for(sock_, POLLIN, read_wait_ms());
+  // ByteSource
+  std::string_view available() const override {
+    return std::string_view(buffer_ + begin_, end_ - begin_);
   }
+  void take(size_t count) override { begin_ += count; }
+  bool receive() override { return fill(); }
+  void head_complete() override { deadline_ = Clock::now() + kBodyDeadline; }
+  void send_interim(std::string_view text) override { write(text.data(), text.size()); }
+
+  // httplib::Stream: the request read by next_request, then nothing.
+  bool is_readable() const override { return served_ < head_.size() + body_.size(); }
 
   bool is_writable() const override {
     return wait_for(sock_, POLLOUT, static_cast<int>(write_timeout_.count()));
   }
 
-  // True once a read failed: the connection is past its deadline, its head
-  // too long, or closed; what is left of it is never read as a request.
-  bool failed() const { return failed_; }
-  // The failure was a head over its limits (the client may still be sending it).
-  bool head_too_long() const { return head_too_long_; }
-
   ssize_t read(char* ptr, size_t size) override {
-    if (failed_ || (begin_ == end_ && !fill())) return fail();
-    size_t count = std::min(size, end_ - begin_);
-    for (size_t i = 0; i < count && in_head_; ++i) {
-      if (!count_head_byte(buffer_[begin_ + i])) {
-        head_too_long_ = true;
-        return fail();
-      }
+    size_t count = 0;
+    if (served_ < head_.size()) {
+      count = std::min(size, head_.size() - served_);
+      std::memcpy(ptr, head_.data() + served_, count);
+    } else if (served_ < head_.size() + body_.size()) {
+      size_t offset = served_ - head_.size();
+      count = std::min(size, body_.size() - offset);
+      std::memcpy(ptr, body_.data() + offset, count);
     }
-    std::memcpy(ptr, buffer_ + begin_, count);
-    begin_ += count;
+    served_ += count;
     return static_cast<ssize_t>(count);
   }
 
@@ -130,12 +148,14 @@ class GuardedStream : public httplib::Stream {
 
   socket_t socket() const override { return sock_; }
 
- private:
-  ssize_t fail() {
-    failed_ = true;
-    return -1;
+  // Drops the request just served, giving its memory back.
+  void release_request() {
+    std::string().swap(head_);
+    std::string().swap(body_);
+    served_ = 0;
   }
 
+ private:
   // How long the next read may wait: the idle limit, cut short by the deadline.
   int read_wait_ms() const {
     return std::min(static_cast<int>(idle_read_.count()), milliseconds_until(deadline_));
@@ -153,31 +173,40 @@ class GuardedStream : public httplib::Stream {
     return true;
   }
 
-  // False once the head is longer than allowed.
-  bool count_head_byte(char c) {
-    if (++head_bytes_ > kMaxHeadBytes) return false;
-    if (c == '\r') return true;
-    if (c != '\n') {
-      ++line_length_;
-      return true;
-    }
-    if (line_length_ == 0 && head_lines_ > 0) {
-      in_head_ = false;  // the blank line: the body follows
-      deadline_ = Clock::now() + kBodyDeadline;
-      return true;
-    }
-    line_length_ = 0;
-    return ++head_lines_ <= kMaxHeadLines;
-  }
-
   int sock_;
   milliseconds idle_read_, write_timeout_;
   char buffer_[16 * 1024];
   size_t begin_ = 0, end_ = 0;
-  bool in_head_ = true, failed_ = false, head_too_long_ = false;
-  size_t head_lines_ = 0, head_bytes_ = 0, line_length_ = 0;
   Clock::time_point deadline_ = Clock::now() + kHeadDeadline;
+  std::string head_, body_;
+  size_t served_ = 0;
 };
+
+// The answer to a request refused for its framing, sent before the
+// connection is closed.
+void answer_refusal(GuardedStream& stream, int status) {
+  const char* reason = status == 413   ? "Payload Too Large"
+                       : status == 431 ? "Request Header Fields Too Large"
+                                       : "Bad Request";
+  std::string body = std::string(R"({"success":false,"error":{"message":")") +
+                     framing_message(status) + "\"}}";
+  std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                       "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  for (size_t sent = 0; sent < answer.size();) {
+    ssize_t n = stream.write(answer.data() + sent, answer.size() - sent);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+// Freed request memory goes back to the system after a large body, so a burst
+// of big requests does not leave the service holding it.
+void give_back_memory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
 
 // Set by close_after_answer(); each connection is served on one worker thread.
 thread_local bool close_requested = false;
@@ -223,12 +252,22 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   bool ok = false;
   for (size_t left = keep_alive_max_count_; left > 0; --left) {
     if (!stream.wait_for_request(std::chrono::seconds(keep_alive_timeout_sec_), svr_sock_)) break;
-    stream.start_request();
+    int refusal = 0;
+    auto outcome = stream.next_request(refusal);
+    if (outcome == ReadRequest::Outcome::kEnded) break;
+    if (outcome == ReadRequest::Outcome::kRefused) {
+      answer_refusal(stream, refusal);
+      close_gently(sock);
+      break;
+    }
+    bool large = stream.body_size() >= kLargeBody;
     bool closed = false;
     close_requested = false;
     ok = process_request(stream, left == 1, closed, nullptr);
-    if (close_requested || stream.head_too_long()) close_gently(sock);
-    if (!ok || closed || close_requested || stream.failed()) break;
+    stream.release_request();
+    if (large) give_back_memory();
+    if (close_requested) close_gently(sock);
+    if (!ok || closed || close_requested) break;
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);

@@ -1,6 +1,8 @@
 // The HTTP server with limits on every connection: the request line and headers
 // must arrive within 5 s and the body within 30 s more, a request head has at
-// most 100 lines and 64 KiB, and enough workers and a deep enough listen queue
+// most 100 lines of 8 KiB and 64 KiB in all (else 431), a body at most 8 MiB
+// (else 413, answered before the rest is read), framing that peers could read
+// two ways is refused with 400 (see request_reader.h), and enough workers and a deep enough listen queue
 // that a few dozen slow clients cannot keep a normal request waiting.
 #pragma once
 
@@ -15,6 +17,9 @@ inline constexpr auto kHeadDeadline = std::chrono::seconds(5);
 inline constexpr auto kBodyDeadline = std::chrono::seconds(30);
 inline constexpr size_t kMaxHeadLines = 100;
 inline constexpr size_t kMaxHeadBytes = 64 * 1024;
+inline constexpr size_t kMaxHeadLineBytes = 8 * 1024;  // the HTTP parser's own line limit
+// Every request body, however it is framed (chunked included).
+inline constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
 inline constexpr size_t kWorkers = 64;
 inline constexpr int kListenBacklog = 256;
 

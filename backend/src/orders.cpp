@@ -9,6 +9,7 @@
 #include "finance.h"
 #include "json_writer.h"
 #include "keys.h"
+#include "money.h"
 #include "production.h"
 
 namespace qimo {
@@ -40,6 +41,9 @@ OrderLine parse_line(const json& item, size_t index) {
     line.height_cm = dimension(item, "heightCm", "الطول (سم)");
     line.unit_price_piastres = field::money(item, "unitPrice", "سعر الوحدة", true);
     line.quantity_scaled = field::quantity(item, "quantity", "الكمية", false);
+    if (!line_total(line.unit_price_piastres, line.quantity_scaled)) {
+      refuse(400, line_limit_message());
+    }
     return line;
   } catch (ApiError& error) {
     error.message += where;
@@ -98,8 +102,17 @@ const char* kSummarySelect =
     "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT 1) "
     "FROM orders o JOIN customers c ON c.id = o.customer_id";
 
+// Those who take, collect or account for orders read them whole; everyone
+// else (the workshop) reads only what the production board shows: no
+// customer, phone, price or payment.
+OrderView view_for(const SignedIn& user) {
+  bool whole = user.has_any(access::kOrders.roles) || user.has_any(access::kCustomers.roles) ||
+               user.has_any(access::kReports.roles);
+  return whole ? OrderView::kWhole : OrderView::kWorkshop;
+}
+
 // One order as listed; written directly, the list may hold thousands.
-void write_summary(JsonWriter& out, const Stmt& stmt) {
+void write_summary(JsonWriter& out, const Stmt& stmt, OrderView view) {
   std::int64_t total = stmt.i64(5), paid = stmt.i64(6);
   std::string status = stmt.text(7);
   std::int64_t remaining = status == "CANCELLED" ? 0 : std::max<std::int64_t>(total - paid, 0);
@@ -114,21 +127,32 @@ void write_summary(JsonWriter& out, const Stmt& stmt) {
   out.begin_object();
   out.key("id").value(stmt.text(0));
   out.key("order_number").value(stmt.text(1));
-  out.key("customer_id").value(stmt.text(2));
-  out.key("customer_name").value(stmt.text(3));
-  out.key("customer_phone").value(stmt.text(4));
-  out.key("total_amount_piastres").value(total);
-  out.key("paid_amount_piastres").value(paid);
-  out.key("remaining_amount_piastres").value(remaining);
+  if (view == OrderView::kWhole) {
+    out.key("customer_id").value(stmt.text(2));
+    out.key("customer_name").value(stmt.text(3));
+    out.key("customer_phone").value(stmt.text(4));
+    out.key("total_amount_piastres").value(total);
+    out.key("paid_amount_piastres").value(paid);
+    out.key("remaining_amount_piastres").value(remaining);
+  }
   out.key("status").value(status);
-  out.key("payment_status").value(stmt.text(8));
-  out.key("payment_method").value(stmt.text(9));
+  if (view == OrderView::kWhole) {
+    out.key("payment_status").value(stmt.text(8));
+    out.key("payment_method").value(stmt.text(9));
+  }
   out.key("created_at").value(stmt.text(10));
   out.key("updated_at").value(stmt.text(11));
   text_or_null("cancel_reason", 12);
   // The dashboard's latest-orders table shows the first line's description.
   text_or_null("itemDescription", 13);
   out.end_object();
+}
+
+// A parsed line's total; parse_line has refused lines over the limit.
+std::int64_t priced(const OrderLine& line) {
+  auto total = line_total(line.unit_price_piastres, line.quantity_scaled);
+  if (!total) refuse(400, line_limit_message());
+  return *total;
 }
 
 std::string require_order(Db& db, const std::string& id) {
@@ -163,7 +187,11 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
   const json& items = field::array(body, "items", "عناصر الطلبية");
   if (items.empty()) refuse(400, "يجب أن يحتوي الطلب على عنصر واحد على الأقل");
   if (items.size() > 500) refuse(400, "عدد عناصر الطلب أكبر من المسموح");
-  for (size_t i = 0; i < items.size(); ++i) request.items.push_back(parse_line(items[i], i));
+  OrderTotal total;
+  for (size_t i = 0; i < items.size(); ++i) {
+    request.items.push_back(parse_line(items[i], i));
+    if (!total.add(priced(request.items.back()))) refuse(400, order_limit_message());
+  }
   auto paid = body.find("paidAmount");
   bool blank = paid != body.end() && paid->is_string() &&
                paid->get<std::string>().find_first_not_of(" \t") == std::string::npos;
@@ -220,11 +248,6 @@ std::string customer_of_queued_order(Db& db, const NewCustomer& customer,
   return id;
 }
 
-std::int64_t line_total(const OrderLine& line) {
-  return divide_round_half_up(
-      static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled, 1000);
-}
-
 }  // namespace
 
 std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
@@ -239,10 +262,11 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
 
   // Each line is rounded once and the total is their sum, so every report
   // that adds lines or orders reads the same figure.
-  __int128 sum = 0;
-  for (const auto& line : request.items) sum += line_total(line);
-  if (sum > 1'000'000'000'000'000) refuse(400, "إجمالي الطلب كبير جداً");
-  auto total = static_cast<std::int64_t>(sum);
+  OrderTotal sum;
+  for (const auto& line : request.items) {
+    if (!sum.add(priced(line))) refuse(400, order_limit_message());
+  }
+  std::int64_t total = sum.piastres();
   bool deferred = request.payment_method == "DEFERRED";
   std::int64_t paid = deferred ? 0 : total;
   if (request.paid_amount) {
@@ -277,7 +301,7 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
         "line_total_piastres) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         item_id, id, ++line_no, line.product_type, route.product_id, route.kind,
         line.item_description, line.width_cm, line.height_cm, line.unit_price_piastres,
-        line.quantity_scaled, line_total(line));
+        line.quantity_scaled, priced(line));
     if (route.workflow_id && start_job(db, id, item_id, *route.workflow_id, created_at)) {
       in_production = true;
     }
@@ -288,13 +312,13 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   return id;
 }
 
-json order_detail_json(Db& db, const std::string& id) {
+json order_detail_json(Db& db, const std::string& id, OrderView view) {
   json order;
   {
     auto stmt = db.query(std::string(kSummarySelect) + " WHERE o.id = ?", id);
     if (!stmt.step()) return nullptr;
     JsonWriter out;
-    write_summary(out, stmt);
+    write_summary(out, stmt, view);
     order = json::parse(out.take());
   }
   json items = json::array();
@@ -308,37 +332,43 @@ json order_detail_json(Db& db, const std::string& id) {
   while (stmt.step()) {
     auto real = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.real(col)); };
     auto text = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
-    items.push_back({{"id", stmt.text(0)},
-                     {"line_no", stmt.i64(1)},
-                     {"product_type", stmt.text(2)},
-                     {"product_id", text(3)},
-                     {"kind", stmt.text(4)},
-                     {"item_description", stmt.text(5)},
-                     {"width_cm", real(6)},
-                     {"height_cm", real(7)},
-                     {"unit_price_piastres", stmt.i64(8)},
-                     {"quantity_scaled", stmt.i64(9)},
-                     {"line_total_piastres", stmt.i64(10)},
-                     {"production_job_id", text(11)},
-                     {"production_status", text(12)},
-                     {"product_name", text(13)}});
+    json item = {{"id", stmt.text(0)},
+                 {"line_no", stmt.i64(1)},
+                 {"product_type", stmt.text(2)},
+                 {"product_id", text(3)},
+                 {"kind", stmt.text(4)},
+                 {"item_description", stmt.text(5)},
+                 {"width_cm", real(6)},
+                 {"height_cm", real(7)},
+                 {"quantity_scaled", stmt.i64(9)},
+                 {"production_job_id", text(11)},
+                 {"production_status", text(12)},
+                 {"product_name", text(13)}};
+    if (view == OrderView::kWhole) {
+      item["unit_price_piastres"] = stmt.i64(8);
+      item["line_total_piastres"] = stmt.i64(10);
+    }
+    items.push_back(std::move(item));
   }
   order["items"] = std::move(items);
   return order;
 }
 
 void register_orders(Api& api) {
-  // Read by the dashboard, the production board and the reports as well.
+  // Read by the dashboard, the production board and the reports as well; the
+  // workshop's roles get the board's view (the reused answer is kept per set
+  // of roles).
   api.get(
       "/api/v1/orders", access::kSignedIn,
       [](Call& call) {
+        OrderView view = view_for(call.user());
         JsonWriter out;
         out.begin_object().key("items").begin_array();
         std::int64_t total = 0;
         auto stmt = call.db().query(std::string(kSummarySelect) +
                                     " ORDER BY o.created_at DESC, o.order_number DESC");
         while (stmt.step()) {
-          write_summary(out, stmt);
+          write_summary(out, stmt, view);
           ++total;
         }
         out.end_array().key("total").value(total).end_object();
@@ -347,7 +377,7 @@ void register_orders(Api& api) {
       Reuse::kUntilNextWrite);
 
   api.get(R"(/api/v1/orders/([^/]+))", access::kSignedIn, [](Call& call) {
-    json order = order_detail_json(call.db(), call.param(1));
+    json order = order_detail_json(call.db(), call.param(1), view_for(call.user()));
     if (order.is_null()) refuse(404, "الطلب غير موجود");
     return Reply{200, order};
   });

@@ -52,7 +52,11 @@ json order_content(const OrderRequest& request);
 std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
                          const std::string& source, TimePoint created);
 
-json order_detail_json(Db& db, const std::string& id);
+// An order whole, or as the workshop sees it: number, status, dates and lines
+// with sizes and quantities, without customer, prices or payments.
+enum class OrderView { kWhole, kWorkshop };
+
+json order_detail_json(Db& db, const std::string& id, OrderView view = OrderView::kWhole);
 
 void register_orders(Api& api);
 

@@ -7,10 +7,19 @@
 #include "clock.h"
 #include "decimal.h"
 #include "finance.h"
+#include "money.h"
 
 namespace qimo {
 
 namespace {
+
+// Stored figures outside the limits (written by an older version) are left
+// out of every sum, so they can neither overflow it nor make it negative.
+const std::string kOrderFigures = " AND " + within("total_amount_piastres", 0, kMaxOrderPiastres) +
+                                  " AND " + within("paid_amount_piastres", 0, kMaxOrderPiastres);
+const std::string kAliasedOrderFigures =
+    " AND " + within("o.total_amount_piastres", 0, kMaxOrderPiastres) + " AND " +
+    within("o.paid_amount_piastres", 0, kMaxOrderPiastres);
 
 // A half-open range of stored times: [from, to).
 struct Period {
@@ -30,7 +39,10 @@ LocalDate date_param(Call& call, const char* name, const LocalDate& fallback) {
   auto text = call.query(name);
   if (!text || text->empty()) return fallback;
   auto date = parse_date(*text);
-  if (!date) refuse(400, std::string("التاريخ ") + name + " يجب أن يكون بالصيغة YYYY-MM-DD");
+  if (!date) {
+    refuse(400, std::string("التاريخ ") + name + " يجب أن يكون بالصيغة YYYY-MM-DD بين عامي " +
+                    std::to_string(kFirstYear) + " و" + std::to_string(kLastYear));
+  }
   return *date;
 }
 
@@ -58,7 +70,8 @@ std::int64_t revenue(Db& db, const Period& period) {
   return db
       .scalar(
           "SELECT COALESCE(SUM(total_amount_piastres), 0) FROM orders WHERE status <> "
-          "'CANCELLED' AND created_at >= ? AND created_at < ?",
+          "'CANCELLED' AND created_at >= ? AND created_at < ?" +
+              kOrderFigures,
           period.from, period.to)
       .value_or(0);
 }
@@ -77,7 +90,8 @@ std::int64_t expenses(Db& db, const Period& period) {
   return db
       .scalar(
           "SELECT COALESCE(SUM(amount_piastres), 0) FROM expenses WHERE incurred_at >= ? AND "
-          "incurred_at < ?",
+          "incurred_at < ? AND " +
+              within("amount_piastres", 0, kMaxAmountPiastres),
           period.from, period.to)
       .value_or(0);
 }
@@ -110,7 +124,8 @@ std::int64_t outstanding(Db& db) {
   return db
       .scalar(
           "SELECT COALESCE(SUM(total_amount_piastres - paid_amount_piastres), 0) FROM orders "
-          "WHERE status <> 'CANCELLED' AND total_amount_piastres > paid_amount_piastres")
+          "WHERE status <> 'CANCELLED' AND total_amount_piastres > paid_amount_piastres" +
+          kOrderFigures)
       .value_or(0);
 }
 
@@ -176,7 +191,8 @@ void register_reports(Api& api) {
       return call.db()
           .scalar(
               "SELECT COALESCE(SUM(amount_piastres), 0) FROM payments WHERE method = ? AND "
-              "created_at >= ? AND created_at < ?",
+              "created_at >= ? AND created_at < ? AND " +
+                  within("amount_piastres", -kMaxOrderPiastres, kMaxOrderPiastres),
               method, period.from, period.to)
           .value_or(0);
     };
@@ -198,8 +214,10 @@ void register_reports(Api& api) {
     auto stmt = call.db().query(
         "SELECT i.kind, COUNT(DISTINCT i.order_id), SUM(i.quantity_scaled), "
         "SUM(i.line_total_piastres) AS revenue FROM order_items i JOIN orders o ON o.id = "
-        "i.order_id WHERE o.status <> 'CANCELLED' AND o.created_at >= ? AND o.created_at < ? "
-        "GROUP BY i.kind ORDER BY revenue DESC, i.kind LIMIT ?",
+        "i.order_id WHERE o.status <> 'CANCELLED' AND o.created_at >= ? AND o.created_at < ? AND " +
+            within("i.line_total_piastres", 0, kMaxLinePiastres) + " AND " +
+            within("i.quantity_scaled", 0, kMaxLineQuantityScaled) +
+            " GROUP BY i.kind ORDER BY revenue DESC, i.kind LIMIT ?",
         period.from, period.to, limit_param(call));
     while (stmt.step()) {
       rows.push_back({{"productType", stmt.text(0)},
@@ -219,8 +237,8 @@ void register_reports(Api& api) {
         "SUM(CASE WHEN o.total_amount_piastres > o.paid_amount_piastres THEN "
         "o.total_amount_piastres - o.paid_amount_piastres ELSE 0 END) FROM orders o "
         "JOIN customers c ON c.id = o.customer_id WHERE o.status <> 'CANCELLED' AND "
-        "o.created_at >= ? AND o.created_at < ? GROUP BY c.id ORDER BY revenue DESC, c.name "
-        "LIMIT ?",
+        "o.created_at >= ? AND o.created_at < ?" +
+            kAliasedOrderFigures + " GROUP BY c.id ORDER BY revenue DESC, c.name LIMIT ?",
         period.from, period.to, limit_param(call));
     while (stmt.step()) {
       rows.push_back({{"customerId", stmt.text(0)},
@@ -278,7 +296,8 @@ void register_reports(Api& api) {
         {"outstandingEgp", egp_bare(outstanding(db))},
         {"pendingPaymentsCount",
          count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND "
-               "total_amount_piastres > paid_amount_piastres")},
+               "total_amount_piastres > paid_amount_piastres" +
+               kOrderFigures)},
         {"productionStages", production_stages(db)},
         {"stockAlerts", stock_alerts(db)},
     };

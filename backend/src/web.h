@@ -8,8 +8,6 @@
 
 namespace qimo {
 
-inline constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
-
 // settings.port must be the port actually listened on: requests are screened
 // against the service's own address.
 void configure_http(httplib::Server& server, const Settings& settings);
