@@ -144,8 +144,14 @@ DbPool::Lease DbPool::connection() {
 }
 
 void DbPool::give_back(std::unique_ptr<Db> db) {
-  // A connection left inside a transaction or broken is not reused.
+  // A connection left inside a transaction or broken is not reused, and
+  // beyond a few idle ones none is kept: a burst of requests does not leave
+  // the service holding a connection (and its caches) for each of them.
   bool reusable = db->healthy() && !db->connection().in_transaction();
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() >= kMaxIdle) reusable = false;
+  }
   if (!reusable) db.reset();
   std::lock_guard lock(mutex_);
   if (reusable) {

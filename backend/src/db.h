@@ -212,6 +212,8 @@ class DbPool {
  private:
   void give_back(std::unique_ptr<Db> db);
 
+  static constexpr std::size_t kMaxIdle = 8;
+
   std::string location_;
   std::size_t limit_;
   std::mutex mutex_;

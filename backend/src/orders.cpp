@@ -1,6 +1,7 @@
 #include "orders.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "catalog.h"
@@ -115,7 +116,12 @@ OrderView view_for(const SignedIn& user) {
 void write_summary(JsonWriter& out, const Stmt& stmt, OrderView view) {
   std::int64_t total = stmt.i64(5), paid = stmt.i64(6);
   std::string status = stmt.text(7);
-  std::int64_t remaining = status == "CANCELLED" ? 0 : std::max<std::int64_t>(total - paid, 0);
+  // Figures stored outside the limits must not overflow here either.
+  std::int64_t remaining =
+      status == "CANCELLED" || paid >= total
+          ? 0
+          : static_cast<std::int64_t>(std::min<__int128>(static_cast<__int128>(total) - paid,
+                                                         std::numeric_limits<std::int64_t>::max()));
   auto text_or_null = [&](const char* name, int col) {
     out.key(name);
     if (stmt.is_null(col)) {

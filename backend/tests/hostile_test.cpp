@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -94,7 +97,7 @@ class Hostile : public ::testing::Test {
     dir_ = std::make_unique<TempDir>();
     service_ = std::make_unique<Service>(dir_->path() / "data");
     admin_ = service_->login("admin", kAdminPassword);
-    for (const char* name : {"timing_user", "throttled_user"}) {
+    for (const char* name : {"timing_user", "throttled_user", "flooded_user"}) {
       Answer made = service_->call("POST", "/api/v1/users",
                                    {{"username", name},
                                     {"password", "pass-1234"},
@@ -206,11 +209,11 @@ TEST_F(Hostile, RefusedRequestsLeaveTheServiceUpAndTheDataUnchanged) {
       {"form write without a type",
        request("POST", "/api/v1/auth/login", {"Host: " + host()}, login), 415},
       {"too many headers",
-       request("GET", "/api/v1/orders", {"Host: " + host(), bearer, many_headers}), 400},
+       request("GET", "/api/v1/orders", {"Host: " + host(), bearer, many_headers}), 431},
       {"one header of 100 KB",
        request("GET", "/api/v1/orders",
                {"Host: " + host(), bearer, "X-Big: " + std::string(100'000, 'a')}),
-       400},
+       431},
   };
 
   json before = snapshot();
@@ -330,6 +333,8 @@ TEST_F(Hostile, ALoginFloodLeavesReadsAnsweredAndUnknownNamesCostTheSame) {
   timed("warm-up-unknown");
   std::vector<double> real, unknown;
   for (int i = 0; i < 3; ++i) {
+    // The right password first, so every timed try pays the first pause only.
+    service().login("timing_user", "pass-1234");
     real.push_back(timed("timing_user"));
     unknown.push_back(timed("nobody-" + std::to_string(i)));
   }
@@ -339,24 +344,386 @@ TEST_F(Hostile, ALoginFloodLeavesReadsAnsweredAndUnknownNamesCostTheSame) {
   EXPECT_LT(unknown[1], real[1] * 3) << unknown[1] << " s against " << real[1] << " s";
 }
 
-TEST_F(Hostile, FiveFailedLoginsPauseThatNameEvenForTheRightPassword) {
-  json login = {{"username", "throttled_user"}, {"password", "wrong"}};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", login).status, 401);
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST_F(Hostile, CaseFormsOfANameShareOneGrowingPause) {
+  // Pauses after 1..5 wrong passwords in a row: 0.25, 0.5, 1, 2 and 4 s. Were
+  // the forms counted apart, each answer would come after 0.25 s.
+  const std::vector<std::string> forms = {"throttled_user", "THROTTLED_USER", " Throttled_User",
+                                          "throttled_USER ", "tHrOtTlEd_UsEr"};
+  std::vector<double> took;
+  for (const auto& form : forms) {
+    auto start = Clock::now();
+    Answer answer =
+        service().call("POST", "/api/v1/auth/login", {{"username", form}, {"password", "wrong"}});
+    took.push_back(seconds_since(start));
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_EQ(answer.message(), "اسم المستخدم أو كلمة المرور غير صحيحة.");
   }
+  EXPECT_GE(took[3], 1.9);
+  EXPECT_GE(took[4], 3.9);
+  // No hard block: the right password gets in at once, under any form.
+  Answer right = service().call("POST", "/api/v1/auth/login",
+                                {{"username", " THROTTLED_user "}, {"password", "pass-1234"}});
+  EXPECT_EQ(right.status, 200) << right.body;
+}
+
+TEST_F(Hostile, AFloodOfWrongPasswordsKeepsTheRightOneOutForAtMostOnePause) {
+  std::atomic<bool> flooding = true;
+  std::atomic<int> wrong = 0;
+  std::thread flooder([&] {
+    // Two tries a second, each sent when the one before was answered.
+    while (flooding) {
+      auto start = Clock::now();
+      Answer answer = service().call("POST", "/api/v1/auth/login",
+                                     {{"username", "FLOODED_USER"}, {"password", "guess"}});
+      if (answer.status == 401) ++wrong;
+      std::this_thread::sleep_until(start + milliseconds(500));
+    }
+  });
+  // Once the pause has grown to its longest (4 s), the right password still
+  // gets in within about one pause each time.
+  while (wrong < 6) std::this_thread::sleep_for(milliseconds(100));
+  for (int i = 0; i < 3; ++i) {
+    auto start = Clock::now();
+    Answer right = service().call("POST", "/api/v1/auth/login",
+                                  {{"username", "flooded_user"}, {"password", "pass-1234"}});
+    EXPECT_EQ(right.status, 200) << right.body;
+    EXPECT_LT(seconds_since(start), 4.0 + 2.5);
+  }
+  flooding = false;
+  flooder.join();
+}
+
+TEST_F(Hostile, FramingThatPeersCouldReadTwoWaysIsRefusedAndTheConnectionClosed) {
+  const std::string h = "Host: " + host() + "\r\n";
+  const std::string json_type = "Content-Type: application/json\r\n";
+  const std::string login =
+      R"({"username":"admin","password":")" + std::string(kAdminPassword) + R"("})";
+  const std::string embedded = "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+                               "Content-Length: " + std::to_string(login.size()) + "\r\n\r\n" +
+                               login;
+  std::string big_head;
+  for (int i = 0; i < 70; ++i) big_head += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
+  struct Row {
+    std::string label;
+    std::string text;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"bad chunk size, then a login",
+       "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+           "Transfer-Encoding: chunked\r\n\r\nzz\r\n\r\n" + embedded,
+       400},
+      {"chunk without its line end",
+       "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+           "Transfer-Encoding: chunked\r\n\r\n2\r\n{}XX0\r\n\r\n" + embedded,
+       400},
+      {"Transfer-Encoding with Content-Length",
+       "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+           "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n" + embedded,
+       400},
+      {"two Content-Length", "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+                                 "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}" + embedded,
+       400},
+      {"two Host", "GET /api/v1/orders HTTP/1.1\r\n" + h + h + "\r\n" + embedded, 400},
+      {"unknown transfer coding", "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+                                      "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n" + embedded,
+       400},
+      {"folded header", "GET /api/v1/orders HTTP/1.1\r\n" + h + "X-A: 1\r\n  folded\r\n\r\n" + embedded,
+       400},
+      {"head over 64 KiB", "GET /api/v1/orders HTTP/1.1\r\n" + h + big_head + "\r\n", 431},
+      // Refused from its declared size, before the body is sent at all.
+      {"declared body over the limit", "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+                                           "Content-Length: 9000000\r\n\r\n",
+       413},
+      {"declared chunk over the limit", "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+                                            "Transfer-Encoding: chunked\r\n\r\n900000\r\n",
+       413},
+  };
   json before = snapshot();
-  login["password"] = "pass-1234";
-  Answer paused = service().call("POST", "/api/v1/auth/login", login);
-  EXPECT_EQ(paused.status, 429);
-  EXPECT_EQ(paused.message(),
-            "محاولات دخول خاطئة كثيرة لهذا المستخدم، يرجى الانتظار نصف دقيقة ثم المحاولة من جديد");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    RawConnection connection(port());
+    connection.send(row.text);
+    std::string answer = connection.receive(milliseconds(10'000));
+    EXPECT_EQ(status_of(answer), row.status) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+    json envelope = json::parse(body_of(answer), nullptr, false);
+    ASSERT_TRUE(envelope.is_object());
+    EXPECT_EQ(envelope["success"], false);
+    // Nothing after the refusal is read as a request: no token comes back.
+    EXPECT_EQ(connection.receive(milliseconds(3000)), "");
+  }
   EXPECT_EQ(snapshot(), before);
-  // Other names are not paused.
-  EXPECT_EQ(service()
-                .call("POST", "/api/v1/auth/login",
-                      {{"username", "timing_user"}, {"password", "pass-1234"}})
-                .status,
-            200);
+
+  // A chunked body over 8 MiB sent in small chunks: refused once it passes the limit.
+  {
+    RawConnection connection(port());
+    connection.send("POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+                    "Transfer-Encoding: chunked\r\n\r\n");
+    const std::string chunk = "10000\r\n" + std::string(0x10000, 'a') + "\r\n";
+    size_t sent = 0;
+    while (sent < 12u * 1024 * 1024 && connection.send(chunk)) sent += 0x10000;
+    EXPECT_EQ(status_of(connection.receive(milliseconds(10'000))), 413);
+    EXPECT_LE(sent, 12u * 1024 * 1024);
+  }
+  // Well-formed chunks still make a request.
+  std::string chunked = "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+                        "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  for (size_t at = 0; at < login.size(); at += 10) {
+    std::string piece = login.substr(at, 10);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    chunked += std::string(size) + "\r\n" + piece + "\r\n";
+  }
+  chunked += "0\r\n\r\n";
+  EXPECT_EQ(status_of(exchange(chunked)), 200);
+  expect_still_answering();
+}
+
+size_t resident_megabytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+TEST_F(Hostile, LargeBodiesGiveTheirMemoryBackAndTheServiceStillStopsAtOnce) {
+  TempDir dir;
+  Service fresh(dir.path() / "data");
+  const std::string h = "Host: 127.0.0.1:" + std::to_string(fresh.port()) + "\r\n";
+  fresh.login("admin", kAdminPassword);
+  const size_t start_mb = resident_megabytes(fresh.pid());
+  ASSERT_GT(start_mb, 0u);
+
+  // 64 logins at once, each with an 8 MB body: half a 4-million-element array,
+  // half one long text.
+  std::string array_body = R"({"username":[)";
+  for (int i = 0; i < 3'999'999; ++i) array_body += "0,";
+  array_body += R"(0],"password":"x"})";
+  const std::string text_body =
+      R"({"username":")" + std::string(7'900'000, 'a') + R"(","password":"x"})";
+  std::vector<std::thread> senders;
+  std::atomic<int> refused = 0;
+  for (int i = 0; i < 64; ++i) {
+    senders.emplace_back([&, i] {
+      const std::string& body = i % 2 ? array_body : text_body;
+      RawConnection connection(fresh.port());
+      connection.send("POST /api/v1/auth/login HTTP/1.1\r\n" + h +
+                      "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body);
+      int status = status_of(connection.receive(milliseconds(60'000)));
+      if (status == 400 || status == 401) ++refused;
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  EXPECT_EQ(refused.load(), 64);
+
+  // Back within 50 MB of where it started (waited for, not timed).
+  size_t after_mb = resident_megabytes(fresh.pid());
+  for (int i = 0; i < 100 && after_mb > start_mb + 50; ++i) {
+    std::this_thread::sleep_for(milliseconds(100));
+    after_mb = resident_megabytes(fresh.pid());
+  }
+  EXPECT_LE(after_mb, start_mb + 50) << "started at " << start_mb << " MB";
+  std::cout << "[ memory ] resident " << start_mb << " MB before, " << after_mb
+            << " MB after 64 bodies of 8 MB" << std::endl;
+
+  auto stopping = Clock::now();
+  fresh.stop();
+  EXPECT_LT(seconds_since(stopping), 5.0);
+}
+
+TEST_F(Hostile, OverflowingLinesAndOrdersAreRefusedAndStoredOnesDoNotBreakReports) {
+  Answer customer = service().call("POST", "/api/v1/customers",
+                                   {{"name", "عميل الحدود"}, {"phone", "0100000001"}}, admin_);
+  ASSERT_EQ(customer.status, 201) << customer.body;
+  const std::string customer_id = customer.data()["id"].get<std::string>();
+  auto order_of = [&](const std::vector<std::pair<std::string, std::string>>& lines) {
+    json items = json::array();
+    for (const auto& [price, quantity] : lines) {
+      items.push_back({{"productType", "BANNER"},
+                       {"itemDescription", "بند"},
+                       {"widthCm", nullptr},
+                       {"heightCm", nullptr},
+                       {"unitPrice", price},
+                       {"quantity", quantity}});
+    }
+    return json{{"customerId", customer_id}, {"paymentMethod", "CASH"}, {"items", items}};
+  };
+  struct Row {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> lines;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"wraps to a negative total", {{"184467.45", "999999949785.696"}}, 400},
+      {"wraps to 0.63", {{"184467.49", "999999732945.331"}}, 400},
+      {"wraps to minus 2^63", {{"10000000000000", "9223.373"}}, 400},
+      {"one line just over the line limit", {{"10000000.01", "1"}}, 400},
+      {"quantity over its limit at price zero", {{"0", "10000000.001"}}, 400},
+      {"eleven full lines pass the order limit",
+       std::vector<std::pair<std::string, std::string>>(11, {"10000000", "1"}), 400},
+      {"a price over any amount", {{"100000000.01", "0.001"}}, 400},
+      {"the line limit itself", {{"10000000", "1"}}, 201},
+      {"ten full lines make the order limit", std::vector<std::pair<std::string, std::string>>(10, {"5000000", "2"}), 201},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    Answer answer = service().call("POST", "/api/v1/orders", order_of(row.lines), admin_);
+    EXPECT_EQ(answer.status, row.status) << answer.body;
+    if (row.status == 400) {
+      EXPECT_GE(static_cast<unsigned char>(answer.message()[0]), 0xD8) << answer.message();
+    } else {
+      EXPECT_GE(answer.data()["total_amount_piastres"].get<std::int64_t>(), 0);
+    }
+  }
+
+  // Orders stored by an older version with wrapped totals: every report still answers.
+  {
+    Db db(database_location(dir_->path() / "data"));
+    for (int i = 0; i < 2; ++i) {
+      std::string id = "wrapped-" + std::to_string(i);
+      db.run(
+          "INSERT INTO orders (id, order_number, customer_id, payment_method, status, "
+          "payment_status, total_amount_piastres, paid_amount_piastres, source, created_at, "
+          "updated_at) VALUES (?, ?, ?, 'CASH', 'CONFIRMED', 'FULLY_PAID', ?, ?, 'WEB', ?, ?)",
+          id, "ORD-WRAPPED-" + std::to_string(i), customer_id,
+          std::numeric_limits<std::int64_t>::min() + 1, std::numeric_limits<std::int64_t>::max() - 1,
+          "2026-01-15T10:00:00.000Z", "2026-01-15T10:00:00.000Z");
+      db.run(
+          "INSERT INTO order_items (id, order_id, line_no, product_type, kind, item_description, "
+          "unit_price_piastres, quantity_scaled, line_total_piastres) VALUES (?, ?, 1, 'BANNER', "
+          "'BANNER', 'x', 1, ?, ?)",
+          id + "-line", id, std::numeric_limits<std::int64_t>::max() - 1,
+          std::numeric_limits<std::int64_t>::max() - 1);
+    }
+  }
+  for (const std::string& path :
+       {"/api/v1/reports/dashboard-summary", "/api/v1/reports/monthly-pnl?dateTo=2026-01-31",
+        "/api/v1/reports/cash-flow", "/api/v1/reports/top-products?dateFrom=2026-01-01&dateTo=2026-01-31",
+        "/api/v1/reports/top-customers?dateFrom=2026-01-01&dateTo=2026-01-31",
+        "/api/v1/reports/profitability/order/wrapped-0", "/api/v1/orders",
+        "/api/v1/treasury/actual-balance"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(service().call("GET", path, nullptr, admin_).status, 200);
+  }
+}
+
+TEST_F(Hostile, WorkshopRolesReadOrdersWithoutCustomerOrMoney) {
+  for (const auto& [name, role] : std::vector<std::pair<std::string, std::string>>{
+           {"floor_worker", "WORKER"}, {"floor_designer", "DESIGNER"}, {"front_cashier", "CASHIER"}}) {
+    Answer made = service().call("POST", "/api/v1/users",
+                                 {{"username", name},
+                                  {"password", "pass-1234"},
+                                  {"fullName", name},
+                                  {"roleNames", json::array({role})}},
+                                 admin_);
+    ASSERT_EQ(made.status, 201) << made.body;
+  }
+  Answer customer = service().call("POST", "/api/v1/customers",
+                                   {{"name", "عميل الورشة"}, {"phone", "0100000002"}}, admin_);
+  ASSERT_EQ(customer.status, 201);
+  Answer order = service().call(
+      "POST", "/api/v1/orders",
+      {{"customerId", customer.data()["id"]},
+       {"paymentMethod", "CASH"},
+       {"items", json::array({{{"productType", "BANNER"},
+                               {"itemDescription", "بانر المدخل"},
+                               {"widthCm", 200},
+                               {"heightCm", 100},
+                               {"unitPrice", "150.00"},
+                               {"quantity", "2.000"}}})}},
+      admin_);
+  ASSERT_EQ(order.status, 201) << order.body;
+  const std::string id = order.data()["id"].get<std::string>();
+  // The whole list is read (and kept for reuse) first.
+  ASSERT_EQ(service().call("GET", "/api/v1/orders", nullptr, admin_).status, 200);
+
+  const std::vector<std::string> money = {"customer_name", "customer_phone", "customer_id",
+                                          "total_amount_piastres", "paid_amount_piastres",
+                                          "remaining_amount_piastres", "payment_status",
+                                          "payment_method"};
+  struct Row {
+    std::string user;
+    bool whole;
+  };
+  for (const Row& row : std::vector<Row>{{"floor_worker", false}, {"floor_designer", false},
+                                         {"front_cashier", true}, {"admin", true}}) {
+    SCOPED_TRACE(row.user);
+    std::string token = row.user == "admin" ? admin_ : service().login(row.user, "pass-1234");
+    Answer list = service().call("GET", "/api/v1/orders", nullptr, token);
+    ASSERT_EQ(list.status, 200);
+    json listed;
+    for (const auto& item : list.data()["items"]) {
+      if (item["id"] == id) listed = item;
+    }
+    ASSERT_TRUE(listed.is_object());
+    EXPECT_EQ(listed["order_number"], order.data()["order_number"]);
+    EXPECT_TRUE(listed.contains("status"));
+    for (const auto& field : money) EXPECT_EQ(listed.contains(field), row.whole) << field;
+
+    Answer detail = service().call("GET", "/api/v1/orders/" + id, nullptr, token);
+    ASSERT_EQ(detail.status, 200);
+    const json& line = detail.data()["items"][0];
+    EXPECT_EQ(line["item_description"], "بانر المدخل");
+    EXPECT_EQ(line["quantity_scaled"], 2000);
+    EXPECT_EQ(line["width_cm"], 200.0);
+    EXPECT_EQ(line.contains("unit_price_piastres"), row.whole);
+    EXPECT_EQ(line.contains("line_total_piastres"), row.whole);
+    for (const auto& field : money) EXPECT_EQ(detail.data().contains(field), row.whole) << field;
+    // The board's next read, the line's job, is still there for the workshop.
+    if (!row.whole && !line["production_job_id"].is_null()) {
+      EXPECT_EQ(service()
+                    .call("GET", "/api/v1/production/jobs/" + line["id"].get<std::string>(),
+                          nullptr, token)
+                    .status,
+                200);
+    }
+  }
+}
+
+TEST_F(Hostile, DatesOutsideTheYears2000To2100AndTextsWithNulAreRefused) {
+  struct Row {
+    std::string query;
+    int status;
+  };
+  for (const Row& row : std::vector<Row>{{"dateTo=9999-12-31", 400},
+                                         {"dateFrom=1999-12-31&dateTo=2026-01-01", 400},
+                                         {"dateFrom=2026-01-01&dateTo=2101-01-01", 400},
+                                         {"dateFrom=2000-01-01&dateTo=2100-12-31", 200},
+                                         {"dateTo=2026-01-0%00", 400}}) {
+    for (const std::string& report : {"top-products", "top-customers", "cash-flow"}) {
+      SCOPED_TRACE(report + "?" + row.query);
+      Answer answer =
+          service().call("GET", "/api/v1/reports/" + report + "?" + row.query, nullptr, admin_);
+      EXPECT_EQ(answer.status, row.status) << answer.body;
+      if (row.status == 400) {
+        EXPECT_GE(static_cast<unsigned char>(answer.message()[0]), 0xD8);
+      }
+    }
+  }
+  Answer pnl =
+      service().call("GET", "/api/v1/reports/monthly-pnl?dateTo=9999-12-31", nullptr, admin_);
+  EXPECT_EQ(pnl.status, 400);
+
+  // A NUL anywhere in a text is refused the same way on both engines.
+  json before = snapshot();
+  std::string with_nul = std::string("عميل") + '\0' + "مخفي";
+  Answer customer = service().call(
+      "POST", "/api/v1/customers", {{"name", with_nul}, {"phone", "0100000003"}}, admin_);
+  EXPECT_EQ(customer.status, 400);
+  EXPECT_EQ(customer.message(), "لا يقبل النص المرسل الحرف الفارغ (NUL)");
+  Answer in_key = service().call("POST", "/api/v1/customers",
+                                 {{"name", "عميل"}, {"phone", "0100000004"}, {with_nul, "x"}},
+                                 admin_);
+  EXPECT_EQ(in_key.status, 400);
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(Hostile, ExpiredAndLoggedOutTokensAreRefused) {

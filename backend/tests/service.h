@@ -37,6 +37,7 @@ class Service {
   void stop();       // SIGTERM and wait
   void kill_hard();  // SIGKILL and wait
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
 
   Answer call(const std::string& method, const std::string& path, const json& body = nullptr,

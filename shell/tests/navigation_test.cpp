@@ -12,11 +12,16 @@ TEST(Navigation, OnlyTheAppOriginStaysInTheWindow) {
     const char* uri;
     bool new_window, user_gesture;
     V verdict;
+    bool top_level = true;
   } cases[] = {
       {"qimo://app/", false, false, V::kAllow},
       {"qimo://app/orders?x=1", false, true, V::kAllow},
-      {"about:srcdoc", false, false, V::kAllow},
-      {"about:blank", false, false, V::kAllow},
+      // A frame's own documents stay; the window's page never becomes one.
+      {"about:srcdoc", false, false, V::kAllow, false},
+      {"about:blank", false, false, V::kAllow, false},
+      {"about:srcdoc", false, false, V::kRefuse},
+      {"about:blank", false, true, V::kRefuse},
+      {"about:blank#x", false, false, V::kRefuse, false},
       // A link the user clicks, in the window or for a new one: the system's browser.
       {"https://example.org/help", false, true, V::kOpenOutside},
       {"HTTP://example.org/", true, true, V::kOpenOutside},
@@ -35,8 +40,10 @@ TEST(Navigation, OnlyTheAppOriginStaysInTheWindow) {
       {"", false, true, V::kRefuse},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(decide_navigation({c.uri, c.new_window, c.user_gesture}, "qimo://app/"), c.verdict)
-        << c.uri << " new_window=" << c.new_window << " gesture=" << c.user_gesture;
+    EXPECT_EQ(decide_navigation({c.uri, c.new_window, c.user_gesture, c.top_level}, "qimo://app/"),
+              c.verdict)
+        << c.uri << " new_window=" << c.new_window << " gesture=" << c.user_gesture
+        << " top_level=" << c.top_level;
   }
 }
 

@@ -19,9 +19,10 @@ bool is_web_address(std::string_view uri) {
   return starts_with_no_case(uri, "https://") || starts_with_no_case(uri, "http://");
 }
 
-// Frames the page makes itself (an iframe's srcdoc, an empty frame) stay local.
-bool is_local_frame_document(std::string_view uri) {
-  return uri == "about:blank" || uri == "about:srcdoc";
+// Frames the page makes itself (an iframe's srcdoc, an empty frame) stay
+// local; the window's own page never becomes one (it would replace the app).
+bool is_local_frame_document(const NavigationRequest& request) {
+  return !request.top_level && (request.uri == "about:blank" || request.uri == "about:srcdoc");
 }
 
 }  // namespace
@@ -31,7 +32,7 @@ NavigationVerdict decide_navigation(const NavigationRequest& request, std::strin
     return is_web_address(request.uri) && request.user_gesture ? NavigationVerdict::kOpenOutside
                                                                : NavigationVerdict::kRefuse;
   }
-  if (request.uri.starts_with(own_prefix) || is_local_frame_document(request.uri)) {
+  if (request.uri.starts_with(own_prefix) || is_local_frame_document(request)) {
     return NavigationVerdict::kAllow;
   }
   return is_web_address(request.uri) && request.user_gesture ? NavigationVerdict::kOpenOutside

@@ -12,6 +12,9 @@ struct NavigationRequest {
   std::string_view uri;
   bool new_window = false;    // window.open or a link with a target
   bool user_gesture = false;  // the user clicked or pressed a key
+  // The window's own page rather than a frame inside it. A host that cannot
+  // tell leaves it set: the stricter rule then applies.
+  bool top_level = true;
 };
 
 enum class NavigationVerdict {
@@ -20,7 +23,8 @@ enum class NavigationVerdict {
   kRefuse,       // dropped with a log line
 };
 
-// `own_prefix` is the application origin followed by "/".
+// `own_prefix` is the application origin followed by "/". The top level stays
+// on the application origin: "about:" documents are allowed only in frames.
 NavigationVerdict decide_navigation(const NavigationRequest& request, std::string_view own_prefix);
 
 // The log line of a refused or handed-over navigation (the address is cut short).

@@ -137,15 +137,27 @@ std::string verify_minisign(std::string_view public_key_file, std::string_view s
   return sig.trusted_comment;
 }
 
-std::optional<std::string> signed_file_name(std::string_view trusted_comment) {
-  constexpr std::string_view kFileField = "file:";
+namespace {
+
+// The value of the first "NAME:" field of a trusted comment, or nothing.
+std::optional<std::string> trusted_field(std::string_view trusted_comment, std::string_view name) {
   while (true) {
     const size_t end = trusted_comment.find('\t');
     const std::string_view field = trusted_comment.substr(0, end);
-    if (field.starts_with(kFileField)) return std::string(field.substr(kFileField.size()));
+    if (field.starts_with(name)) return std::string(field.substr(name.size()));
     if (end == std::string_view::npos) return std::nullopt;
     trusted_comment.remove_prefix(end + 1);
   }
+}
+
+}  // namespace
+
+std::optional<std::string> signed_file_name(std::string_view trusted_comment) {
+  return trusted_field(trusted_comment, "file:");
+}
+
+std::optional<std::string> signed_version(std::string_view trusted_comment) {
+  return trusted_field(trusted_comment, "version:");
 }
 
 void check_signed_file_name(std::string_view trusted_comment, std::string_view package_file_name) {

@@ -22,6 +22,10 @@ std::string verify_minisign(std::string_view public_key_file, std::string_view s
 // minisign tool writes it), or nothing when it names none.
 std::optional<std::string> signed_file_name(std::string_view trusted_comment);
 
+// The version a trusted comment binds ("version:X.Y.Z" among its tab-separated fields, as the
+// release tooling writes it beside "file:NAME"), or nothing when it binds none.
+std::optional<std::string> signed_version(std::string_view trusted_comment);
+
 // Refuses a package whose trusted comment names another file than `package_file_name`, so that an
 // old signed package cannot be served again under a newer version's manifest. A comment that
 // names no file is accepted. Throws UpdaterError whose message contains "signature".

@@ -119,7 +119,23 @@ VerifiedPackage Updater::receive(const Update& update,
   const std::string trusted_comment =
       verify_minisign(config_.public_key, update.package.signature, bytes);
   check_signed_file_name(trusted_comment, url_file_name(update.package.url));
+  check_signed_version(trusted_comment, update);
   return VerifiedPackage(extract_installer(std::move(bytes), current_host_system()));
+}
+
+// A package whose signature binds a version installs only as that version and only over an older
+// one, so an old signed package offered under a manifest claiming a newer version is refused. One
+// bound to no version relies on the manifest's version being newer, which check() already asks.
+void Updater::check_signed_version(const std::string& trusted_comment, const Update& update) const {
+  const std::optional<std::string> bound = signed_version(trusted_comment);
+  if (!bound) return;
+  const std::optional<Version> version = parse_version(*bound);
+  if (!version || compare_precedence(*version, update.parsed_version) != std::strong_ordering::equal)
+    throw UpdaterError("The signature binds version " + *bound + ", not the offered version " +
+                       update.version);
+  if (!is_newer(*version, current_))
+    throw UpdaterError("The signature binds version " + *bound +
+                       ", which is not newer than the running version " + config_.current_version);
 }
 
 VerifiedPackage Updater::download(const Update& update,

@@ -104,6 +104,7 @@ class Updater {
   VerifiedPackage receive(const Update& update,
                           const std::function<void(const DownloadEvent&)>& on_event) const;
   void refuse_older(const Update& update) const;
+  void check_signed_version(const std::string& trusted_comment, const Update& update) const;
   void start(std::unique_ptr<PreparedInstaller> installer) const;
 
   UpdaterConfig config_;

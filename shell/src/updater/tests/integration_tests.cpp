@@ -556,6 +556,42 @@ TEST_F(UpdaterIntegration, TrustedCommentNamingAFileMustNameThePackage) {
   }
 }
 
+TEST_F(UpdaterIntegration, AVersionBoundByTheSignatureMustBeTheOfferedOne) {
+  // Signed as the release tooling does: the version beside the file name.
+  const std::string content = "#!/bin/sh\necho 1.0.2\n";
+  const fs::path package = dir_->path() / "setup-1.0.2";
+  write_file(package, content);
+  server_->route("/packages/setup-1.0.2", {200, content});
+  auto signed_as = [&](const std::string& version) {
+    return keys_->sign(package, false,
+                       "timestamp:1797371585\tfile:setup-1.0.2\tversion:" + version);
+  };
+  struct Case {
+    const char* name;
+    std::string manifest_version;
+    std::string signature;
+    bool offered;
+    std::string error;  // empty when installed
+  } cases[] = {
+      {"bound and matching", "1.0.2", signed_as("1.0.2"), true, ""},
+      {"bound and different (an old package under a newer manifest)", "9.9.9", signed_as("1.0.2"),
+       true, "The signature binds version 1.0.2, not the offered version 9.9.9"},
+      {"bound, matching, not newer than the running one", "1.0.1", signed_as("1.0.1"), false, ""},
+      {"unbound and newer", "1.0.2", keys_->sign(package), true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish_manifest("/latest.json", c.manifest_version, "setup-1.0.2", c.signature);
+    Updater updater = make_updater({server_->url("/latest.json")});
+    auto update = updater.check();
+    ASSERT_EQ(static_cast<bool>(update), c.offered);
+    if (!update) continue;
+    const std::string error =
+        error_of([&] { updater.download(*update, [](const DownloadEvent&) {}); });
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST_F(UpdaterIntegration, FinishedOnlyForAVerifiedInstallerReadyToStart) {
   auto updater = std::make_shared<Updater>(make_updater({server_->url("/latest.json")}));
   updater->set_before_installer_starts([this] { timeline_->add("backend ended"); });
