@@ -78,7 +78,8 @@ JsonShape shape_of(std::string_view text, size_t depth_limit, size_t values_limi
 bool holds_nul(const json& value) {
   if (value.is_string()) return value.get_ref<const std::string&>().find('\0') != std::string::npos;
   if (value.is_array()) {
-    return std::any_of(value.begin(), value.end(), [](const json& item) { return holds_nul(item); });
+    return std::any_of(value.begin(), value.end(),
+                       [](const json& item) { return holds_nul(item); });
   }
   if (value.is_object()) {
     for (const auto& [key, item] : value.items()) {
@@ -93,7 +94,8 @@ bool holds_nul(const json& value) {
 json parse_body_json(std::string_view text) {
   JsonShape shape = shape_of(text, kMaxJsonDepth, kMaxJsonValues);
   if (shape.depth > kMaxJsonDepth) refuse(400, "البيانات المرسلة متداخلة أكثر من المسموح");
-  if (shape.values > kMaxJsonValues) refuse(400, "البيانات المرسلة تحتوي على عناصر أكثر من المسموح");
+  if (shape.values > kMaxJsonValues)
+    refuse(400, "البيانات المرسلة تحتوي على عناصر أكثر من المسموح");
   json parsed = json::parse(text, nullptr, false);
   if (parsed.is_discarded()) refuse(400, "البيانات المرسلة ليست بصيغة JSON صالحة");
   if (holds_nul(parsed)) refuse(400, kNulRefused);

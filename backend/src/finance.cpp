@@ -1,11 +1,10 @@
 #include "finance.h"
 
-#include "money.h"
-
 #include "changes.h"
 #include "clock.h"
 #include "decimal.h"
 #include "keys.h"
+#include "money.h"
 
 namespace qimo {
 

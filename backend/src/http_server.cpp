@@ -188,8 +188,8 @@ void answer_refusal(GuardedStream& stream, int status) {
   const char* reason = status == 413   ? "Payload Too Large"
                        : status == 431 ? "Request Header Fields Too Large"
                                        : "Bad Request";
-  std::string body = std::string(R"({"success":false,"error":{"message":")") +
-                     framing_message(status) + "\"}}";
+  std::string body =
+      std::string(R"({"success":false,"error":{"message":")") + framing_message(status) + "\"}}";
   std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
                        "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;

@@ -2,8 +2,8 @@
 // must arrive within 5 s and the body within 30 s more, a request head has at
 // most 100 lines of 8 KiB and 64 KiB in all (else 431), a body at most 8 MiB
 // (else 413, answered before the rest is read), framing that peers could read
-// two ways is refused with 400 (see request_reader.h), and enough workers and a deep enough listen queue
-// that a few dozen slow clients cannot keep a normal request waiting.
+// two ways is refused with 400 (see request_reader.h), and enough workers and a deep enough listen
+// queue that a few dozen slow clients cannot keep a normal request waiting.
 #pragma once
 
 #include <httplib.h>

@@ -44,8 +44,8 @@ std::string_view trim(std::string_view text) {
 bool is_token(std::string_view text) {
   if (text.empty()) return false;
   return std::all_of(text.begin(), text.end(), [](unsigned char c) {
-    return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) !=
-                                  std::string_view::npos;
+    return std::isalnum(c) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
   });
 }
 
@@ -154,9 +154,8 @@ int read_head(ByteSource& source, const FramingLimits& limits, Head& head, bool&
       return 400;
     }
     std::string_view value = trim(std::string_view(line).substr(colon + 1));
-    if (std::any_of(value.begin(), value.end(), [](unsigned char c) {
-          return c == 0 || c == '\r' || c == '\n';
-        })) {
+    if (std::any_of(value.begin(), value.end(),
+                    [](unsigned char c) { return c == 0 || c == '\r' || c == '\n'; })) {
       return 400;
     }
     head.headers.emplace_back(line.substr(0, colon), std::string(value));

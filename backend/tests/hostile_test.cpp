@@ -406,7 +406,8 @@ TEST_F(Hostile, FramingThatPeersCouldReadTwoWaysIsRefusedAndTheConnectionClosed)
                                "Content-Length: " + std::to_string(login.size()) + "\r\n\r\n" +
                                login;
   std::string big_head;
-  for (int i = 0; i < 70; ++i) big_head += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
+  for (int i = 0; i < 70; ++i)
+    big_head += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
   struct Row {
     std::string label;
     std::string text;
@@ -425,22 +426,25 @@ TEST_F(Hostile, FramingThatPeersCouldReadTwoWaysIsRefusedAndTheConnectionClosed)
        "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
            "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n" + embedded,
        400},
-      {"two Content-Length", "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
-                                 "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}" + embedded,
+      {"two Content-Length",
+       "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+           "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}" + embedded,
        400},
       {"two Host", "GET /api/v1/orders HTTP/1.1\r\n" + h + h + "\r\n" + embedded, 400},
-      {"unknown transfer coding", "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
-                                      "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n" + embedded,
+      {"unknown transfer coding",
+       "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+           "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n" + embedded,
        400},
-      {"folded header", "GET /api/v1/orders HTTP/1.1\r\n" + h + "X-A: 1\r\n  folded\r\n\r\n" + embedded,
-       400},
+      {"folded header",
+       "GET /api/v1/orders HTTP/1.1\r\n" + h + "X-A: 1\r\n  folded\r\n\r\n" + embedded, 400},
       {"head over 64 KiB", "GET /api/v1/orders HTTP/1.1\r\n" + h + big_head + "\r\n", 431},
       // Refused from its declared size, before the body is sent at all.
-      {"declared body over the limit", "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
-                                           "Content-Length: 9000000\r\n\r\n",
+      {"declared body over the limit",
+       "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type + "Content-Length: 9000000\r\n\r\n",
        413},
-      {"declared chunk over the limit", "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
-                                            "Transfer-Encoding: chunked\r\n\r\n900000\r\n",
+      {"declared chunk over the limit",
+       "POST /api/v1/auth/login HTTP/1.1\r\n" + h + json_type +
+           "Transfer-Encoding: chunked\r\n\r\n900000\r\n",
        413},
   };
   json before = snapshot();
@@ -571,7 +575,8 @@ TEST_F(Hostile, OverflowingLinesAndOrdersAreRefusedAndStoredOnesDoNotBreakReport
        std::vector<std::pair<std::string, std::string>>(11, {"10000000", "1"}), 400},
       {"a price over any amount", {{"100000000.01", "0.001"}}, 400},
       {"the line limit itself", {{"10000000", "1"}}, 201},
-      {"ten full lines make the order limit", std::vector<std::pair<std::string, std::string>>(10, {"5000000", "2"}), 201},
+      {"ten full lines make the order limit",
+       std::vector<std::pair<std::string, std::string>>(10, {"5000000", "2"}), 201},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -594,8 +599,9 @@ TEST_F(Hostile, OverflowingLinesAndOrdersAreRefusedAndStoredOnesDoNotBreakReport
           "payment_status, total_amount_piastres, paid_amount_piastres, source, created_at, "
           "updated_at) VALUES (?, ?, ?, 'CASH', 'CONFIRMED', 'FULLY_PAID', ?, ?, 'WEB', ?, ?)",
           id, "ORD-WRAPPED-" + std::to_string(i), customer_id,
-          std::numeric_limits<std::int64_t>::min() + 1, std::numeric_limits<std::int64_t>::max() - 1,
-          "2026-01-15T10:00:00.000Z", "2026-01-15T10:00:00.000Z");
+          std::numeric_limits<std::int64_t>::min() + 1,
+          std::numeric_limits<std::int64_t>::max() - 1, "2026-01-15T10:00:00.000Z",
+          "2026-01-15T10:00:00.000Z");
       db.run(
           "INSERT INTO order_items (id, order_id, line_no, product_type, kind, item_description, "
           "unit_price_piastres, quantity_scaled, line_total_piastres) VALUES (?, ?, 1, 'BANNER', "
@@ -606,7 +612,8 @@ TEST_F(Hostile, OverflowingLinesAndOrdersAreRefusedAndStoredOnesDoNotBreakReport
   }
   for (const std::string& path :
        {"/api/v1/reports/dashboard-summary", "/api/v1/reports/monthly-pnl?dateTo=2026-01-31",
-        "/api/v1/reports/cash-flow", "/api/v1/reports/top-products?dateFrom=2026-01-01&dateTo=2026-01-31",
+        "/api/v1/reports/cash-flow",
+        "/api/v1/reports/top-products?dateFrom=2026-01-01&dateTo=2026-01-31",
         "/api/v1/reports/top-customers?dateFrom=2026-01-01&dateTo=2026-01-31",
         "/api/v1/reports/profitability/order/wrapped-0", "/api/v1/orders",
         "/api/v1/treasury/actual-balance"}) {
@@ -616,8 +623,10 @@ TEST_F(Hostile, OverflowingLinesAndOrdersAreRefusedAndStoredOnesDoNotBreakReport
 }
 
 TEST_F(Hostile, WorkshopRolesReadOrdersWithoutCustomerOrMoney) {
-  for (const auto& [name, role] : std::vector<std::pair<std::string, std::string>>{
-           {"floor_worker", "WORKER"}, {"floor_designer", "DESIGNER"}, {"front_cashier", "CASHIER"}}) {
+  for (const auto& [name, role] :
+       std::vector<std::pair<std::string, std::string>>{{"floor_worker", "WORKER"},
+                                                        {"floor_designer", "DESIGNER"},
+                                                        {"front_cashier", "CASHIER"}}) {
     Answer made = service().call("POST", "/api/v1/users",
                                  {{"username", name},
                                   {"password", "pass-1234"},
@@ -629,32 +638,33 @@ TEST_F(Hostile, WorkshopRolesReadOrdersWithoutCustomerOrMoney) {
   Answer customer = service().call("POST", "/api/v1/customers",
                                    {{"name", "عميل الورشة"}, {"phone", "0100000002"}}, admin_);
   ASSERT_EQ(customer.status, 201);
-  Answer order = service().call(
-      "POST", "/api/v1/orders",
-      {{"customerId", customer.data()["id"]},
-       {"paymentMethod", "CASH"},
-       {"items", json::array({{{"productType", "BANNER"},
-                               {"itemDescription", "بانر المدخل"},
-                               {"widthCm", 200},
-                               {"heightCm", 100},
-                               {"unitPrice", "150.00"},
-                               {"quantity", "2.000"}}})}},
-      admin_);
+  Answer order = service().call("POST", "/api/v1/orders",
+                                {{"customerId", customer.data()["id"]},
+                                 {"paymentMethod", "CASH"},
+                                 {"items", json::array({{{"productType", "BANNER"},
+                                                         {"itemDescription", "بانر المدخل"},
+                                                         {"widthCm", 200},
+                                                         {"heightCm", 100},
+                                                         {"unitPrice", "150.00"},
+                                                         {"quantity", "2.000"}}})}},
+                                admin_);
   ASSERT_EQ(order.status, 201) << order.body;
   const std::string id = order.data()["id"].get<std::string>();
   // The whole list is read (and kept for reuse) first.
   ASSERT_EQ(service().call("GET", "/api/v1/orders", nullptr, admin_).status, 200);
 
-  const std::vector<std::string> money = {"customer_name", "customer_phone", "customer_id",
-                                          "total_amount_piastres", "paid_amount_piastres",
-                                          "remaining_amount_piastres", "payment_status",
-                                          "payment_method"};
+  const std::vector<std::string> money = {"customer_name",        "customer_phone",
+                                          "customer_id",          "total_amount_piastres",
+                                          "paid_amount_piastres", "remaining_amount_piastres",
+                                          "payment_status",       "payment_method"};
   struct Row {
     std::string user;
     bool whole;
   };
-  for (const Row& row : std::vector<Row>{{"floor_worker", false}, {"floor_designer", false},
-                                         {"front_cashier", true}, {"admin", true}}) {
+  for (const Row& row : std::vector<Row>{{"floor_worker", false},
+                                         {"floor_designer", false},
+                                         {"front_cashier", true},
+                                         {"admin", true}}) {
     SCOPED_TRACE(row.user);
     std::string token = row.user == "admin" ? admin_ : service().login(row.user, "pass-1234");
     Answer list = service().call("GET", "/api/v1/orders", nullptr, token);
@@ -715,13 +725,13 @@ TEST_F(Hostile, DatesOutsideTheYears2000To2100AndTextsWithNulAreRefused) {
   // A NUL anywhere in a text is refused the same way on both engines.
   json before = snapshot();
   std::string with_nul = std::string("عميل") + '\0' + "مخفي";
-  Answer customer = service().call(
-      "POST", "/api/v1/customers", {{"name", with_nul}, {"phone", "0100000003"}}, admin_);
+  Answer customer = service().call("POST", "/api/v1/customers",
+                                   {{"name", with_nul}, {"phone", "0100000003"}}, admin_);
   EXPECT_EQ(customer.status, 400);
   EXPECT_EQ(customer.message(), "لا يقبل النص المرسل الحرف الفارغ (NUL)");
-  Answer in_key = service().call("POST", "/api/v1/customers",
-                                 {{"name", "عميل"}, {"phone", "0100000004"}, {with_nul, "x"}},
-                                 admin_);
+  Answer in_key =
+      service().call("POST", "/api/v1/customers",
+                     {{"name", "عميل"}, {"phone", "0100000004"}, {with_nul, "x"}}, admin_);
   EXPECT_EQ(in_key.status, 400);
   EXPECT_EQ(snapshot(), before);
 }

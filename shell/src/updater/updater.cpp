@@ -130,7 +130,8 @@ void Updater::check_signed_version(const std::string& trusted_comment, const Upd
   const std::optional<std::string> bound = signed_version(trusted_comment);
   if (!bound) return;
   const std::optional<Version> version = parse_version(*bound);
-  if (!version || compare_precedence(*version, update.parsed_version) != std::strong_ordering::equal)
+  if (!version ||
+      compare_precedence(*version, update.parsed_version) != std::strong_ordering::equal)
     throw UpdaterError("The signature binds version " + *bound + ", not the offered version " +
                        update.version);
   if (!is_newer(*version, current_))
