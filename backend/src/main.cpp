@@ -173,10 +173,14 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  // Large answers (the order list) reuse heap memory instead of fresh mappings
-  // that the kernel has to fault in on every request.
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  // Answers up to a few MiB (the order list) reuse heap memory instead of
+  // fresh mappings that the kernel has to fault in on every request; request
+  // bodies of several MiB go straight to the system and back. A few arenas,
+  // each keeping at most 8 MiB free at its top, so a burst of large requests
+  // on many workers does not leave the service holding their memory.
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+  mallopt(M_ARENA_MAX, 4);
 
   if (sodium_init() < 0) {
     std::cerr << "QIMO backend: libsodium failed to start" << std::endl;
