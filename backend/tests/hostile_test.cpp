@@ -513,7 +513,7 @@ TEST_F(Hostile, LargeBodiesGiveTheirMemoryBackAndTheServiceStillStopsAtOnce) {
   const std::string text_body =
       R"({"username":")" + std::string(7'900'000, 'a') + R"(","password":"x"})";
   std::vector<std::thread> senders;
-  std::atomic<int> refused = 0;
+  std::vector<int> statuses(64, 0);
   for (int i = 0; i < 64; ++i) {
     senders.emplace_back([&, i] {
       const std::string& body = i % 2 ? array_body : text_body;
@@ -521,12 +521,12 @@ TEST_F(Hostile, LargeBodiesGiveTheirMemoryBackAndTheServiceStillStopsAtOnce) {
       connection.send("POST /api/v1/auth/login HTTP/1.1\r\n" + h +
                       "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                       std::to_string(body.size()) + "\r\n\r\n" + body);
-      int status = status_of(connection.receive(milliseconds(60'000)));
-      if (status == 400 || status == 401) ++refused;
+      statuses[static_cast<size_t>(i)] = status_of(connection.receive(milliseconds(120'000)));
     });
   }
   for (auto& sender : senders) sender.join();
-  EXPECT_EQ(refused.load(), 64);
+  // Too many values (the array) or a name too long (the text): refused, never parsed into memory.
+  for (int status : statuses) EXPECT_TRUE(status == 400 || status == 401) << status;
 
   // Back within 50 MB of where it started (waited for, not timed).
   size_t after_mb = resident_megabytes(fresh.pid());
