@@ -143,8 +143,11 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
       {/* Side by side only when the content area itself is wide: the orders table needs the room. */}
       <div className="@container">
         <div className="grid grid-cols-1 gap-6 @6xl:grid-cols-12">
-          <RecentOrdersCard rows={recent.rows} sample={recent.sample} onNavigate={onNavigate} />
-          <StockAlertsCard alerts={liveStockAlerts(summary, materialUnitLabel)} onNavigate={onNavigate} />
+          <RecentOrdersCard rows={recent.rows} sample={recent.sample} onNavigate={offers('orders') ? onNavigate : undefined} />
+          <StockAlertsCard
+            alerts={liveStockAlerts(summary, materialUnitLabel)}
+            onNavigate={offers('inventory') ? onNavigate : undefined}
+          />
         </div>
       </div>
 
