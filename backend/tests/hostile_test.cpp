@@ -331,8 +331,8 @@ TEST_F(Hostile, LookalikeOriginsAndHostsAreRefusedAndOnlyTheExactFormsPass) {
     settings.cors_origins = {"qimo://app", "http://qimo.localhost"};
     httplib::Request screened;
     screened.method = "GET";
-    screened.headers.emplace("Host", c.header == "Host" ? c.value
-                                                        : "127.0.0.1:" + std::to_string(c.port));
+    screened.headers.emplace("Host",
+                             c.header == "Host" ? c.value : "127.0.0.1:" + std::to_string(c.port));
     if (c.header == "Origin") screened.headers.emplace("Origin", c.value);
     auto refusal = screen_request(settings, screened);
     EXPECT_EQ(refusal ? refusal->status : 0, c.status);

@@ -33,7 +33,15 @@ const ORDER: OrderDetail = {
       quantity_scaled: 2_000,
       line_total_piastres: 30_000,
     },
-    { id: 'i2', item_description: 'استيكر', width_cm: null, height_cm: null, unit_price_piastres: 4_600, quantity_scaled: 2_500, line_total_piastres: 11_500 },
+    {
+      id: 'i2',
+      item_description: 'استيكر',
+      width_cm: null,
+      height_cm: null,
+      unit_price_piastres: 4_600,
+      quantity_scaled: 2_500,
+      line_total_piastres: 11_500,
+    },
   ],
 };
 
@@ -89,7 +97,10 @@ describe("the receipt's figures", () => {
           .getAllByRole('columnheader')
           .map((cell) => cell.textContent?.trim());
         expect(headings).toEqual([...RECEIPT_COLUMNS]);
-        const cellsOf = (row: HTMLElement) => within(row).getAllByRole('cell').map((cell) => cell.textContent?.trim());
+        const cellsOf = (row: HTMLElement) =>
+          within(row)
+            .getAllByRole('cell')
+            .map((cell) => cell.textContent?.trim());
         const rows = within(table).getAllByRole('row').slice(1);
         expect(rows.map(cellsOf)).toEqual(
           expected.map((line, at) => [line.description, at === 0 ? '300×200 سم' : '—', line.quantity, line.unitPrice, line.total]),
