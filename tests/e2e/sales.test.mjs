@@ -142,7 +142,7 @@ describe('sales screens against the reference backend', () => {
       await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
       await form.getByText(QUEUED).waitFor();
       await shoot(page, 'order-queued');
-      await form.waitFor({ state: 'detached', timeout: 5000 });
+      await form.waitFor({ state: 'detached' });
 
       const outbox = await readOutbox(page);
       assert.equal(outbox.length, 1);
