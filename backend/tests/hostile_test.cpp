@@ -374,11 +374,13 @@ TEST_F(Hostile, SlowHeadersNeitherStarveANormalReadNorStayOpen) {
       std::this_thread::sleep_for(milliseconds(500));
     }
   });
+  // A read that waited behind the slow connections would wait until their
+  // 5-second head deadline; half of it is a bound that load alone cannot cross.
   for (int i = 0; i < 3; ++i) {
     auto start = Clock::now();
     Answer read = service().call("GET", "/api/v1/orders", nullptr, admin_);
     EXPECT_EQ(read.status, 200);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, milliseconds(2500));
     std::this_thread::sleep_for(milliseconds(500));
   }
   // Past the head deadline every slow connection has been closed or refused.
@@ -507,8 +509,9 @@ TEST_F(Hostile, FiveFailedLoginsPauseThatNameEvenForTheRightPassword) {
 
 TEST_F(Hostile, ExpiredAndLoggedOutTokensAreRefused) {
   TempDir dir;
-  // 0.0005 hours: a session ends after 1.8 s without use.
-  Service sessions(dir.path() / "data", {{"QIMO_SESSION_IDLE_HOURS", "0.0005"}});
+  // 0.001 hours: a session ends after 3.6 s without use, well apart from the
+  // half second between uses below even when the machine is busy.
+  Service sessions(dir.path() / "data", {{"QIMO_SESSION_IDLE_HOURS", "0.001"}});
   std::string idle = sessions.login("admin", kAdminPassword);
   std::string kept = sessions.login("admin", kAdminPassword);
   std::string ended = sessions.login("admin", kAdminPassword);
@@ -521,7 +524,7 @@ TEST_F(Hostile, ExpiredAndLoggedOutTokensAreRefused) {
   EXPECT_EQ(sessions.call("POST", "/api/v1/auth/logout", json::object(), ended).status, 401);
 
   // Used every half second, one session stays; the unused one ends.
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(sessions.call("GET", "/api/v1/orders", nullptr, kept).status, 200);
     std::this_thread::sleep_for(milliseconds(500));
   }
@@ -529,7 +532,7 @@ TEST_F(Hostile, ExpiredAndLoggedOutTokensAreRefused) {
   EXPECT_EQ(sessions.call("GET", "/api/v1/orders", nullptr, kept).status, 200);
 
   // Expired rows are removed: after another idle spell one login leaves one row.
-  std::this_thread::sleep_for(milliseconds(2500));
+  std::this_thread::sleep_for(milliseconds(4000));
   sessions.login("admin", kAdminPassword);
   EXPECT_EQ(Db(database_location(dir.path() / "data")).scalar("SELECT COUNT(*) FROM sessions"), 1);
 }

@@ -1,9 +1,8 @@
 // Who may call what: every endpoint of the service against the roles that list
 // its screen in the client's sidebar, or that the client offers the action to.
 // Both tables are read from the web client's own files, so a screen and the
-// service cannot drift apart; every
-// route the service registers must have a row here, so a new endpoint cannot
-// slip past the check.
+// service cannot drift apart; every route the service registers must have a
+// row here, so a new endpoint cannot slip past the check.
 #include <gtest/gtest.h>
 
 #include <fstream>
