@@ -191,7 +191,8 @@ describe('sales screens against the reference backend', () => {
       await form.getByText(QUEUED).waitFor();
       await form.waitFor({ state: 'detached' });
       const [queued] = (await readOutbox(page)).filter((op) => op.payload.customer?.name === 'ورشة بلا عربون');
-      assert.equal(queued.payload.paidAmount, '٠');
+      // The field shows Arabic digits as Western ones; the zero goes with the order, not left out.
+      assert.equal(queued.payload.paidAmount, '0');
     } finally {
       await backend.restart();
     }
