@@ -74,7 +74,7 @@ configure_file(${CMAKE_SOURCE_DIR}/tests/windows/wine-backend.sh.in
 add_test(NAME windows.backend_http
   COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/with-wine-prefix.sh ${QIMO_WINE64} ${wine_prefix}
     ${QIMO_NATIVE_BUILD_DIR}/backend/tests/qimo_backend_tests
-    --gtest_filter=Http.*:Lifecycle.Restart*:Lifecycle.Refused*)
+    --gtest_filter=Http.*:Lifecycle.PushIsIdempotentAcrossRestarts:Lifecycle.EveryQueuedOrderExistsOnceAfterACrashMidPush)
 set_tests_properties(windows.backend_http PROPERTIES TIMEOUT 900
   ENVIRONMENT "QIMO_TEST_BACKEND=${CMAKE_BINARY_DIR}/wine-backend.sh")
 

@@ -110,6 +110,14 @@ for pkg in "${ORDER[@]}"; do
   }
 done
 rm -rf "$apt_dir"
+# What was fetched (a version only in the security archive may have fallen back to the release's).
+versions_text=""
+for pkg in "${ORDER[@]}"; do
+  dsc=$(find "$work/src" -maxdepth 1 -name "${pkg}_*.dsc" | head -n1)
+  dsc=${dsc##*/}
+  dsc=${dsc#"${pkg}_"}
+  versions_text+="$pkg ${dsc%.dsc}"$'\n'
+done
 src_of() { find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n1; }
 
 CFLAGS_COMMON="-O2 -g0"

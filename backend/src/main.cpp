@@ -95,9 +95,9 @@ int run() {
 
   set_session_idle_limit(std::chrono::milliseconds(
       static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
-  const std::string location =
-      settings.database_url.empty() ? platform::utf8_of(data_dir / "qimo.sqlite3")
-                                    : settings.database_url;
+  const std::string location = settings.database_url.empty()
+                                   ? platform::utf8_of(data_dir / "qimo.sqlite3")
+                                   : settings.database_url;
   bool ready = true;
   try {
     prepare_database(location, settings, data_dir);

@@ -145,7 +145,7 @@ Section "${PRODUCT}" SecMain
   ; The web client of this version only: an older version's files go first.
   RMDir /r "$INSTDIR\web"
   SetOutPath "$INSTDIR\web"
-  File /r "${WEB_DIST}\*.*"
+  File /r "${WEB_DIST}/*.*"
   SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"

@@ -60,8 +60,8 @@ int minisign(const fs::path& key, const fs::path& signature, const fs::path& dat
 
 int trust(const fs::path& certificate) {
   std::string der = read_text(certificate);
-  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                   CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  HCERTSTORE store =
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
   if (!store) throw std::runtime_error("cannot open the root store");
   BOOL added = CertAddEncodedCertificateToStore(
       store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),

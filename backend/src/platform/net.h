@@ -25,13 +25,19 @@ inline constexpr int kNoSignal = 0;  // Winsock raises no signal on a closed pee
 inline int poll(pollfd* fds, unsigned long count, int timeout_ms) {
   return ::WSAPoll(fds, count, timeout_ms);
 }
-inline int close_socket(socket_t sock) { return ::closesocket(sock); }
+inline int close_socket(socket_t sock) {
+  return ::closesocket(sock);
+}
 #else
 inline constexpr int kShutWrite = SHUT_WR;
 inline constexpr int kShutBoth = SHUT_RDWR;
 inline constexpr int kNoSignal = MSG_NOSIGNAL;
-inline int poll(pollfd* fds, nfds_t count, int timeout_ms) { return ::poll(fds, count, timeout_ms); }
-inline int close_socket(socket_t sock) { return ::close(sock); }
+inline int poll(pollfd* fds, nfds_t count, int timeout_ms) {
+  return ::poll(fds, count, timeout_ms);
+}
+inline int close_socket(socket_t sock) {
+  return ::close(sock);
+}
 #endif
 
 }  // namespace qimo::net

@@ -24,7 +24,8 @@ using Internet = std::unique_ptr<void, InternetCloser>;
 
 std::wstring wide(const std::string& text) {
   if (text.empty()) return {};
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
   return out;
@@ -137,7 +138,8 @@ void WinHttpClient::get(const HttpRequest& request, const HttpResponseHandler& h
     milliseconds limit = request.stall_timeout ? milliseconds(*request.stall_timeout)
                                                : milliseconds(std::chrono::minutes(5));
     if (request.timeout) {
-      auto left = *request.timeout - std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+      auto left =
+          *request.timeout - std::chrono::duration_cast<milliseconds>(Clock::now() - started);
       if (left <= milliseconds(0)) return 0;
       limit = std::min(limit, left);
     }
@@ -157,8 +159,8 @@ void WinHttpClient::get(const HttpRequest& request, const HttpResponseHandler& h
 
   std::wstring headers;
   for (const auto& [name, value] : request.headers) headers += wide(name + ": " + value) + L"\r\n";
-  if (!WinHttpSendRequest(call.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
-                                                      : headers.c_str(),
+  if (!WinHttpSendRequest(call.get(),
+                          headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                           static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !WinHttpReceiveResponse(call.get(), nullptr))
     throw fail(GetLastError());
