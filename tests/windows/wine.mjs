@@ -34,6 +34,18 @@ export function runWine(prefix, args, extraEnv = {}) {
   return { status: result.status, stdout: result.stdout ?? '', stderr: result.stderr ?? '' };
 }
 
+/** The same without blocking this process (a server of the test must keep answering meanwhile). */
+export function runWineAsync(prefix, args, extraEnv = {}) {
+  return new Promise((resolve) => {
+    const child = spawn(WINE, args, { env: wineEnv(prefix, extraEnv) });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.setEncoding('utf8').on('data', (chunk) => (stdout += chunk));
+    child.stderr.setEncoding('utf8').on('data', (chunk) => (stderr += chunk));
+    child.once('exit', (status) => resolve({ status, stdout, stderr }));
+  });
+}
+
 /** Waits until every process of the prefix has ended (an uninstaller re-runs itself from a copy). */
 export function waitForWine(prefix) {
   spawnSync(WINESERVER, ['-w'], { env: wineEnv(prefix) });
