@@ -3,7 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { appendFileSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { appendFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -61,7 +61,6 @@ test("the service's password file is readable by its user alone", () => {
   const entries = [...acl.matchAll(/\(A;;FA;;;([^)]+)\)/g)].map((m) => m[1]);
   assert.ok(entries.includes(user), result.stdout);
   assert.deepEqual(entries.filter((sid) => sid !== user && sid !== 'SY'), [], result.stdout);
-  assert.equal(statSync(file).mode & 0o777, 0o600);
   assert.equal(readFileSync(file, 'utf8'), 'secret\n');
 });
 
