@@ -62,6 +62,8 @@ std::string describe(DWORD error, const std::string& host, DWORD secure_flags) {
         why = "the certificate was issued by an authority this computer does not trust";
       return "SSL certificate problem: " + why;
     }
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return "SSL connect error: the secure channel could not be set up";
     case ERROR_WINHTTP_CONNECTION_ERROR:
       return "the connection was reset (SSL/TLS connect error)";
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
