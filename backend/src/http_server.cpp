@@ -1,12 +1,5 @@
 #include "http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -14,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/net.h"
 #include "request_reader.h"
 
 namespace qimo {
@@ -33,11 +27,11 @@ int milliseconds_until(Clock::time_point when) {
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
-bool wait_for(int sock, short events, int timeout_ms) {
+bool wait_for(socket_t sock, short events, int timeout_ms) {
   pollfd fd{sock, events, 0};
   int ready;
   do {
-    ready = ::poll(&fd, 1, timeout_ms);
+    ready = net::poll(&fd, 1, timeout_ms);
   } while (ready < 0 && errno == EINTR);
   return ready > 0;
 }
@@ -62,7 +56,7 @@ void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
 // so nothing past a request's own framing is ever read as part of it.
 class GuardedStream : public httplib::Stream, public ByteSource {
  public:
-  GuardedStream(int sock, milliseconds idle_read, milliseconds write_timeout)
+  GuardedStream(socket_t sock, milliseconds idle_read, milliseconds write_timeout)
       : sock_(sock), idle_read_(idle_read), write_timeout_(write_timeout) {}
 
   // Waits for the next request (or its bytes already buffered), giving up
@@ -125,7 +119,7 @@ class GuardedStream : public httplib::Stream, public ByteSource {
     if (!is_writable()) return -1;
     ssize_t sent;
     do {
-      sent = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      sent = ::send(sock_, ptr, size, net::kNoSignal);
     } while (sent < 0 && errno == EINTR);
     return sent;
   }
@@ -173,7 +167,7 @@ class GuardedStream : public httplib::Stream, public ByteSource {
     return true;
   }
 
-  int sock_;
+  socket_t sock_;
   milliseconds idle_read_, write_timeout_;
   char buffer_[16 * 1024];
   size_t begin_ = 0, end_ = 0;
@@ -215,8 +209,8 @@ thread_local bool close_requested = false;
 // the client is still sending (an unread body or the rest of an over-long head)
 // is read and dropped for a short while, so that closing does not reset the
 // connection under the answer.
-void close_gently(int sock) {
-  ::shutdown(sock, SHUT_WR);
+void close_gently(socket_t sock) {
+  ::shutdown(sock, net::kShutWrite);
   auto until = Clock::now() + std::chrono::seconds(2);
   char buffer[16 * 1024];
   size_t dropped = 0;
@@ -246,7 +240,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   // Answers go out at once, not after the client's delayed ACK (the listening
   // socket may have been made before the option was set).
   int on = 1;
-  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   GuardedStream stream(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
                        milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
   bool ok = false;
@@ -269,8 +263,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     if (close_requested) close_gently(sock);
     if (!ok || closed || close_requested) break;
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  ::shutdown(sock, net::kShutBoth);
+  net::close_socket(sock);
   return ok;
 }
 
