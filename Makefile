@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD_DIR ?= build
 WEB_DIR := src/web
 
-.PHONY: all deps lint web native build run test test-native test-web test-e2e test-faults faults bench clean
+.PHONY: all deps lint web native build windows run test test-native test-web test-e2e test-faults test-windows faults bench clean
 
 all: build
 
@@ -19,6 +19,18 @@ native: deps web
 	cmake --build $(BUILD_DIR)
 
 build: native
+
+# The Windows release in build/windows: qimo-backend.exe and the installer
+# qimo-erp_<version>_x64-setup.exe, cross-built with mingw-w64. Its libraries come
+# from Debian's source packages, built once per machine by scripts/windows-libs.sh
+# into a cache outside the clone (the first time takes several minutes).
+WINDOWS_DIR := $(BUILD_DIR)/windows
+windows: deps web
+	@libs=$$(bash scripts/windows-libs.sh) && \
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DQIMO_WINDOWS_LIBS=$$libs -DQIMO_NATIVE_BUILD_DIR=$(abspath $(BUILD_DIR)) \
+	  -DQIMO_WERROR=$(if $(filter true 1,$(CI)),ON,OFF) >/dev/null && \
+	cmake --build $(WINDOWS_DIR)
 
 run: build
 	@bash scripts/run.sh
@@ -41,13 +53,19 @@ test-faults: build
 
 faults: test-faults
 
+# The Windows release under wine64: the backend's HTTP tables against
+# qimo-backend.exe, the updater's WinHTTP and minisign layers, and the installer
+# (install, upgrade, uninstall) in prefixes made by the tests.
+test-windows: build windows
+	ctest --test-dir $(WINDOWS_DIR) --output-on-failure
+
 # ESLint, Prettier and clang-format (scripts/lint.sh; `bash scripts/lint.sh --fix` formats).
 lint: deps
 	@bash scripts/lint.sh
 
-test: lint test-native test-web test-e2e test-faults
+test: lint test-native test-web test-e2e test-faults test-windows
 
-bench: build
+bench: build windows
 	@bash bench/run.sh
 
 clean:

@@ -40,6 +40,12 @@ const FIGURES = [
   { id: 'orders-filter-changed-ms', label: 'orders search, keystrokes that change the shown orders (median)', unit: 'ms', goal: 'reported' },
   { id: 'orders-filter-keystroke-p95-ms', label: 'orders search, one keystroke over 1,000 orders (p95)', unit: 'ms', goal: 'reported' },
   { id: 'nginx-8-client-scaling', label: 'nginx same bytes req/s, 8 clients / 1', unit: '×', goal: 'reported' },
+  { id: 'windows-installer-mib', label: 'Windows installer (NSIS) size', unit: 'MiB', goal: 'reported' },
+  { id: 'windows-backend-exe-mib', label: 'qimo-backend.exe size (static)', unit: 'MiB', goal: 'reported' },
+  { id: 'windows-shell-exe-mib', label: 'qimo-erp-desktop.exe size', unit: 'MiB', goal: 'reported' },
+  { id: 'linux-backend-mib', label: 'qimo-backend (Linux) size', unit: 'MiB', goal: 'reported' },
+  { id: 'windows-backend-start-ms', label: 'service start to first answer, qimo-backend.exe under wine64 (median)', unit: 'ms', goal: 'reported' },
+  { id: 'linux-backend-start-ms', label: 'service start to first answer, Linux build (median)', unit: 'ms', goal: 'reported' },
 ];
 
 // The shell start script's own summary lines.

@@ -16,6 +16,10 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql
   # Win32 layers: built with mingw-w64, run under wine in the tests
   g++-mingw-w64-x86-64 wine64
+  # the Windows release (make windows): the posix mingw compiler, zlib for it, what
+  # scripts/windows-libs.sh needs to build Debian's source packages, and NSIS
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev mingw-w64-tools dpkg-dev
+  autoconf automake libtool tcl nsis
   # window test helper (WM close), also pulled in by GTK
   libx11-dev
   # benchmark peers (make bench)

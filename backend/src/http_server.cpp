@@ -1,14 +1,9 @@
 #include "http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/net.h"
 
 namespace qimo {
 
@@ -24,11 +19,11 @@ int milliseconds_until(Clock::time_point when) {
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
-bool wait_for(int sock, short events, int timeout_ms) {
+bool wait_for(socket_t sock, short events, int timeout_ms) {
   pollfd fd{sock, events, 0};
   int ready;
   do {
-    ready = ::poll(&fd, 1, timeout_ms);
+    ready = net::poll(&fd, 1, timeout_ms);
   } while (ready < 0 && errno == EINTR);
   return ready > 0;
 }
@@ -52,7 +47,7 @@ void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
 // the blank line that ends the head, the body deadline applies.
 class GuardedStream : public httplib::Stream {
  public:
-  GuardedStream(int sock, milliseconds idle_read, milliseconds write_timeout)
+  GuardedStream(socket_t sock, milliseconds idle_read, milliseconds write_timeout)
       : sock_(sock), idle_read_(idle_read), write_timeout_(write_timeout) {}
 
   // Waits for the next request (or its bytes already buffered), giving up
@@ -107,7 +102,7 @@ class GuardedStream : public httplib::Stream {
     if (!is_writable()) return -1;
     ssize_t sent;
     do {
-      sent = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      sent = ::send(sock_, ptr, size, net::kNoSignal);
     } while (sent < 0 && errno == EINTR);
     return sent;
   }
@@ -170,7 +165,7 @@ class GuardedStream : public httplib::Stream {
     return ++head_lines_ <= kMaxHeadLines;
   }
 
-  int sock_;
+  socket_t sock_;
   milliseconds idle_read_, write_timeout_;
   char buffer_[16 * 1024];
   size_t begin_ = 0, end_ = 0;
@@ -186,8 +181,8 @@ thread_local bool close_requested = false;
 // the client is still sending (an unread body or the rest of an over-long head)
 // is read and dropped for a short while, so that closing does not reset the
 // connection under the answer.
-void close_gently(int sock) {
-  ::shutdown(sock, SHUT_WR);
+void close_gently(socket_t sock) {
+  ::shutdown(sock, net::kShutWrite);
   auto until = Clock::now() + std::chrono::seconds(2);
   char buffer[16 * 1024];
   size_t dropped = 0;
@@ -217,7 +212,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   // Answers go out at once, not after the client's delayed ACK (the listening
   // socket may have been made before the option was set).
   int on = 1;
-  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   GuardedStream stream(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
                        milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
   bool ok = false;
@@ -230,8 +225,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     if (close_requested || stream.head_too_long()) close_gently(sock);
     if (!ok || closed || close_requested || stream.failed()) break;
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  ::shutdown(sock, net::kShutBoth);
+  net::close_socket(sock);
   return ok;
 }
 

@@ -1,12 +1,7 @@
 // The reference backend service: settings from the environment, the database
 // (the SQLite file in the data folder, or the shop's PostgreSQL server named by
 // QIMO_DATABASE_URL), every endpoint, and the web client at "/".
-#include <fcntl.h>
-#include <malloc.h>
-#include <signal.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +14,7 @@
 #include "endpoints.h"
 #include "http_server.h"
 #include "migrations.h"
+#include "platform/platform.h"
 #include "seed.h"
 #include "web.h"
 
@@ -31,13 +27,7 @@ const char* kPasswordFile = "admin-password.txt";
 
 // Writes the generated password where only this user can read it.
 void save_password_file(const fs::path& file, const std::string& password) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) throw std::runtime_error("cannot write " + file.string());
-  ::fchmod(fd, 0600);
-  std::string line = password + "\n";
-  bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  ::close(fd);
-  if (!ok) throw std::runtime_error("cannot write " + file.string());
+  platform::write_private_file(file, password + "\n");
 }
 
 std::string read_password_file(const fs::path& file) {
@@ -59,7 +49,7 @@ void prepare_database(const std::string& location, const Settings& settings,
   if (!generated.empty()) {
     save_password_file(password_file, generated);
     std::cout << "QIMO backend: created the user admin with the password " << generated
-              << " (also in " << password_file.string() << ")" << std::endl;
+              << " (also in " << platform::utf8_of(password_file) << ")" << std::endl;
   }
   if (settings.demo_data) {
     std::string staff_password = settings.admin_password.value_or(generated);
@@ -94,14 +84,20 @@ void prepare_when_reachable(const std::string& location, const Settings& setting
 
 int run() {
   Settings settings = settings_from_environment();
-  fs::path data_dir = settings.data_dir;
+  if (!settings.database_url.empty()) {
+    if (auto reason = platform::shop_database_unavailable_reason()) {
+      throw std::runtime_error(*reason);
+    }
+  }
+  fs::path data_dir = platform::path_from_utf8(settings.data_dir);
   fs::create_directories(data_dir);
-  fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
+  platform::restrict_folder_to_owner(data_dir);
 
   set_session_idle_limit(std::chrono::milliseconds(
       static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
   const std::string location =
-      settings.database_url.empty() ? (data_dir / "qimo.sqlite3").string() : settings.database_url;
+      settings.database_url.empty() ? platform::utf8_of(data_dir / "qimo.sqlite3")
+                                    : settings.database_url;
   bool ready = true;
   try {
     prepare_database(location, settings, data_dir);
@@ -131,17 +127,8 @@ int run() {
   }
   serve_web_client(server, settings.web_dist);
 
-  // SIGINT and SIGTERM stop the server cleanly; the database closes after it.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  std::thread stopper([&] {
-    int signal_number = 0;
-    sigwait(&stop_signals, &signal_number);
-    server.stop();
-  });
-  stopper.detach();
+  // Asked to end, the server stops cleanly; the database closes after it.
+  platform::on_stop_request([&server] { server.stop(); });
 
   std::cout << "QIMO backend listening on http://" << settings.host << ":" << port << std::endl;
   server.listen_after_bind();
@@ -155,10 +142,13 @@ int copy_data() {
   if (settings.database_url.empty()) {
     throw std::runtime_error("set QIMO_DATABASE_URL to the shop's new, empty database");
   }
-  fs::path source = fs::path(settings.data_dir) / "qimo.sqlite3";
-  if (!fs::exists(source)) throw std::runtime_error("no database at " + source.string());
-  long long rows = copy_sqlite_to_server(source.string(), settings.database_url);
-  std::cout << "QIMO backend: copied " << rows << " rows from " << source.string()
+  if (auto reason = platform::shop_database_unavailable_reason()) {
+    throw std::runtime_error(*reason);
+  }
+  fs::path source = platform::path_from_utf8(settings.data_dir) / "qimo.sqlite3";
+  if (!fs::exists(source)) throw std::runtime_error("no database at " + platform::utf8_of(source));
+  long long rows = copy_sqlite_to_server(platform::utf8_of(source), settings.database_url);
+  std::cout << "QIMO backend: copied " << rows << " rows from " << platform::utf8_of(source)
             << " into the shop's database" << std::endl;
   return 0;
 }
@@ -166,17 +156,7 @@ int copy_data() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Blocked before any thread starts, so only the stopper thread receives them.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-  // Large answers (the order list) reuse heap memory instead of fresh mappings
-  // that the kernel has to fault in on every request.
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  platform::prepare_process();
 
   if (sodium_init() < 0) {
     std::cerr << "QIMO backend: libsodium failed to start" << std::endl;

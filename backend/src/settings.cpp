@@ -1,31 +1,21 @@
 #include "settings.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "db.h"
+#include "platform/platform.h"
 
 namespace qimo {
 
 namespace {
 
-std::optional<std::string> env(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
+using platform::env;
 
 std::string trim(const std::string& text) {
   auto begin = text.find_first_not_of(" \t");
   if (begin == std::string::npos) return {};
   auto end = text.find_last_not_of(" \t");
   return text.substr(begin, end - begin + 1);
-}
-
-std::string default_data_dir() {
-  if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) return *xdg + "/qimo-erp";
-  if (auto home = env("HOME"); home && !home->empty()) return *home + "/.local/share/qimo-erp";
-  return "qimo-erp-data";
 }
 
 }  // namespace
@@ -43,9 +33,9 @@ Settings settings_from_environment() {
   }
   // NODE_ENV is accepted for the launcher's sake; the service behaves the same.
   settings.data_dir = env("QIMO_DATA_DIR").value_or("");
-  if (settings.data_dir.empty()) settings.data_dir = default_data_dir();
+  if (settings.data_dir.empty()) settings.data_dir = platform::default_data_dir();
   settings.web_dist = env("QIMO_WEB_DIST").value_or("");
-  if (settings.web_dist.empty()) settings.web_dist = "src/web/dist";
+  if (settings.web_dist.empty()) settings.web_dist = platform::default_web_dist();
   if (auto password = env("QIMO_ADMIN_PASSWORD"); password && !password->empty()) {
     settings.admin_password = *password;
   }

@@ -8,6 +8,7 @@
 
 #include "api.h"
 #include "http_server.h"
+#include "platform/platform.h"
 #include "request_guard.h"
 
 namespace qimo {
@@ -129,7 +130,7 @@ void serve_web_client(httplib::Server& server, const std::string& dist_dir) {
   server.Patch(R"(/.*)", unknown);
   server.Delete(R"(/.*)", unknown);
   server.Put(R"(/.*)", unknown);
-  fs::path root = dist_dir;
+  fs::path root = platform::path_from_utf8(dist_dir);
   server.Get(R"(/.*)", [root](const httplib::Request& request, httplib::Response& response) {
     if (request.path.rfind("/api/", 0) == 0) {
       send_envelope_error(response, 404, "المسار المطلوب غير موجود");

@@ -17,6 +17,15 @@ namespace qimo::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+// QIMO_TEST_BACKEND runs the same tables against another build of the service
+// (the Windows one under wine).
+const char* backend_path() {
+  const char* other = std::getenv("QIMO_TEST_BACKEND");
+  return other && *other ? other : QIMO_BACKEND_PATH;
+}
+}  // namespace
+
 Service::Service(fs::path data_dir, std::map<std::string, std::string> env)
     : data_dir_(std::move(data_dir)), env_(std::move(env)) {
   start();
@@ -51,8 +60,8 @@ void Service::start() {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    char* argv[] = {const_cast<char*>(QIMO_BACKEND_PATH), nullptr};
-    execve(QIMO_BACKEND_PATH, argv, envp.data());
+    char* argv[] = {const_cast<char*>(backend_path()), nullptr};
+    execve(argv[0], argv, envp.data());
     _exit(127);
   }
   close(out[1]);
