@@ -25,7 +25,8 @@ build: native
 # from Debian's source packages, built once per machine by scripts/windows-libs.sh
 # into a cache outside the clone (the first time takes several minutes).
 WINDOWS_DIR := $(BUILD_DIR)/windows
-windows: deps web
+# The shell's asset table is made by the Linux build's embedding tool, hence `native`.
+windows: native
 	@libs=$$(bash scripts/windows-libs.sh) && \
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DQIMO_WINDOWS_LIBS=$$libs -DQIMO_NATIVE_BUILD_DIR=$(abspath $(BUILD_DIR)) \
