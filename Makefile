@@ -25,7 +25,8 @@ build: native
 # from Debian's source packages, built once per machine by scripts/windows-libs.sh
 # into a cache outside the clone (the first time takes several minutes).
 WINDOWS_DIR := $(BUILD_DIR)/windows
-windows: deps web
+# The shell's asset table is made by the Linux build's embedding tool, hence `native`.
+windows: native
 	@libs=$$(bash scripts/windows-libs.sh) && \
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DQIMO_WINDOWS_LIBS=$$libs -DQIMO_NATIVE_BUILD_DIR=$(abspath $(BUILD_DIR)) \
@@ -72,7 +73,7 @@ timed-stages = .test-start $(foreach stage,$(1),$(stage) .test-done-$(stage))
 # `make test` runs these stages in turn and ends with a table of each one's wall
 # time (scripts/stage-times.sh), so the budget of a fresh clone stays in view.
 # A new stage is one more word on the `test` line.
-test: $(call timed-stages,deps lint build test-native test-web test-e2e test-faults)
+test: $(call timed-stages,deps lint build test-native test-web test-e2e test-faults test-windows)
 	@bash scripts/stage-times.sh $(TEST_MARKS)
 
 .test-start:

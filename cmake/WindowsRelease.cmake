@@ -40,31 +40,37 @@ target_include_directories(qimo_windows_checks PRIVATE
 target_link_libraries(qimo_windows_checks PRIVATE qimo_windows_libs winhttp crypt32)
 target_link_options(qimo_windows_checks PRIVATE -municode)
 
+# The Linux build: its embedding tool makes the shell's asset table; its backend tests run below.
+set(QIMO_NATIVE_BUILD_DIR ${CMAKE_SOURCE_DIR}/build CACHE PATH "The Linux build (tools, tests)")
+find_program(QIMO_WINE64 NAMES wine64 PATHS /usr/lib/wine REQUIRED)
+enable_testing()
+
+# --- the desktop shell: the WebView2 window -----------------------------------------------------
+include(${CMAKE_SOURCE_DIR}/shell/windows.cmake)
+
 # --- the installer ------------------------------------------------------------------------------
 find_program(QIMO_MAKENSIS makensis REQUIRED)
 set(QIMO_INSTALLER ${CMAKE_BINARY_DIR}/qimo-erp_${QIMO_VERSION}_x64-setup.exe)
 set(QIMO_NSIS_SCRIPT ${CMAKE_SOURCE_DIR}/shell/installer/qimo-erp.nsi)
 file(GLOB_RECURSE QIMO_WEB_DIST_FILES CONFIGURE_DEPENDS ${QIMO_WEB_DIST}/*)
-# The window (qimo-erp-desktop.exe) is packed once it is built for Windows: put it at
-# QIMO_WINDOWS_SHELL_EXE. Until then the installer carries the service and the web client.
-set(QIMO_WINDOWS_SHELL_EXE "" CACHE FILEPATH "The Windows shell executable to pack, when built")
-set(shell_define)
+# The window built above; QIMO_WINDOWS_SHELL_EXE packs another build of it instead.
+set(QIMO_WINDOWS_SHELL_EXE "" CACHE FILEPATH "A Windows shell executable to pack instead of ours")
+set(shell_exe $<TARGET_FILE:qimo-erp-desktop>)
 if(QIMO_WINDOWS_SHELL_EXE)
-  set(shell_define -DSHELL_EXE=${QIMO_WINDOWS_SHELL_EXE})
+  set(shell_exe ${QIMO_WINDOWS_SHELL_EXE})
 endif()
+set(shell_define -DSHELL_EXE=${shell_exe})
 add_custom_command(OUTPUT ${QIMO_INSTALLER}
   COMMAND ${QIMO_MAKENSIS} -V2 -DVERSION=${QIMO_VERSION} -DBACKEND_EXE=$<TARGET_FILE:qimo-backend>
     -DWEB_DIST=${QIMO_WEB_DIST} -DICON=${CMAKE_SOURCE_DIR}/shell/icons/icon.ico
     -DOUTFILE=${QIMO_INSTALLER} ${shell_define} ${QIMO_NSIS_SCRIPT}
-  DEPENDS qimo-backend ${QIMO_NSIS_SCRIPT} ${QIMO_WEB_DIST_FILES} ${QIMO_WINDOWS_SHELL_EXE}
+  DEPENDS qimo-backend qimo-erp-desktop ${QIMO_NSIS_SCRIPT} ${QIMO_WEB_DIST_FILES}
+    ${QIMO_WINDOWS_SHELL_EXE}
   COMMENT "Packing the installer ${QIMO_INSTALLER}"
   VERBATIM)
 add_custom_target(qimo_installer ALL DEPENDS ${QIMO_INSTALLER})
 
 # --- checks under wine64 (make test-windows) ----------------------------------------------------
-enable_testing()
-find_program(QIMO_WINE64 NAMES wine64 PATHS /usr/lib/wine REQUIRED)
-set(QIMO_NATIVE_BUILD_DIR ${CMAKE_SOURCE_DIR}/build CACHE PATH "The Linux build (its backend tests)")
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 # The backend's HTTP tests start this in place of the Linux executable.
 set(QIMO_BACKEND_EXE ${CMAKE_BINARY_DIR}/backend/qimo-backend.exe)

@@ -5,7 +5,14 @@
 // through __QIMO_IPC_RECEIVE__.
 (() => {
   if (window.__QIMO_IPC__) return;
-  const post = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qimo;
+  // A host that injects into every frame (WebView2) names its origin here: the bridge then acts
+  // only in the top frame of that origin. An empty name leaves the choice of frames to the host.
+  const appOrigin = '__QIMO_APP_ORIGIN__';
+  if (appOrigin && (window !== window.top || window.location.origin !== appOrigin)) return;
+  // The host's message handler: "qimo" on WebKitGTK, the web view's own channel on WebView2.
+  const post =
+    (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qimo) ||
+    (window.chrome && window.chrome.webview);
   if (!post) return;
 
   // Filled in by the shell for each run: it tells the shell's own bridge from

@@ -1,8 +1,39 @@
 #include "ipc/page_message.h"
 
+#include <cstdio>
+#include <random>
+
 #include "common/bounded_json.h"
 
 namespace qimo::ipc {
+
+namespace {
+
+void replace_once(std::string& text, std::string_view placeholder, std::string_view value) {
+  const auto at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+}
+
+}  // namespace
+
+std::string new_caller_token() {
+  std::random_device device;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+    token += part;
+  }
+  return token;
+}
+
+std::string fill_bridge_script(std::string_view script, std::string_view token,
+                               std::string_view app_origin) {
+  std::string text(script);
+  replace_once(text, "__QIMO_CALLER_TOKEN__", token);
+  replace_once(text, "__QIMO_APP_ORIGIN__", app_origin);
+  return text;
+}
 
 std::optional<PageMessage> decode_page_message(std::string_view text, std::string_view token,
                                                std::string& why) {

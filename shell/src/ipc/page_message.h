@@ -24,6 +24,14 @@ struct PageMessage {
   bool from_bridge = false;
 };
 
+// A fresh random caller token (32 hex digits) for one run of the bridge.
+std::string new_caller_token();
+
+// The bridge script (bridge.js) as a host injects it: `token` in place of the caller token and
+// `app_origin` (empty: any) as the one origin whose top frame gets the bridge.
+std::string fill_bridge_script(std::string_view script, std::string_view token,
+                               std::string_view app_origin);
+
 // The call in `text`, or nothing with the reason in `why` (one short line,
 // never the text itself). `token` is the bridge's caller token.
 std::optional<PageMessage> decode_page_message(std::string_view text, std::string_view token,

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <random>
 
 #include "app/navigation.h"
 #include "ipc/page_message.h"
@@ -44,22 +43,9 @@ void finish_not_found(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_request_finish_error(request, error);
 }
 
-std::string random_token() {
-  std::random_device device;
-  std::string token;
-  for (int i = 0; i < 4; ++i) {
-    char part[9];
-    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
-    token += part;
-  }
-  return token;
-}
-
+// WebKitGTK injects the bridge into the shell's own top frame only (see create_main_window).
 std::string bridge_script(const std::string& token) {
-  std::string script = kBridgeScript;
-  const std::string placeholder = "__QIMO_CALLER_TOKEN__";
-  script.replace(script.find(placeholder), placeholder.size(), token);
-  return script;
+  return ipc::fill_bridge_script(kBridgeScript, token, "");
 }
 
 void set_window_icon(GtkWindow* window) {
@@ -121,7 +107,7 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   content_ = webkit_user_content_manager_new();
   const std::string own_pattern = own_prefix() + "*";
   const char* own_pages[] = {own_pattern.c_str(), nullptr};
-  caller_token_ = random_token();
+  caller_token_ = ipc::new_caller_token();
   g_autoptr(WebKitUserScript) bridge = webkit_user_script_new(
       bridge_script(caller_token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
