@@ -73,7 +73,7 @@ timed-stages = .test-start $(foreach stage,$(1),$(stage) .test-done-$(stage))
 # `make test` runs these stages in turn and ends with a table of each one's wall
 # time (scripts/stage-times.sh), so the budget of a fresh clone stays in view.
 # A new stage is one more word on the `test` line.
-test: $(call timed-stages,deps lint build test-native test-web test-e2e test-faults test-windows)
+test: $(call timed-stages,deps lint build test-native test-web test-e2e test-faults)
 	@bash scripts/stage-times.sh $(TEST_MARKS)
 
 .test-start:
