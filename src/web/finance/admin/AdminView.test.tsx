@@ -85,7 +85,7 @@ describe('AdminView users', () => {
     const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
     const row = (await screen.findByText('منى')).closest('tr')!;
-    expect(within(row).getByText('مشرف ورشة (Manager)')).toBeTruthy();
+    expect(within(row).getByText('مدير')).toBeTruthy();
     expect(within(row).getByText('معطل')).toBeTruthy();
     expect(within(screen.getByText('عمر').closest('tr')!).getByText('موظف')).toBeTruthy();
 

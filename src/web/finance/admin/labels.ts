@@ -1,40 +1,22 @@
 // Texts of the administration screen.
+import { roleName } from '../../core/auth';
 import type { WorkflowStepDraft } from './types';
 
-// Role wording: the users list, the user dialogs and the step editor each name
-// the roles in their own words.
-
-const USERS_LIST_ROLE_LABELS: Record<string, string> = {
-  ADMIN: 'مدير النظام (Admin)',
-  MANAGER: 'مشرف ورشة (Manager)',
-  CASHIER: 'كاشير واستقبال (Cashier)',
-  DESIGNER: 'مصمم جرافيك (Designer)',
-  WORKER: 'فني تصنيع (Worker)',
-  ACCOUNTANT: 'محاسب مايل (Accountant)',
-};
+// Every list of roles names them by their one Arabic name (core/auth).
+function offered(codes: readonly string[]): ReadonlyArray<readonly [string, string]> {
+  return codes.map((code) => [code, roleName(code)] as const);
+}
 
 /** The user dialogs' choices, in the order they are offered. */
-export const USER_DIALOG_ROLES: ReadonlyArray<readonly [string, string]> = [
-  ['CASHIER', 'كاشير واستقبال (CASHIER)'],
-  ['ADMIN', 'مدير النظام (ADMIN)'],
-  ['MANAGER', 'مشرف ورشة الإنتاج (MANAGER)'],
-  ['DESIGNER', 'مصمم جرافيك (DESIGNER)'],
-  ['WORKER', 'فني تصنيع وتنفيذ (WORKER)'],
-  ['ACCOUNTANT', 'محاسب (ACCOUNTANT)'],
-];
+export const USER_DIALOG_ROLES = offered(['CASHIER', 'ADMIN', 'MANAGER', 'DESIGNER', 'WORKER', 'ACCOUNTANT']);
 
 /** The step editor's choices, in the order they are offered. */
-export const STEP_EDITOR_ROLES: ReadonlyArray<readonly [string, string]> = [
-  ['WORKER', 'فني تنفيذ (WORKER)'],
-  ['DESIGNER', 'مصمم (DESIGNER)'],
-  ['MANAGER', 'مشرف (MANAGER)'],
-  ['CASHIER', 'كاشير (CASHIER)'],
-];
+export const STEP_EDITOR_ROLES = offered(['WORKER', 'DESIGNER', 'MANAGER', 'CASHIER']);
 
 export function usersListRoleLabel(roles: readonly string[] | null | undefined): string {
   const first = roles?.[0];
   if (!first) return 'موظف';
-  return USERS_LIST_ROLE_LABELS[first] ?? first;
+  return roleName(first);
 }
 
 /**
