@@ -194,12 +194,12 @@ describe('AdminView updates', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
-    await user.click(await screen.findByText('🔄 التحديثات والنظام'));
-    await user.click(screen.getByText('فحص التحديثات الآن'));
+    await user.click(await screen.findByText('🔄 تحديثات البرنامج'));
+    await user.click(screen.getByText('تحقق الآن'));
     const panel = await screen.findByTestId('update-status');
     expect(panel.dataset.type).toBe('ERROR');
     expect(panel.textContent).toContain('فحص التحديثات المباشرة متاح فقط داخل تطبيق سطح المكتب (Desktop App).');
     expect(within(panel).getByText('Browser Environment').getAttribute('dir')).toBe('ltr');
-    expect((screen.getByText('فحص التحديثات الآن').closest('button') as HTMLButtonElement).disabled).toBe(false);
+    expect((screen.getByText('تحقق الآن').closest('button') as HTMLButtonElement).disabled).toBe(false);
   });
 });

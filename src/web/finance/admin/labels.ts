@@ -42,7 +42,7 @@ export type AdminTab = 'users' | 'workflows' | 'updates';
 export const ADMIN_TABS: ReadonlyArray<readonly [AdminTab, string]> = [
   ['users', '👥 إدارة حسابات الموظفين'],
   ['workflows', '⚙️ مسارات الإنتاج الديناميكية (Workflows)'],
-  ['updates', '🔄 التحديثات والنظام'],
+  ['updates', '🔄 تحديثات البرنامج'],
 ];
 
 /** The screen's frame: header, loading card, load failure and the writes' shared errors. */
@@ -126,16 +126,22 @@ export const EDITOR_TEXT = {
 };
 
 export const UPDATES_TEXT = {
-  heading: '🔄 فحص وتحديث النظام المباشر',
+  heading: 'تحديثات البرنامج',
   version: (version: string) => `v${version}`,
-  server: 'التحقق المباشر والتلقائي من سيرفر التحديثات الرسمية ',
+  intro: 'يبحث البرنامج عن إصدار أحدث عند كل تشغيل، ويمكنك أيضاً طلب ذلك بنفسك في أي وقت.',
   checkSign: '🔄',
-  check: 'فحص التحديثات الآن',
+  check: 'تحقق الآن',
   checking: 'جارٍ الفحص...',
   contacting: 'جاري الاتصال بسيرفر التحديثات وتدقيق الإصدار المتاح...',
-  installedLabel: 'رقم الإصدار المثبت حالياً',
-  installed: (version: string) => `v${version} (64-bit Desktop)`,
-  serverLabel: 'سيرفر التحديثات المعتمد',
-  keyLabel: 'حالة المفتاح الرقمي (Minisign)',
-  key: 'مفتاح مشفر ومعتمد (Pubkey active)',
+  installedLabel: 'الإصدار المثبت',
+  installed: (version: string) => `الإصدار ${version}`,
+  lastCheckLabel: 'آخر تحقق من التحديثات',
+  neverChecked: 'لم يتم التحقق من هذا الجهاز بعد',
+  installLabel: 'ماذا يحدث عند التثبيت؟',
+  install:
+    'إن وُجد إصدار أحدث يُنزَّل ويُتأكد من أنه صادر عن الشركة فعلاً، ثم يُثبَّت ويُعاد فتح البرنامج تلقائياً خلال ثوانٍ. بيانات المحل والطلبات المحفوظة تبقى كما هي.',
+  technical: 'تفاصيل تقنية',
+  serverLabel: 'عنوان ملف التحديثات',
+  keyLabel: 'التحقق من التوقيع',
+  key: 'كل تحديث موقّع رقمياً (minisign, Ed25519) ويُرفض أي ملف لا يطابق المفتاح العام المثبت في البرنامج',
 };
