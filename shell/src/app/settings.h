@@ -34,8 +34,6 @@ struct WindowSettings {
 struct PolicyOrigins {
   std::string backend = "http://127.0.0.1:3000";
   std::string update_endpoint;  // full https address of the manifest
-  std::string font_css_origin;
-  std::string font_file_origin;
 };
 
 // The build's own values (config/build.env).
