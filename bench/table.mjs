@@ -39,6 +39,10 @@ const FIGURES = [
   { id: 'orders-filter-keystroke-ms', label: 'orders search, one keystroke over 1,000 orders (median)', unit: 'ms', goal: '< 16 ms', met: (v) => v < 16 },
   { id: 'orders-filter-changed-ms', label: 'orders search, keystrokes that change the shown orders (median)', unit: 'ms', goal: 'reported' },
   { id: 'orders-filter-keystroke-p95-ms', label: 'orders search, one keystroke over 1,000 orders (p95)', unit: 'ms', goal: 'reported' },
+  { id: 'board-first-ratio', label: 'production board visit, first (nothing kept) / orders screen visit', unit: '×', goal: '≤ 2×', met: (v) => v <= 2 },
+  { id: 'board-repeat-ratio', label: 'production board visit, repeat (kept, revalidated) / orders screen visit', unit: '×', goal: '≤ 1×', met: (v) => v <= 1 },
+  { id: 'login-cut-ms', label: 'login page ready (fonts loaded), network cut, nothing cached', unit: 'ms', goal: 'reported' },
+  { id: 'login-cached-ms', label: 'login page ready (fonts loaded), everything cached', unit: 'ms', goal: 'reported' },
   { id: 'nginx-8-client-scaling', label: 'nginx same bytes req/s, 8 clients / 1', unit: '×', goal: 'reported' },
 ];
 

@@ -149,11 +149,12 @@ std::optional<std::string> parse_due_date(const json& body) {
   if (text.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
   int year = 0, month = 0, day = 0;
   char rest = 0;
-  bool shaped = text.size() >= 10 && text[4] == '-' && text[7] == '-' &&
-                std::all_of(text.begin(), text.begin() + 10,
-                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }) &&
-                (text.size() == 10 || text[10] == 'T') &&
-                std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) >= 3;
+  bool shaped =
+      text.size() >= 10 && text[4] == '-' && text[7] == '-' &&
+      std::all_of(text.begin(), text.begin() + 10,
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }) &&
+      (text.size() == 10 || text[10] == 'T') &&
+      std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) >= 3;
   static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (!shaped || year < 2000 || year > 2200 || month < 1 || month > 12 || day < 1 ||
       day > kDays[month - 1] ||
@@ -291,7 +292,8 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
       "VALUES (?, ?, ?, ?, 'CONFIRMED', ?, ?, ?, ?, ?, ?, ?)",
       id, next_order_number(db, created), customer_id, request.payment_method, payment_status,
       total, paid, source, user_id, created_at, created_at);
-  if (request.due_date) db.run("UPDATE orders SET due_date = ? WHERE id = ?", *request.due_date, id);
+  if (request.due_date)
+    db.run("UPDATE orders SET due_date = ? WHERE id = ?", *request.due_date, id);
 
   bool in_production = false;
   int line_no = 0;

@@ -149,7 +149,7 @@ json board_jobs(Db& db) {
 // The roles as the shop calls them, for the messages a worker reads.
 std::string role_name(const std::string& role) {
   static const std::unordered_map<std::string, std::string> names = {
-      {"ADMIN", "مدير النظام"}, {"MANAGER", "مدير"},     {"CASHIER", "كاشير"},
+      {"ADMIN", "مدير النظام"}, {"MANAGER", "مدير"},      {"CASHIER", "كاشير"},
       {"DESIGNER", "مصمم"},     {"WORKER", "عامل إنتاج"}, {"ACCOUNTANT", "محاسب"}};
   auto found = names.find(role);
   return found == names.end() ? role : found->second;
@@ -263,7 +263,9 @@ void register_production(Api& api) {
   // The whole board in one read, reused until the next write like the other lists.
   api.get(
       "/api/v1/production/jobs", access::kProduction,
-      [](Call& call) { return Reply{200, json{{"items", board_jobs(call.db())}}}; },
+      [](Call& call) {
+        return Reply{200, json{{"items", board_jobs(call.db())}}};
+      },
       Reuse::kUntilNextWrite);
 
   // The board reads a job by its order line; the job's own id is accepted too.

@@ -288,9 +288,9 @@ void register_reports(Api& api) {
     }
     if (user.has_any(access::kCounter.roles) || user.has_any(access::kFinances.roles)) {
       summary["outstandingEgp"] = egp_bare(outstanding(db));
-      summary["pendingPaymentsCount"] =
-          count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND "
-                "total_amount_piastres > paid_amount_piastres");
+      summary["pendingPaymentsCount"] = count(
+          "SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND "
+          "total_amount_piastres > paid_amount_piastres");
     }
     // Revenue and treasury figures go only to those who see the treasury or
     // the reports; the dashboard shows "—" for the figures left out.

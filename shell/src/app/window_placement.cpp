@@ -7,10 +7,14 @@ namespace qimo::app {
 
 namespace {
 
-int share(int whole, int percent) { return whole * percent / 100; }
+int share(int whole, int percent) {
+  return whole * percent / 100;
+}
 
 // A size between the limits, and never beyond the work area itself.
-int fit(int wanted, int smallest, int room) { return std::min(std::max(wanted, smallest), room); }
+int fit(int wanted, int smallest, int room) {
+  return std::min(std::max(wanted, smallest), room);
+}
 
 }  // namespace
 
@@ -21,12 +25,12 @@ Rect minimum_size(const Rect& work_area, const SizeLimits& limits) {
 
 WindowPlacement initial_placement(const Rect& work_area, const SizeLimits& limits) {
   const Rect least = minimum_size(work_area, limits);
-  const int width = std::max(
-      std::min(limits.preferred_width, share(work_area.width, limits.max_share_percent)),
-      least.width);
-  const int height = std::max(
-      std::min(limits.preferred_height, share(work_area.height, limits.max_share_percent)),
-      least.height);
+  const int width =
+      std::max(std::min(limits.preferred_width, share(work_area.width, limits.max_share_percent)),
+               least.width);
+  const int height =
+      std::max(std::min(limits.preferred_height, share(work_area.height, limits.max_share_percent)),
+               least.height);
   return {{work_area.x + (work_area.width - width) / 2,
            work_area.y + (work_area.height - height) / 2, width, height},
           false};

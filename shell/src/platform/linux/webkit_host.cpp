@@ -113,8 +113,7 @@ void WebKitHost::place_window(const app::WindowSettings& settings) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   // Also enforced by GTK itself where no window manager reads the hints.
   gtk_widget_set_size_request(GTK_WIDGET(view_), least.width, least.height);
-  gtk_window_set_default_size(GTK_WINDOW(window_), placement_.frame.width,
-                              placement_.frame.height);
+  gtk_window_set_default_size(GTK_WINDOW(window_), placement_.frame.width, placement_.frame.height);
   gtk_window_move(GTK_WINDOW(window_), placement_.frame.x, placement_.frame.y);
   if (placement_.maximized) gtk_window_maximize(GTK_WINDOW(window_));
 }

@@ -66,7 +66,7 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GMainLoop* loop_ = nullptr;
-  std::string caller_token_;  // known only to the bridge in the shell's own top frame
+  std::string caller_token_;        // known only to the bridge in the shell's own top frame
   app::WindowPlacement placement_;  // the last unmaximised frame and the maximised state
 };
 

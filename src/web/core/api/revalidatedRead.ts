@@ -44,7 +44,11 @@ export async function revalidate<T>(
   signal?: AbortSignal,
   store: LocalStore = localStore,
 ): Promise<Revalidation<T>> {
-  const { result, status, etag } = await directRequestWith<T>(path, { token, ...(signal ? { signal } : {}) }, kept?.etag ? { 'If-None-Match': kept.etag } : {});
+  const { result, status, etag } = await directRequestWith<T>(
+    path,
+    { token, ...(signal ? { signal } : {}) },
+    kept?.etag ? { 'If-None-Match': kept.etag } : {},
+  );
   if (status === 304 && kept) return { kind: 'unchanged' };
   if (result.kind !== 'ok') return result;
   try {

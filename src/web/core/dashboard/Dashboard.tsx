@@ -12,7 +12,16 @@ import { materialUnitLabel } from '../../sales/inventory/labels';
 import { readDashboard } from './dashboardApi';
 import { DASHBOARD_TEXT as TEXT } from './labels';
 import { SetupStrip } from './SetupStrip';
-import { RECENT_ORDER_LIMIT, liveStages, liveStockAlerts, recentOrderRows, salesWeek, shopStateLine, visibleStatCards, type CardField } from './summary';
+import {
+  RECENT_ORDER_LIMIT,
+  liveStages,
+  liveStockAlerts,
+  recentOrderRows,
+  salesWeek,
+  shopStateLine,
+  visibleStatCards,
+  type CardField,
+} from './summary';
 import { hasAnyRole } from '../auth/roles';
 import type { DashboardOrder, DashboardSummary } from './types';
 

@@ -81,7 +81,11 @@ export function SetupStrip({ token, onNavigate }: { token: string; onNavigate?: 
               </span>
               <span className="text-xs text-slate-600">{SETUP_TEXT.items[item.id].hint}</span>
               {!ticked && onNavigate && (
-                <button type="button" className="mt-1 self-start text-xs font-bold text-blue-700 hover:underline" onClick={() => onNavigate(item.tab)}>
+                <button
+                  type="button"
+                  className="mt-1 self-start text-xs font-bold text-blue-700 hover:underline"
+                  onClick={() => onNavigate(item.tab)}
+                >
                   {SETUP_TEXT.items[item.id].action} ←
                 </button>
               )}

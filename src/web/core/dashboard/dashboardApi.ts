@@ -27,14 +27,22 @@ const filled = (value: unknown) =>
   Array.isArray(value) ? value.some((entry) => String(entry ?? '').trim() !== '') : typeof value === 'string' && value.trim() !== '';
 
 const SETUP_CHECKS: ReadonlyArray<readonly [SetupItemId, string, Check]> = [
-  ['shop', '/api/v1/settings/shop', (data) => filled((data as { address?: unknown })?.address) || filled((data as { phones?: unknown })?.phones)],
+  [
+    'shop',
+    '/api/v1/settings/shop',
+    (data) => filled((data as { address?: unknown })?.address) || filled((data as { phones?: unknown })?.phones),
+  ],
   ['cash', '/api/v1/treasury/manual-additions', (data) => itemsOf(data).length > 0],
   [
     'products',
     '/api/v1/products?includeInactive=true',
     (data) => itemsOf(data).some((product) => Boolean(product.workflow_id) && Number(product.default_price_piastres) > 0),
   ],
-  ['materials', '/api/v1/inventory/materials', (data) => itemsOf(data).some((material) => Number(material.minimum_stock_threshold_scaled) > 0)],
+  [
+    'materials',
+    '/api/v1/inventory/materials',
+    (data) => itemsOf(data).some((material) => Number(material.minimum_stock_threshold_scaled) > 0),
+  ],
   // The administrator's own account is the first; staff are the others.
   ['staff', '/api/v1/users', (data) => itemsOf(data).length > 1],
 ];

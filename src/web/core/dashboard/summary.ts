@@ -37,7 +37,10 @@ const CARD_FIELDS = [
  * sent figures for; without one (nothing read yet), those the user's roles
  * may act on (`allowed`), each showing "—".
  */
-export function visibleStatCards(summary: DashboardSummary | null, allowed: (field: (typeof CARD_FIELDS)[number]) => boolean): StatCardModel[] {
+export function visibleStatCards(
+  summary: DashboardSummary | null,
+  allowed: (field: (typeof CARD_FIELDS)[number]) => boolean,
+): StatCardModel[] {
   return statCards(summary).filter((_, at) => {
     const field = CARD_FIELDS[at]!;
     if (!allowed(field)) return false;

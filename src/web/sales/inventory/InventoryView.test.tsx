@@ -334,12 +334,13 @@ describe('InventoryView products', () => {
     expect(service.writes()).toHaveLength(0);
 
     await user.click(within(row('بانر فليكس')).getByRole('button', { name: '🗑️ حذف' }));
-    await user.click(within(await screen.findByRole('dialog', { name: 'حذف منتج من الكتالوج' })).getByRole('button', { name: 'نعم، احذف المنتج' }));
+    await user.click(
+      within(await screen.findByRole('dialog', { name: 'حذف منتج من الكتالوج' })).getByRole('button', { name: 'نعم، احذف المنتج' }),
+    );
     await screen.findByText('✓ تم حذف المنتج وأرشفة طلباته');
     const [del] = service.writes();
     expect(del?.body).toBeUndefined();
     expect(del?.headers['content-type']).toBeUndefined();
     expect(confirm).not.toHaveBeenCalled();
   });
-
 });

@@ -149,7 +149,10 @@ describe('the board from one read', () => {
 
   it('falls back to the walk when the service has no board list', async () => {
     service.on(`GET ${BOARD_PATH}`, { status: 404, body: { success: false, error: { message: 'المسار المطلوب غير موجود' } } });
-    service.on('GET /api/v1/orders', ok({ items: [{ id: 'o1', order_number: 'ORD-W', status: 'IN_PRODUCTION', customer_name: 'عميل قديم' }] }));
+    service.on(
+      'GET /api/v1/orders',
+      ok({ items: [{ id: 'o1', order_number: 'ORD-W', status: 'IN_PRODUCTION', customer_name: 'عميل قديم' }] }),
+    );
     service.on('GET /api/v1/orders/o1', ok({ items: [{ id: 'i1', item_description: 'بند', product_type: 'MUG', quantity_scaled: 1000 }] }));
     service.on('GET /api/v1/production/jobs/i1', ok(job('w', {})));
     render(<ProductionView token="tok" user={worker} />);

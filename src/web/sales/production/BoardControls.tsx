@@ -26,9 +26,20 @@ export function useCompactBoard(): [boolean, (compact: boolean) => void] {
   return [compact, change];
 }
 
-const CHIP = 'flex cursor-pointer items-center gap-2 rounded-lg border border-slate-200 bg-slate-50 px-3 py-1.5 text-sm font-bold text-slate-700';
+const CHIP =
+  'flex cursor-pointer items-center gap-2 rounded-lg border border-slate-200 bg-slate-50 px-3 py-1.5 text-sm font-bold text-slate-700';
 
-export function CheckChip({ label, checked, onChange, extra }: { label: string; checked: boolean; onChange: (next: boolean) => void; extra?: string }) {
+export function CheckChip({
+  label,
+  checked,
+  onChange,
+  extra,
+}: {
+  label: string;
+  checked: boolean;
+  onChange: (next: boolean) => void;
+  extra?: string;
+}) {
   return (
     <label className={CHIP}>
       <input type="checkbox" className="h-4 w-4 accent-blue-600" checked={checked} onChange={(event) => onChange(event.target.checked)} />
@@ -42,7 +53,11 @@ export function StepFilter({ names, value, onChange }: { names: readonly string[
   return (
     <label className={CHIP}>
       {TEXT.stepFilter}
-      <select className="rounded-md border border-slate-300 bg-white px-2 py-0.5 text-sm" value={value} onChange={(event) => onChange(event.target.value)}>
+      <select
+        className="rounded-md border border-slate-300 bg-white px-2 py-0.5 text-sm"
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      >
         <option value="">{TEXT.allSteps}</option>
         {names.map((name) => (
           <option key={name} value={name}>

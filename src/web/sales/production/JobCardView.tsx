@@ -32,7 +32,10 @@ function PromiseTag({ promise }: { promise: PromiseState }) {
   if (promise.kind === 'none') return null;
   const flag = promise.kind === 'late' ? TEXT.late : promise.kind === 'today' ? TEXT.today : null;
   return (
-    <span className={`inline-flex shrink-0 items-center gap-1 rounded-md border px-2 py-0.5 text-xs font-bold ${PROMISE_TONE[promise.kind]}`} data-promise={promise.kind}>
+    <span
+      className={`inline-flex shrink-0 items-center gap-1 rounded-md border px-2 py-0.5 text-xs font-bold ${PROMISE_TONE[promise.kind]}`}
+      data-promise={promise.kind}
+    >
       {flag && <strong className="font-black">{flag}</strong>}
       <span>{promise.kind === 'age' ? promise.text : `${TEXT.duePrefix}${promise.text}`}</span>
     </span>
@@ -157,7 +160,9 @@ function StepRow({ step, compact, inProgress, allowed, finishing, onFinish }: St
       data-step-state={state}
       title={wide ? undefined : label}
     >
-      <span className={`flex shrink-0 items-center justify-center rounded-full text-xs font-black ${CIRCLE_TONE[state]} ${compact ? 'h-5 w-5' : 'h-6 w-6'}`}>
+      <span
+        className={`flex shrink-0 items-center justify-center rounded-full text-xs font-black ${CIRCLE_TONE[state]} ${compact ? 'h-5 w-5' : 'h-6 w-6'}`}
+      >
         {step.step_order}
       </span>
       {wide && <span className="min-w-0 flex-[1_1_6rem] truncate text-sm font-bold">{label}</span>}

@@ -191,7 +191,13 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
         </div>
       ) : (
         <div className="@container">
-          <div className={compact ? 'grid grid-cols-1 gap-3 @xl:grid-cols-2 @4xl:grid-cols-3 @7xl:grid-cols-4' : 'grid grid-cols-1 gap-5 @2xl:grid-cols-2 @5xl:grid-cols-3'}>
+          <div
+            className={
+              compact
+                ? 'grid grid-cols-1 gap-3 @xl:grid-cols-2 @4xl:grid-cols-3 @7xl:grid-cols-4'
+                : 'grid grid-cols-1 gap-5 @2xl:grid-cols-2 @5xl:grid-cols-3'
+            }
+          >
             {shown.map((card) => (
               <JobCardView
                 key={card.id}

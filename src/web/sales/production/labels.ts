@@ -76,7 +76,8 @@ export const TEXT = {
   late: 'متأخر',
   today: 'اليوم',
   duePrefix: 'موعد التسليم: ',
-  age: (days: number) => (days === 0 ? 'طلب اليوم' : days === 1 ? 'منذ يوم' : days === 2 ? 'منذ يومين' : `منذ ${days} ${days <= 10 ? 'أيام' : 'يوماً'}`),
+  age: (days: number) =>
+    days === 0 ? 'طلب اليوم' : days === 1 ? 'منذ يوم' : days === 2 ? 'منذ يومين' : `منذ ${days} ${days <= 10 ? 'أيام' : 'يوماً'}`,
   quantity: 'الكمية:',
   customerPrefix: 'العميل: ',
   waitingFor: (role: string) => `بانتظار ${role}`,
