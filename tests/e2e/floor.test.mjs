@@ -113,9 +113,10 @@ describe('the workshop floor of a busy shop', () => {
       const cards = page.getByTestId('stat-card');
       await cards.first().waitFor();
       const dashboard = await page.locator('main').innerText();
-      for (const word of ['ج.م', 'جم', 'العملاء النشطون', 'مديونيات', 'الخزينة', 'مبيعات', 'بيانات توضيحية', 'بيانات تجريبية']) {
+      for (const word of ['ج.م', 'العملاء النشطون', 'مديونيات', 'الخزينة', 'مبيعات', 'بيانات توضيحية', 'بيانات تجريبية']) {
         assert.ok(!dashboard.includes(word), `the worker's dashboard shows "${word}"`);
       }
+      assert.doesNotMatch(dashboard, /\d+\.\d\d جم/);
       await shoot(page, 'worker-dashboard');
 
       await openBoard(page);

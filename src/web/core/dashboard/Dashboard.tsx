@@ -120,7 +120,7 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
             <h2 className="text-2xl font-black text-slate-900">{TEXT.greeting(greetingName)}</h2>
             {offline && <span className="badge badge-warning">{TEXT.offline}</span>}
           </div>
-          <p className="mt-2 text-sm text-slate-500">{TEXT.intro}</p>
+          <p className="mt-2 text-sm text-slate-500">{cardAllowed(user, 'monthRevenueEgp') ? TEXT.intro : TEXT.introFloor}</p>
           {message && (
             <p
               className="mt-3 inline-flex rounded-lg border border-amber-200 bg-amber-50 px-3 py-1.5 text-xs font-bold text-amber-800"

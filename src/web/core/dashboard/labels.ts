@@ -16,6 +16,7 @@ export const DASHBOARD_TEXT = {
   greeting: (name: string) => `أهلاً بك، ${name} 👋`,
   offline: 'وضع العمل بدون اتصال',
   intro: 'إليك ملخص أداء الورشة، حركة المبيعات، والسيولة المتاحة لليوم.',
+  introFloor: 'إليك ملخص أعمال الورشة لليوم.',
   newOrder: 'طلب جديد',
   newCustomer: 'عميل جديد',
   addMaterial: 'إضافة خامة',
