@@ -67,7 +67,8 @@ describe('the workshop floor of a busy shop', () => {
   const staffPassword = 'floor-staff-1';
 
   before(async () => {
-    backend = await Backend.start({ demoData: true });
+    // Writing the demo shop takes a while on a busy machine: one more try.
+    backend = await Backend.start({ demoData: true }).catch(() => Backend.start({ demoData: true }));
     token = await backend.login();
     const worker = await backend.request('/api/v1/users', {
       token,
