@@ -35,7 +35,7 @@ TEST(WindowPlacement, FirstOpeningFitsTheScreenCentredAndNoSmallerThanTheFloorWh
 
 TEST(WindowPlacement, ReopensWhereItWasLeftAndPullsAStrayWindowBackOntoTheScreen) {
   const Rect laptop{0, 0, 1366, 768};
-  const WindowPlacement left{{100, 30, 1300, 730}, false};
+  const WindowPlacement left{{30, 20, 1300, 730}, false};
   EXPECT_EQ(restored_placement(left, laptop), left);
   EXPECT_EQ(restored_placement(WindowPlacement{{5, 6, 1300, 730}, true}, laptop).maximized, true);
   // Kept on a larger screen, opened on the laptop: shrunk and moved inside.
