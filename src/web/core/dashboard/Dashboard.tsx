@@ -2,13 +2,13 @@ import { useEffect, useState } from 'react';
 import type { SignedInUser } from '../auth';
 import { displayName, isListedTab } from '../frame/navigation';
 import { LoadingCard } from '../ui/LoadingCard';
+import { materialUnitLabel } from '../ui/units';
 import { PackagePlusIcon, PlusIcon, ReceiptIcon, SparklesIcon, UserPlusIcon } from '../ui/icons';
 import { preloadCharts, ProductionStagesCard, SalesTrendCard } from './ChartCards';
 import { OwnerWithdrawalsNotice } from './OwnerWithdrawalsNotice';
 import { RecentOrdersCard } from './RecentOrdersCard';
 import { StatCard } from './StatCard';
 import { StockAlertsCard } from './StockAlertsCard';
-import { materialUnitLabel } from '../../sales/inventory/labels';
 import { readDashboard } from './dashboardApi';
 import { DASHBOARD_TEXT as TEXT } from './labels';
 import { SetupStrip } from './SetupStrip';
@@ -189,7 +189,7 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
         <div className="@container">
           <div className="grid grid-cols-1 gap-6 @6xl:grid-cols-12">
             {offers('orders') && !recent.sample && <RecentOrdersCard rows={recent.rows} onNavigate={onNavigate} />}
-            {alerts && <StockAlertsCard alerts={alerts} onNavigate={onNavigate} />}
+            {alerts && <StockAlertsCard alerts={alerts} onNavigate={offers('inventory') ? onNavigate : undefined} />}
           </div>
         </div>
       )}

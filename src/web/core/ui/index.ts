@@ -20,3 +20,4 @@ export { EmptyList, type EmptyListProps } from './EmptyList';
 export { EmptyCard } from './EmptyCard';
 export { TableRegion, type TableRegionProps } from './TableRegion';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
+export { materialUnitLabel } from './units';
