@@ -1,6 +1,9 @@
 #include "orders.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 
@@ -168,6 +171,29 @@ std::string require_order(Db& db, const std::string& id) {
 
 }  // namespace
 
+std::optional<std::string> parse_due_date(const json& body) {
+  auto it = body.find("dueDate");
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) refuse(400, "موعد التسليم: تاريخ غير صالح");
+  const std::string text = it->get<std::string>();
+  if (text.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
+  int year = 0, month = 0, day = 0;
+  char rest = 0;
+  bool shaped =
+      text.size() >= 10 && text[4] == '-' && text[7] == '-' &&
+      std::all_of(text.begin(), text.begin() + 10,
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }) &&
+      (text.size() == 10 || text[10] == 'T') &&
+      std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) >= 3;
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (!shaped || year < 2000 || year > 2200 || month < 1 || month > 12 || day < 1 ||
+      day > kDays[month - 1] ||
+      (month == 2 && day == 29 && !(year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)))) {
+    refuse(400, "موعد التسليم: تاريخ غير صالح");
+  }
+  return text.substr(0, 10);
+}
+
 OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
   OrderRequest request;
   auto customer_id = body.find("customerId");
@@ -204,6 +230,7 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
   if (paid != body.end() && !paid->is_null() && !blank) {
     request.paid_amount = field::money(body, "paidAmount", kDepositLabel, true);
   }
+  request.due_date = parse_due_date(body);
   return request;
 }
 
@@ -295,6 +322,8 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
       "VALUES (?, ?, ?, ?, 'CONFIRMED', ?, ?, ?, ?, ?, ?, ?)",
       id, next_order_number(db, created), customer_id, request.payment_method, payment_status,
       total, paid, source, user_id, created_at, created_at);
+  if (request.due_date)
+    db.run("UPDATE orders SET due_date = ? WHERE id = ?", *request.due_date, id);
 
   bool in_production = false;
   int line_no = 0;

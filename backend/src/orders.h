@@ -33,7 +33,13 @@ struct OrderRequest {
   // The deposit taken at the counter (`paidAmount`); absent, the payment
   // method decides: nothing for a deferred order, else the whole total.
   std::optional<std::int64_t> paid_amount;
+  // The promised day (`dueDate`), as YYYY-MM-DD.
+  std::optional<std::string> due_date;
 };
+
+// The optional `dueDate` of an order: YYYY-MM-DD or an ISO date-time, kept as
+// its calendar day; anything else is refused with an Arabic message.
+std::optional<std::string> parse_due_date(const json& body);
 
 // FULLY_PAID, PARTIALLY_PAID or UNPAID for what was paid of a total.
 std::string payment_status_of(std::int64_t total, std::int64_t paid);

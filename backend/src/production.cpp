@@ -1,5 +1,7 @@
 #include "production.h"
 
+#include <unordered_map>
+
 #include "catalog.h"
 #include "changes.h"
 #include "clock.h"
@@ -77,6 +79,80 @@ json job_json(Db& db, const std::string& job_id) {
   }
   job["steps"] = std::move(steps);
   return job;
+}
+
+// The board's cards: every job of an order still open (neither cancelled nor
+// delivered), with what the card shows of its order and line. Only what the
+// workshop needs goes out: no phone, no price, no amount.
+const char* kBoardSelect =
+    "SELECT j.id, j.order_id, j.order_item_id, j.workflow_name, j.status, j.current_step_id, "
+    "j.created_at, o.order_number, o.created_at, o.due_date, c.name, i.item_description, "
+    "i.product_type, p.name, p.default_unit, i.width_cm, i.height_cm, i.quantity_scaled "
+    "FROM production_jobs j JOIN orders o ON o.id = j.order_id "
+    "JOIN customers c ON c.id = o.customer_id "
+    "JOIN order_items i ON i.id = j.order_item_id "
+    "LEFT JOIN products p ON p.id = i.product_id "
+    "WHERE j.status <> 'CANCELLED' AND o.status NOT IN ('CANCELLED', 'DELIVERED') "
+    // Promised first, earliest promise first; then the oldest order.
+    "ORDER BY o.due_date IS NULL, o.due_date, o.created_at, o.order_number, i.line_no";
+
+json board_jobs(Db& db) {
+  json jobs = json::array();
+  std::unordered_map<std::string, size_t> at;
+  {
+    auto stmt = db.query(kBoardSelect);
+    while (stmt.step()) {
+      auto text = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.text(col)); };
+      auto real = [&](int col) { return stmt.is_null(col) ? json(nullptr) : json(stmt.real(col)); };
+      at.emplace(stmt.text(0), jobs.size());
+      jobs.push_back({{"id", stmt.text(0)},
+                      {"order_id", stmt.text(1)},
+                      {"order_item_id", stmt.text(2)},
+                      {"workflow_name", stmt.text(3)},
+                      {"status", stmt.text(4)},
+                      {"current_step_id", text(5)},
+                      {"created_at", stmt.text(6)},
+                      {"order_number", stmt.text(7)},
+                      {"order_created_at", stmt.text(8)},
+                      {"dueDate", text(9)},
+                      {"customer_name", stmt.text(10)},
+                      {"item_description", stmt.text(11)},
+                      {"product_type", stmt.text(12)},
+                      {"product_name", text(13)},
+                      {"default_unit", text(14)},
+                      {"width_cm", real(15)},
+                      {"height_cm", real(16)},
+                      {"quantity_scaled", stmt.i64(17)},
+                      {"steps", json::array()}});
+    }
+  }
+  // All steps in one read, filed under their jobs.
+  auto stmt = db.query(
+      "SELECT s.job_id, s.id, s.step_definition_id, s.step_order, s.step_name, s.required_role, "
+      "s.status FROM production_job_steps s JOIN production_jobs j ON j.id = s.job_id "
+      "JOIN orders o ON o.id = j.order_id "
+      "WHERE j.status <> 'CANCELLED' AND o.status NOT IN ('CANCELLED', 'DELIVERED') "
+      "ORDER BY s.job_id, s.step_order");
+  while (stmt.step()) {
+    auto found = at.find(stmt.text(0));
+    if (found == at.end()) continue;
+    jobs[found->second]["steps"].push_back({{"id", stmt.text(1)},
+                                            {"step_definition_id", stmt.text(2)},
+                                            {"step_order", stmt.i64(3)},
+                                            {"step_name", stmt.text(4)},
+                                            {"required_role", stmt.text(5)},
+                                            {"status", stmt.text(6)}});
+  }
+  return jobs;
+}
+
+// The roles as the shop calls them, for the messages a worker reads.
+std::string role_name(const std::string& role) {
+  static const std::unordered_map<std::string, std::string> names = {
+      {"ADMIN", "مدير النظام"}, {"MANAGER", "مدير"},      {"CASHIER", "كاشير"},
+      {"DESIGNER", "مصمم"},     {"WORKER", "عامل إنتاج"}, {"ACCOUNTANT", "محاسب"}};
+  auto found = names.find(role);
+  return found == names.end() ? role : found->second;
 }
 
 void touch_job(Db& db, const std::string& job_id) {
@@ -184,6 +260,14 @@ void cancel_jobs_of_order(Db& db, const std::string& order_id, const std::string
 }
 
 void register_production(Api& api) {
+  // The whole board in one read, reused until the next write like the other lists.
+  api.get(
+      "/api/v1/production/jobs", access::kProduction,
+      [](Call& call) {
+        return Reply{200, json{{"items", board_jobs(call.db())}}};
+      },
+      Reuse::kUntilNextWrite);
+
   // The board reads a job by its order line; the job's own id is accepted too.
   api.get(R"(/api/v1/production/jobs/([^/]+))", access::kProduction, [](Call& call) {
     Db& db = call.db();
@@ -209,7 +293,7 @@ void register_production(Api& api) {
           "step_definition_id = ?",
           job_id, step_id);
       if (role && !call.user().roles.count(*role)) {
-        refuse(403, "لا يمكنك إنهاء هذه المرحلة؛ إنهاؤها لمن يحمل دور " + *role);
+        refuse(403, "لا يمكنك إنهاء هذه المرحلة؛ هي بانتظار " + role_name(*role));
       }
     }
     Transaction tx(db);

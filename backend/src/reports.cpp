@@ -290,17 +290,27 @@ void register_reports(Api& api) {
          count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND created_at >= ? AND "
                "created_at < ?",
                today_period.from, today_period.to)},
-        {"lowStockCount", count("SELECT COUNT(*) FROM materials WHERE current_quantity_scaled <= "
-                                "minimum_stock_threshold_scaled")},
-        {"totalCustomers", count("SELECT COUNT(*) FROM customers")},
-        {"outstandingEgp", egp_bare(outstanding(db))},
-        {"pendingPaymentsCount",
-         count("SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND "
-               "total_amount_piastres > paid_amount_piastres" +
-               kOrderFigures)},
         {"productionStages", production_stages(db)},
-        {"stockAlerts", stock_alerts(db)},
     };
+    // Each role gets the figures it can act on: the workshop floor sees
+    // neither the customers nor what they owe.
+    const SignedIn& user = call.user();
+    if (user.has_any(access::kInventory.roles)) {
+      summary["lowStockCount"] = count(
+          "SELECT COUNT(*) FROM materials WHERE current_quantity_scaled <= "
+          "minimum_stock_threshold_scaled");
+      summary["stockAlerts"] = stock_alerts(db);
+    }
+    if (user.has_any(access::kCustomers.roles)) {
+      summary["totalCustomers"] = count("SELECT COUNT(*) FROM customers");
+    }
+    if (user.has_any(access::kCounter.roles) || user.has_any(access::kFinances.roles)) {
+      summary["outstandingEgp"] = egp_bare(outstanding(db));
+      summary["pendingPaymentsCount"] = count(
+          "SELECT COUNT(*) FROM orders WHERE status <> 'CANCELLED' AND "
+          "total_amount_piastres > paid_amount_piastres" +
+          kOrderFigures);
+    }
     // Revenue and treasury figures go only to those who see the treasury or
     // the reports; the dashboard shows "—" for the figures left out.
     if (!call.user().has_any(access::kFinances.roles) &&

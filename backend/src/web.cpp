@@ -97,9 +97,12 @@ void configure_http(httplib::Server& server, const Settings& settings) {
         if (!origin_allowed(settings, origin)) return;
         response.set_header("Access-Control-Allow-Origin", origin);
         response.set_header("Vary", "Origin");
+        // The board revalidates its copy by the list's ETag.
+        response.set_header("Access-Control-Expose-Headers", "ETag");
         if (request.method == "OPTIONS") {
           response.set_header("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, OPTIONS");
-          response.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+          response.set_header("Access-Control-Allow-Headers",
+                              "Authorization, Content-Type, If-None-Match");
           response.set_header("Access-Control-Max-Age", "600");
         }
       });

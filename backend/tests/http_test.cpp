@@ -298,6 +298,98 @@ TEST_F(Http, ProductionWalksEveryStepToReady) {
   EXPECT_EQ(as_admin("GET", "/api/v1/orders/" + order_id).data()["status"], "READY");
 }
 
+TEST_F(Http, TheBoardReadsEveryOpenJobOnceInPromisedOrderWithoutMoney) {
+  auto order_with = [&](json due, json item) {
+    json body = {{"customerId", new_customer("عميل اللوحة")},
+                 {"paymentMethod", "CASH"},
+                 {"items", json::array({item})}};
+    if (!due.is_null()) body["dueDate"] = due;
+    Answer made = as_admin("POST", "/api/v1/orders", body);
+    EXPECT_EQ(made.status, 201) << made.body;
+    return made.data().value("id", std::string());
+  };
+  json banner = {{"productType", "BANNER"}, {"itemDescription", "بانر واجهة"},
+                 {"widthCm", 300},          {"heightCm", 200},
+                 {"unitPrice", "100"},      {"quantity", "2"}};
+  std::string undated = order_with(nullptr, line("MUG", "50", "3"));
+  std::string later = order_with("2020-01-05", banner);
+  std::string earlier = order_with("2020-01-01T10:00:00.000Z", line("MUG", "50", "1"));
+  std::string cancelled = order_with("2019-12-01", line("MUG", "50", "1"));
+  ASSERT_TRUE(as_admin("POST", "/api/v1/orders/" + cancelled + "/cancel", {{"reason", "x"}}).ok());
+
+  // A malformed promise is refused in Arabic and nothing is stored.
+  Answer bad = as_admin("POST", "/api/v1/orders",
+                        {{"customerId", new_customer()},
+                         {"paymentMethod", "CASH"},
+                         {"dueDate", "2020-02-30"},
+                         {"items", json::array({line("MUG", "50", "1")})}});
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_NE(bad.message().find("موعد التسليم"), std::string::npos);
+
+  Answer board = service().call("GET", "/api/v1/production/jobs", nullptr, tokens_["WORKER"]);
+  ASSERT_TRUE(board.ok()) << board.body;
+  std::map<std::string, size_t> place;
+  const json& items = board.data()["items"];
+  for (size_t i = 0; i < items.size(); ++i) {
+    const json& job = items[i];
+    place[job["order_id"]] = i;
+    EXPECT_NE(job["order_id"], cancelled);
+    // The floor sees what the card needs, nothing of the money or the phone.
+    for (const auto& [key, value] : job.items()) {
+      for (const char* secret : {"phone", "piastres", "Egp", "price", "paid"}) {
+        EXPECT_EQ(key.find(secret), std::string::npos) << key;
+      }
+    }
+  }
+  ASSERT_TRUE(place.count(undated) && place.count(later) && place.count(earlier));
+  EXPECT_LT(place[earlier], place[later]);
+  EXPECT_LT(place[later], place[undated]);
+  const json& card = items[place[later]];
+  EXPECT_EQ(card["dueDate"], "2020-01-05");
+  EXPECT_EQ(items[place[earlier]]["dueDate"], "2020-01-01");
+  EXPECT_TRUE(items[place[undated]]["dueDate"].is_null());
+  EXPECT_EQ(card["customer_name"], "عميل اللوحة");
+  EXPECT_EQ(card["item_description"], "بانر واجهة");
+  EXPECT_EQ(card["quantity_scaled"], 2000);
+  EXPECT_EQ(card["width_cm"], 300);
+  EXPECT_EQ(card["height_cm"], 200);
+  EXPECT_FALSE(card["order_number"].get<std::string>().empty());
+  EXPECT_FALSE(card["order_created_at"].get<std::string>().empty());
+  ASSERT_EQ(card["steps"].size(), 4u);
+  EXPECT_EQ(card["current_step_id"], card["steps"][0]["step_definition_id"]);
+  EXPECT_FALSE(card["steps"][0]["required_role"].get<std::string>().empty());
+
+  // Those outside the workshop do not read it.
+  EXPECT_EQ(service().call("GET", "/api/v1/production/jobs", nullptr, tokens_["CASHIER"]).status,
+            403);
+  EXPECT_EQ(service().call("GET", "/api/v1/production/jobs").status, 401);
+
+  // Revalidated by its ETag until a step is finished; then the new state.
+  const std::string tag = board.headers["ETag"];
+  ASSERT_FALSE(tag.empty());
+  EXPECT_EQ(service()
+                .call("GET", "/api/v1/production/jobs", nullptr, tokens_["DESIGNER"],
+                      {{"If-None-Match", tag}})
+                .status,
+            304);
+  Answer moved = service().call("PATCH", "/api/v1/production/steps/transition",
+                                {{"productionJobId", card["id"]},
+                                 {"stepDefinitionId", card["current_step_id"]},
+                                 {"newStatus", "COMPLETED"},
+                                 {"notes", "x"}},
+                                tokens_["MANAGER"]);
+  ASSERT_TRUE(moved.ok()) << moved.body;
+  Answer after = service().call("GET", "/api/v1/production/jobs", nullptr, tokens_["WORKER"],
+                                {{"If-None-Match", tag}});
+  ASSERT_EQ(after.status, 200);
+  EXPECT_NE(after.headers["ETag"], tag);
+  for (const auto& job : after.data()["items"]) {
+    if (job["id"] != card["id"]) continue;
+    EXPECT_EQ(job["steps"][0]["status"], "COMPLETED");
+    EXPECT_EQ(job["current_step_id"], job["steps"][1]["step_definition_id"]);
+  }
+}
+
 TEST_F(Http, JobsFollowCatalogueProductsAndSurviveWorkflowEdits) {
   json workflows = as_admin("GET", "/api/v1/workflows").data();
   ASSERT_EQ(workflows.size(), 7u);

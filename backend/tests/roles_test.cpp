@@ -75,6 +75,7 @@ const std::vector<Row> kRoutes = {
     {"DELETE", R"(/api/v1/orders/([^/]+))", "/api/v1/orders/unknown", "deleteOrder"},
     {"POST", R"(/api/v1/orders/([^/]+)/payments)", "/api/v1/orders/unknown/payments", "orders"},
     {"POST", R"(/api/v1/orders/([^/]+)/deliver)", "/api/v1/orders/unknown/deliver", "orders"},
+    {"GET", "/api/v1/production/jobs", "/api/v1/production/jobs", "production"},
     {"GET", R"(/api/v1/production/jobs/([^/]+))", "/api/v1/production/jobs/unknown", "production"},
     {"PATCH", "/api/v1/production/steps/transition", "/api/v1/production/steps/transition",
      "production"},

@@ -56,7 +56,7 @@ for _ in $(seq 600); do
 done
 grep -qF "CONNECT $host_port " "$work/proxy.log" 2>/dev/null ||
   fail "the update check did not ask for $host_port (the built-in endpoint $endpoint)"
-# (The page's web fonts come through the proxy too; the test endpoint must not.)
+# (The test-hooks endpoint must not be the one asked.)
 if grep -qF '127.0.0.1:9' "$work/proxy.log"; then fail 'the product took the test-hooks endpoint'; fi
 
 "$x11_close" "$title" >/dev/null || fail 'no window to close'

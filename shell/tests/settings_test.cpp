@@ -9,13 +9,11 @@ namespace {
 TEST(ContentSecurityPolicy, ExactTextFromTheOrigins) {
   PolicyOrigins origins;
   origins.update_endpoint = "https://updates.example.com/desktop/latest.json";
-  origins.font_css_origin = "https://fonts.example.com";
-  origins.font_file_origin = "https://files.example.com/";
   EXPECT_EQ(content_security_policy(origins),
             "default-src 'self' http://127.0.0.1:3000; "
             "script-src 'self' 'unsafe-inline'; "
-            "style-src 'self' 'unsafe-inline' https://fonts.example.com; "
-            "font-src 'self' data: https://files.example.com; "
+            "style-src 'self' 'unsafe-inline'; "
+            "font-src 'self' data:; "
             "img-src 'self' data: blob:; "
             "connect-src 'self' http://127.0.0.1:3000 https://updates.example.com;");
 }
@@ -24,8 +22,9 @@ TEST(ContentSecurityPolicy, BuildSettingsFillEveryOrigin) {
   const std::string policy = content_security_policy(build_policy_origins());
   EXPECT_EQ(policy.find("  "), std::string::npos);
   EXPECT_NE(policy.find("connect-src 'self' http://127.0.0.1:3000 https://"), std::string::npos);
-  EXPECT_NE(policy.find("style-src 'self' 'unsafe-inline' https://"), std::string::npos);
-  EXPECT_NE(policy.find("font-src 'self' data: https://"), std::string::npos);
+  // Fonts and styles come with the product only.
+  EXPECT_NE(policy.find("style-src 'self' 'unsafe-inline';"), std::string::npos);
+  EXPECT_NE(policy.find("font-src 'self' data:;"), std::string::npos);
 }
 
 TEST(OriginOf, KeepsSchemeHostAndPortOnly) {

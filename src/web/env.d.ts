@@ -9,8 +9,6 @@ interface ImportMetaEnv {
   readonly VITE_QIMO_LOGIN_PASSWORD: string;
   /** Time-out in milliseconds for a request the service never answers. */
   readonly VITE_QIMO_REQUEST_TIMEOUT_MS?: string;
-  readonly VITE_QIMO_FONT_CSS_ORIGIN: string;
-  readonly VITE_QIMO_FONT_FILE_ORIGIN: string;
   readonly VITE_QIMO_VERSION: string;
 }
 

@@ -222,7 +222,7 @@ describe('the counter and the floor at 1280×768', () => {
     assert.ok(western > 1);
     await search.fill('٠١٠');
     assert.equal(await page.getByRole('row').count(), western);
-    assert.equal(await page.getByText('لا يوجد عملاء مطبقين للمعاينة').count(), 0);
+    assert.equal(await page.getByText('لا يوجد عملاء لعرضهم — سجّل عميلاً بزر «إضافة عميل جديد» أو غيّر كلمة البحث').count(), 0);
     await search.fill('');
   });
 

@@ -267,12 +267,12 @@ describe('administration', () => {
   it('outside the desktop shell the update check ends in the red panel with "Browser Environment"', async () => {
     const { page } = admin;
     await openSection(page, 'الإعدادات والرقابة');
-    await page.getByRole('tab', { name: '🔄 التحديثات والنظام' }).click();
-    await page.getByRole('button', { name: /فحص التحديثات الآن/ }).click();
+    await page.getByRole('tab', { name: '🔄 تحديثات البرنامج' }).click();
+    await page.getByRole('button', { name: /تحقق الآن/ }).click();
     const panel = page.getByTestId('update-status');
     await panel.and(page.locator('[data-type="ERROR"]')).waitFor();
     await panel.getByText('Browser Environment', { exact: true }).waitFor();
-    assert.equal(await page.getByRole('button', { name: /فحص التحديثات الآن/ }).isEnabled(), true);
+    assert.equal(await page.getByRole('button', { name: /تحقق الآن/ }).isEnabled(), true);
     await shot(page, 'admin-updates');
   });
 });

@@ -46,7 +46,7 @@ describe('sales screens against the reference backend', () => {
     assert.match(await row.innerText(), /01011112222[\s\S]*المنصورة[\s\S]*نشط/);
     await shoot(page, 'customers');
     await search.fill('لا أحد بهذا الاسم');
-    await page.getByText('لا يوجد عملاء مطبقين للمعاينة').waitFor();
+    await page.getByText('لا يوجد عملاء لعرضهم — سجّل عميلاً بزر «إضافة عميل جديد» أو غيّر كلمة البحث').waitFor();
 
     const stored = (await listOf('/api/v1/customers')).filter((c) => c.name === 'مكتبة الفجر للطباعة');
     assert.equal(stored.length, 1);

@@ -192,15 +192,16 @@ describe('workshop screens against the reference backend', () => {
     assert.ok((await orderFormProducts(page)).includes('لافتات نيون مضيئة'));
 
     await openInventory(page, 'products');
-    let asked = '';
-    page.once('dialog', (confirm) => {
-      asked = confirm.message();
-      void confirm.accept();
-    });
+    // The question is asked inside the product, never by a browser dialog.
+    let browserDialogs = 0;
+    page.on('dialog', () => (browserDialogs += 1));
     await row.getByRole('button', { name: '🗑️ حذف' }).click();
+    const confirm = page.getByRole('dialog', { name: 'حذف منتج من الكتالوج' });
+    await confirm.getByText('هل أنت تأكد من إرادة حذف المنتج "لافتات نيون مضيئة"؟').waitFor();
+    await confirm.getByRole('button', { name: 'نعم، احذف المنتج' }).click();
     await page.getByText(/^✓ /).waitFor();
     await row.waitFor({ state: 'detached' });
-    assert.equal(asked, 'هل أنت تأكد من إرادة حذف المنتج "لافتات نيون مضيئة"؟');
+    assert.equal(browserDialogs, 0);
     const all = await data('/api/v1/products?includeInactive=true');
     assert.equal(all.filter((p) => p.name === 'لافتات نيون مضيئة').length, 0);
   });

@@ -7,8 +7,6 @@ namespace qimo::app {
 PolicyOrigins build_policy_origins() {
   PolicyOrigins origins;
   origins.update_endpoint = QIMO_UPDATE_ENDPOINT_TEXT;
-  origins.font_css_origin = QIMO_FONT_CSS_ORIGIN_TEXT;
-  origins.font_file_origin = QIMO_FONT_FILE_ORIGIN_TEXT;
   return origins;
 }
 
@@ -36,8 +34,9 @@ std::string content_security_policy(const PolicyOrigins& origins) {
   };
   directive("default-src", {"'self'", origins.backend});
   directive("script-src", {"'self'", "'unsafe-inline'"});
-  directive("style-src", {"'self'", "'unsafe-inline'", origin_of(origins.font_css_origin)});
-  directive("font-src", {"'self'", "data:", origin_of(origins.font_file_origin)});
+  // The fonts come with the product: nothing on screen is fetched from the internet.
+  directive("style-src", {"'self'", "'unsafe-inline'"});
+  directive("font-src", {"'self'", "data:"});
   directive("img-src", {"'self'", "data:", "blob:"});
   directive("connect-src", {"'self'", origins.backend, origin_of(origins.update_endpoint)});
   return policy;

@@ -20,11 +20,13 @@ struct Identity {
 struct WindowSettings {
   std::string_view label = "main";
   std::string_view title = "QIMO ERP — نظام إدارة المطبعة والورشة";
+  // Preferred size and floor; the opening size also stays within 90% of the
+  // screen's work area and is centred (app/window_placement).
   int width = 1440;
   int height = 900;
   int min_width = 1280;
-  int min_height = 768;
-  bool centered = false;
+  int min_height = 720;
+  bool centered = true;
   bool resizable = true;
   bool zoom_shortcuts = false;  // WebKitGTK has none of its own; nothing to turn off
   bool private_profile = false;
@@ -34,8 +36,6 @@ struct WindowSettings {
 struct PolicyOrigins {
   std::string backend = "http://127.0.0.1:3000";
   std::string update_endpoint;  // full https address of the manifest
-  std::string font_css_origin;
-  std::string font_file_origin;
 };
 
 // The build's own values (config/build.env).

@@ -17,7 +17,10 @@ export interface SentRequest {
  * not JSON, no answer at all, or an answer that waits for a promise.
  */
 export type FakeAnswer =
-  { status?: number; body: unknown } | { status?: number; text: string } | 'unreachable' | { hold: Promise<FakeAnswer> };
+  | { status?: number; body: unknown; headers?: Record<string, string> }
+  | { status?: number; text: string; headers?: Record<string, string> }
+  | 'unreachable'
+  | { hold: Promise<FakeAnswer> };
 
 export type FakeRoute = FakeAnswer | ((request: SentRequest) => FakeAnswer);
 
@@ -56,8 +59,12 @@ export function fakeService(initial: Record<string, FakeRoute> = {}): FakeServic
   async function respond(answer: FakeAnswer): Promise<Response> {
     if (answer === 'unreachable') throw new TypeError('Failed to fetch');
     if ('hold' in answer) return respond(await answer.hold);
+    const status = answer.status ?? 200;
+    const headers = { 'Content-Type': 'application/json', ...answer.headers };
+    // 304 (a revalidated list) carries no body.
+    if (status === 304) return new Response(null, { status, headers });
     const text = 'text' in answer ? answer.text : JSON.stringify(answer.body);
-    return new Response(text, { status: answer.status ?? 200, headers: { 'Content-Type': 'application/json' } });
+    return new Response(text, { status, headers });
   }
 
   const fetchStub = vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {

@@ -60,6 +60,76 @@ void set_window_icon(GtkWindow* window) {
 
 }  // namespace
 
+std::string placement_file() {
+  const app::Identity identity;
+  g_autofree char* file = g_build_filename(
+      g_get_user_data_dir(), std::string(identity.identifier).c_str(), "window-state", nullptr);
+  return file;
+}
+
+namespace {
+
+app::Rect work_area() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return {0, 0, 1440, 900};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.x, area.y, area.width, area.height};
+}
+
+std::optional<app::WindowPlacement> kept_placement() {
+  g_autofree char* text = nullptr;
+  if (!g_file_get_contents(placement_file().c_str(), &text, nullptr, nullptr)) return std::nullopt;
+  return app::parse_placement(text);
+}
+
+}  // namespace
+
+void WebKitHost::place_window(const app::WindowSettings& settings) {
+  const app::SizeLimits limits{settings.width, settings.height, settings.min_width,
+                               settings.min_height};
+  const app::Rect area = work_area();
+  placement_ = app::restored_placement(kept_placement(), area, limits);
+  const app::Rect least = app::minimum_size(area, limits);
+  GdkGeometry minimum{};
+  minimum.min_width = least.width;
+  minimum.min_height = least.height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  // Also enforced by GTK itself where no window manager reads the hints.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), least.width, least.height);
+  gtk_window_set_default_size(GTK_WINDOW(window_), placement_.frame.width, placement_.frame.height);
+  gtk_window_move(GTK_WINDOW(window_), placement_.frame.x, placement_.frame.y);
+  if (placement_.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+}
+
+void WebKitHost::keep_placement() const {
+  const std::string file = placement_file();
+  g_autofree char* folder = g_path_get_dirname(file.c_str());
+  g_mkdir_with_parents(folder, 0700);
+  const std::string text = app::placement_text(placement_);
+  if (!g_file_set_contents(file.c_str(), text.c_str(), -1, nullptr)) {
+    std::cerr << "[QIMO Desktop] Could not keep the window's place for the next start.\n";
+  }
+}
+
+gboolean WebKitHost::configure_cb(GtkWidget* window, GdkEventConfigure*, gpointer self) {
+  auto* host = static_cast<WebKitHost*>(self);
+  if (!host->placement_.maximized) {
+    app::Rect& frame = host->placement_.frame;
+    gtk_window_get_position(GTK_WINDOW(window), &frame.x, &frame.y);
+    gtk_window_get_size(GTK_WINDOW(window), &frame.width, &frame.height);
+  }
+  return FALSE;
+}
+
+gboolean WebKitHost::window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* host = static_cast<WebKitHost*>(self);
+  host->placement_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  return FALSE;
+}
+
 std::string profile_folder() {
   const app::Identity identity;
   g_autofree char* folder = g_build_filename(
@@ -140,17 +210,12 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(settings.title).c_str());
   set_window_icon(GTK_WINDOW(window_));
-  gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
-  GdkGeometry minimum{};
-  minimum.min_width = settings.min_width;
-  minimum.min_height = settings.min_height;
-  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
-  gtk_window_set_position(GTK_WINDOW(window_),
-                          settings.centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-  // Also enforced by GTK itself where no window manager reads the hints.
-  gtk_widget_set_size_request(GTK_WIDGET(view_), settings.min_width, settings.min_height);
+  // Sized to the screen it opens on, or where it was left (app/window_placement).
+  place_window(settings);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&WebKitHost::configure_cb), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&WebKitHost::window_state_cb), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitHost::decide_policy_cb), this);
   g_signal_connect(view_, "print", G_CALLBACK(&WebKitHost::print_cb), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&WebKitHost::delete_event_cb), this);
@@ -328,6 +393,7 @@ void WebKitHost::print_failed_cb(WebKitPrintOperation*, GError* error, gpointer)
 
 gboolean WebKitHost::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
   auto* host = static_cast<WebKitHost*>(self);
+  host->keep_placement();
   host->spec_->on_window_event(launcher::WindowEvent::kCloseRequested);
   return FALSE;  // never hold the close back
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/shell.h"
+#include "app/window_placement.h"
 
 namespace qimo::platform {
 
@@ -49,6 +50,10 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
   static gboolean print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
   static void print_failed_cb(WebKitPrintOperation*, GError* error, gpointer);
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean configure_cb(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  void place_window(const app::WindowSettings& settings);
+  void keep_placement() const;
   static void destroy_cb(GtkWidget*, gpointer self);
   static gboolean drain_cb(gpointer self);
   static gboolean quit_cb(gpointer self);
@@ -61,8 +66,12 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GMainLoop* loop_ = nullptr;
-  std::string caller_token_;  // known only to the bridge in the shell's own top frame
+  std::string caller_token_;        // known only to the bridge in the shell's own top frame
+  app::WindowPlacement placement_;  // the last unmaximised frame and the maximised state
 };
+
+// Where the window's size, position and maximised state are kept between runs.
+std::string placement_file();
 
 // The profile folder: <user data folder>/<identifier>/webview.
 std::string profile_folder();

@@ -27,7 +27,23 @@ export type DirectResult<T = unknown> =
   | { kind: 'not-json'; status: number };
 
 export async function directRequest<T = unknown>(path: string, options: DirectRequestOptions = {}): Promise<DirectResult<T>> {
-  const headers: Record<string, string> = {};
+  return (await directRequestWith<T>(path, options)).result;
+}
+
+/** An answer with what a revalidating read also needs: the raw status (304) and the ETag. */
+export interface DirectExchange<T> {
+  result: DirectResult<T>;
+  status: number | null;
+  etag: string | null;
+}
+
+/** The same request with extra headers (If-None-Match), keeping the status and the ETag. */
+export async function directRequestWith<T = unknown>(
+  path: string,
+  options: DirectRequestOptions = {},
+  extraHeaders: Record<string, string> = {},
+): Promise<DirectExchange<T>> {
+  const headers: Record<string, string> = { ...extraHeaders };
   if (options.body !== undefined) headers['Content-Type'] = 'application/json';
   if (options.token) headers['Authorization'] = `Bearer ${options.token}`;
   const init: RequestInit = { method: options.method ?? 'GET', headers };
@@ -40,15 +56,16 @@ export async function directRequest<T = unknown>(path: string, options: DirectRe
   } catch (error) {
     // A request its caller called off says nothing about the service.
     if (!options.signal?.aborted) emitServiceSignal('unreachable');
-    return { kind: 'unreachable', error };
+    return { result: { kind: 'unreachable', error }, status: null, etag: null };
   }
   noteAnswer(answer.status, options.token);
+  const exchange = (result: DirectResult<T>): DirectExchange<T> => ({ result, status: answer.status, etag: answer.etag ?? null });
   const parsed = parseBody(answer.text);
-  if (!parsed.json) return { kind: 'not-json', status: answer.status };
+  if (!parsed.json) return exchange({ kind: 'not-json', status: answer.status });
   const envelope = parsed.value;
   if (answer.ok && envelope !== null && typeof envelope === 'object' && (envelope as Envelope).success === true) {
     const ok = envelope as Envelope<T>;
-    return { kind: 'ok', status: answer.status, data: ok.data as T, envelope: ok };
+    return exchange({ kind: 'ok', status: answer.status, data: ok.data as T, envelope: ok });
   }
-  return { kind: 'refused', status: answer.status, message: envelopeMessage(envelope), envelope };
+  return exchange({ kind: 'refused', status: answer.status, message: envelopeMessage(envelope), envelope });
 }

@@ -2,9 +2,11 @@ export { API_ORIGIN, LOCAL_SERVICE_ORIGIN, apiUrl, queryKeyFor, resolveApiOrigin
 export { ApiClient, apiClient, buildHeaders } from './apiClient';
 export type { ReadResult, ApiRequestOptions } from './apiClient';
 export { ApiError } from './ApiError';
-export { directRequest } from './directRequest';
+export { directRequest, directRequestWith } from './directRequest';
+export { forgetKept, readKept, revalidate } from './revalidatedRead';
+export type { KeptList, Revalidation } from './revalidatedRead';
 export { makeIdempotencyKey, SubmissionKey } from './submissionKey';
-export type { DirectRequestOptions, DirectResult } from './directRequest';
+export type { DirectExchange, DirectRequestOptions, DirectResult } from './directRequest';
 export { DEFAULT_REQUEST_TIMEOUT_MS, RequestTimeoutError, requestTimeoutMs, sendRequest, parseBody, envelopeMessage } from './transport';
 export type { Envelope, RawAnswer, ParsedBody } from './transport';
 export { onServiceSignal, emitServiceSignal, noteAnswer, noteRefusedToken } from './serviceSignals';

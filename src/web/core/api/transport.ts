@@ -25,6 +25,8 @@ export interface RawAnswer {
   status: number;
   ok: boolean;
   text: string;
+  /** The answer's ETag, when it sent one (lists the service may answer 304 to). */
+  etag?: string | null;
 }
 
 export async function sendRequest(url: string, init: RequestInit = {}, timeoutMs = requestTimeoutMs()): Promise<RawAnswer> {
@@ -46,7 +48,7 @@ export async function sendRequest(url: string, init: RequestInit = {}, timeoutMs
   const exchange = async (): Promise<RawAnswer> => {
     const response = await fetch(url, { ...init, signal: controller.signal });
     const text = await response.text();
-    return { status: response.status, ok: response.ok, text };
+    return { status: response.status, ok: response.ok, text, etag: response.headers?.get?.('ETag') ?? null };
   };
 
   try {

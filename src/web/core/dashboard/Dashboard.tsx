@@ -11,7 +11,18 @@ import { StatCard } from './StatCard';
 import { StockAlertsCard } from './StockAlertsCard';
 import { readDashboard } from './dashboardApi';
 import { DASHBOARD_TEXT as TEXT } from './labels';
-import { RECENT_ORDER_LIMIT, liveStages, liveStockAlerts, recentOrderRows, salesWeek, statCards } from './summary';
+import { SetupStrip } from './SetupStrip';
+import {
+  RECENT_ORDER_LIMIT,
+  liveStages,
+  liveStockAlerts,
+  recentOrderRows,
+  salesWeek,
+  shopStateLine,
+  visibleStatCards,
+  type CardField,
+} from './summary';
+import { hasAnyRole } from '../auth/roles';
 import type { DashboardOrder, DashboardSummary } from './types';
 
 export interface DashboardProps {
@@ -27,6 +38,23 @@ interface DashboardState {
   ordersRead: boolean;
   offline: boolean;
   message: string | null;
+}
+
+// Which roles each figure is for, as the service sends them.
+const CARD_ROLES: Record<CardField, readonly string[] | null> = {
+  monthRevenueEgp: ['ADMIN', 'ACCOUNTANT', 'MANAGER'],
+  treasury: ['ADMIN', 'ACCOUNTANT', 'MANAGER'],
+  todayRevenueEgp: ['ADMIN', 'ACCOUNTANT', 'MANAGER'],
+  outstandingEgp: ['ADMIN', 'ACCOUNTANT', 'MANAGER', 'CASHIER'],
+  totalCustomers: ['ADMIN', 'CASHIER', 'MANAGER', 'ACCOUNTANT'],
+  lowStockCount: ['ADMIN', 'MANAGER', 'ACCOUNTANT'],
+  activeOrdersCount: null,
+  todayOrdersCount: null,
+};
+
+function cardAllowed(user: SignedInUser | null, field: CardField): boolean {
+  const roles = CARD_ROLES[field];
+  return !user || roles === null || hasAnyRole(user, roles);
 }
 
 function hasContent(value: unknown): value is DashboardSummary {
@@ -73,6 +101,12 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
   const { summary, orders, ordersRead, offline, message } = state;
   const week = salesWeek(summary);
   const recent = recentOrderRows(orders, ordersRead);
+  const stages = liveStages(summary);
+  const alerts = liveStockAlerts(summary, materialUnitLabel);
+  const stateLine = shopStateLine(summary);
+  const isAdmin = hasAnyRole(user, ['ADMIN']);
+  // Before any summary arrives, the cards a role may act on, as the service decides them.
+  const allowed = (field: CardField) => cardAllowed(user, field);
   const greetingName = displayName(user) || TEXT.defaultName;
   const go = (id: string) => onNavigate?.(id);
   // A shortcut shows only when its section is open to the user's roles: a button that leads nowhere is worse than none.
@@ -86,7 +120,7 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
             <h2 className="text-2xl font-black text-slate-900">{TEXT.greeting(greetingName)}</h2>
             {offline && <span className="badge badge-warning">{TEXT.offline}</span>}
           </div>
-          <p className="mt-2 text-sm text-slate-500">{TEXT.intro}</p>
+          <p className="mt-2 text-sm text-slate-500">{cardAllowed(user, 'monthRevenueEgp') ? TEXT.intro : TEXT.introFloor}</p>
           {message && (
             <p
               className="mt-3 inline-flex rounded-lg border border-amber-200 bg-amber-50 px-3 py-1.5 text-xs font-bold text-amber-800"
@@ -96,11 +130,18 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
             </p>
           )}
         </div>
-        <span className="inline-flex shrink-0 items-center gap-2 self-start rounded-full border border-blue-100 bg-blue-50 px-4 py-2 text-sm font-bold text-blue-700 lg:self-center">
-          <SparklesIcon size="1rem" />
-          {TEXT.shopState}
-        </span>
+        {stateLine && (
+          <span
+            className="inline-flex shrink-0 items-center gap-2 self-start rounded-full border border-blue-100 bg-blue-50 px-4 py-2 text-sm font-bold text-blue-700 lg:self-center"
+            data-testid="shop-state"
+          >
+            <SparklesIcon size="1rem" />
+            {stateLine}
+          </span>
+        )}
       </section>
+
+      {isAdmin && <SetupStrip token={token} onNavigate={onNavigate} />}
 
       <div className="flex flex-wrap gap-3">
         {offers('orders') && (
@@ -129,24 +170,29 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
         )}
       </div>
 
-      <div className="grid grid-cols-1 gap-6 md:grid-cols-2 xl:grid-cols-4">
-        {statCards(summary).map((card) => (
+      <div className="grid grid-cols-1 gap-6 md:grid-cols-2 xl:grid-cols-4" data-testid="stat-cards">
+        {visibleStatCards(summary, allowed).map((card) => (
           <StatCard key={card.title} {...card} />
         ))}
       </div>
 
-      <div className="grid grid-cols-1 gap-6 xl:grid-cols-2">
-        <SalesTrendCard points={week.points} live={week.live} />
-        <ProductionStagesCard stages={liveStages(summary)} />
-      </div>
+      {/* Only the shop's own figures: a chart without them is left out, never filled with samples. */}
+      {(week.live || stages) && (
+        <div className="grid grid-cols-1 gap-6 xl:grid-cols-2">
+          {week.live && <SalesTrendCard points={week.points} live />}
+          {stages && <ProductionStagesCard stages={stages} />}
+        </div>
+      )}
 
       {/* Side by side only when the content area itself is wide: the orders table needs the room. */}
-      <div className="@container">
-        <div className="grid grid-cols-1 gap-6 @6xl:grid-cols-12">
-          <RecentOrdersCard rows={recent.rows} sample={recent.sample} onNavigate={offers('orders') ? onNavigate : undefined} />
-          <StockAlertsCard alerts={liveStockAlerts(summary, materialUnitLabel)} onNavigate={offers('inventory') ? onNavigate : undefined} />
+      {((offers('orders') && !recent.sample) || alerts) && (
+        <div className="@container">
+          <div className="grid grid-cols-1 gap-6 @6xl:grid-cols-12">
+            {offers('orders') && !recent.sample && <RecentOrdersCard rows={recent.rows} onNavigate={onNavigate} />}
+            {alerts && <StockAlertsCard alerts={alerts} onNavigate={offers('inventory') ? onNavigate : undefined} />}
+          </div>
         </div>
-      </div>
+      )}
 
       {/* A summary without the figure was sent to a role that does not see the treasury: no strip, not 0.00. */}
       {!(summary && summary.totalOwnerWithdrawalsEgp === undefined) && <OwnerWithdrawalsNotice total={summary?.totalOwnerWithdrawalsEgp} />}

@@ -35,7 +35,14 @@ export function RecentOrdersCard({ rows, sample = false, onNavigate }: RecentOrd
         }
       />
       {rows.length === 0 ? (
-        <p className="py-6 text-center text-sm font-semibold text-slate-500">{RECENT_TEXT.empty}</p>
+        <div className="flex flex-col items-center gap-3 py-6 text-center">
+          <p className="text-sm font-semibold text-slate-600">{RECENT_TEXT.empty}</p>
+          {onNavigate && (
+            <button type="button" className="btn-secondary" onClick={() => onNavigate('orders')}>
+              {RECENT_TEXT.firstOrder}
+            </button>
+          )}
+        </div>
       ) : (
         <div className="-mx-6 overflow-x-auto" tabIndex={0} role="region" aria-label={RECENT_TEXT.table}>
           <table className="qimo-table">

@@ -96,18 +96,33 @@ describe('Dashboard', () => {
     expect(screen.queryByText('عرض الكل ➔')).toBeNull();
   });
 
-  it('a failed load shows "—" cards, sample data, no offline tag and the message', async () => {
+  it('a failed load shows "—" cards and the message, and no sample figures, tags or state claims', async () => {
     vi.spyOn(apiClient, 'get').mockRejectedValue(new ApiError('لا يوجد اتصال', 500, null));
     render(<Dashboard token="t" user={null} onNavigate={() => {}} />);
     await screen.findByTestId('greeting');
     expect(screen.getByText('أهلاً بك، System Administrator 👋')).toBeTruthy();
     expect(screen.getAllByTestId('stat-value').map((node) => node.textContent)).toEqual(Array(8).fill('—'));
-    expect(tableRows()[0]?.textContent).toContain('ORD-2026-08-0101');
-    expect(within(screen.getByTestId('recent-orders')).getByText('بيانات توضيحية')).toBeTruthy();
-    expect(screen.getByText('بيانات تجريبية')).toBeTruthy();
+    expect(screen.queryByTestId('recent-orders')).toBeNull();
+    expect(screen.queryByTestId('sales-trend')).toBeNull();
+    expect(screen.queryByTestId('production-stages')).toBeNull();
+    expect(screen.queryByText('بيانات توضيحية')).toBeNull();
+    expect(screen.queryByText('بيانات تجريبية')).toBeNull();
+    expect(screen.queryByTestId('shop-state')).toBeNull();
     expect(screen.queryByText('وضع العمل بدون اتصال')).toBeNull();
     expect(screen.getByText('لا يوجد اتصال بالسيرفر')).toBeTruthy();
     expect(within(screen.getByTestId('owner-withdrawals')).getByText('0.00 جم')).toBeTruthy();
+  });
+
+  it.each([
+    ['WORKER', ['الطلبات الجارية في الورشة', 'طلبات اليوم']],
+    ['DESIGNER', ['الطلبات الجارية في الورشة', 'طلبات اليوم']],
+    ['CASHIER', ['الطلبات الجارية في الورشة', 'العملاء النشطون', 'مديونيات غير محصّلة', 'طلبات اليوم']],
+  ])('a %s sees only the figures of its role, even before any summary arrives', async (role, titles) => {
+    vi.spyOn(apiClient, 'get').mockRejectedValue(new ApiError('لا يوجد اتصال', 500, null));
+    render(<Dashboard token="t" user={{ username: 'u', roles: [role] }} />);
+    await screen.findByTestId('greeting');
+    expect(within(screen.getByTestId('stat-cards')).getAllByTestId('stat-card')).toHaveLength(titles.length);
+    for (const title of titles) expect(within(screen.getByTestId('stat-cards')).getByText(title)).toBeTruthy();
   });
 
   it('a summary without the treasury figures (a role that does not see them) shows no withdrawals strip', async () => {
@@ -119,15 +134,16 @@ describe('Dashboard', () => {
 
   it('an empty summary keeps the cards empty and says so; an empty shop shows no sample orders', async () => {
     answer({}, { items: [] });
-    render(<Dashboard token="t" user={null} />);
+    render(<Dashboard token="t" user={{ username: 'm', roles: ['MANAGER'] }} onNavigate={() => {}} />);
     await screen.findByText('تعذر تحميل ملخص لوحة التحكم');
     const recent = screen.getByTestId('recent-orders');
     expect(within(recent).queryByRole('table')).toBeNull();
     expect(within(recent).getByText('لا توجد طلبيات مسجلة حتى الآن')).toBeTruthy();
+    expect(within(recent).getByRole('button', { name: 'تسجيل أول طلب' })).toBeTruthy();
     expect(within(recent).queryByText('بيانات توضيحية')).toBeNull();
   });
 
-  it("shows the shop's own stages and low materials when the summary carries them, the tagged fixed ones when not", async () => {
+  it("shows the shop's own stages and low materials when the summary carries them, and leaves the cards out when not", async () => {
     answer(
       {
         productionStages: [
@@ -160,9 +176,10 @@ describe('Dashboard', () => {
     answer({ activeOrdersCount: 1 }, { items: [] });
     render(<Dashboard token="t" user={null} />);
     await screen.findByTestId('greeting');
-    expect(within(screen.getByTestId('production-stages')).getByText('بيانات توضيحية')).toBeTruthy();
-    expect(within(screen.getByTestId('production-stages')).getByText('٣١ طلبية في الورشة')).toBeTruthy();
-    expect(within(screen.getByTestId('stock-alerts')).getAllByRole('listitem')).toHaveLength(5);
-    expect(within(screen.getByTestId('stock-alerts')).getByText('بيانات توضيحية')).toBeTruthy();
+    expect(screen.queryByTestId('production-stages')).toBeNull();
+    expect(screen.queryByTestId('stock-alerts')).toBeNull();
+    expect(screen.queryByText('بيانات توضيحية')).toBeNull();
+    // The state line says what the figures say, nothing more.
+    expect(screen.getByTestId('shop-state').textContent).toBe('في الورشة الآن: 1 طلبية قيد التنفيذ');
   });
 });

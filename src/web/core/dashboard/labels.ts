@@ -16,7 +16,7 @@ export const DASHBOARD_TEXT = {
   greeting: (name: string) => `أهلاً بك، ${name} 👋`,
   offline: 'وضع العمل بدون اتصال',
   intro: 'إليك ملخص أداء الورشة، حركة المبيعات، والسيولة المتاحة لليوم.',
-  shopState: 'حالة المطبعة: الإنتاج يعمل بكفاءة عالية',
+  introFloor: 'إليك ملخص أعمال الورشة لليوم.',
   newOrder: 'طلب جديد',
   newCustomer: 'عميل جديد',
   addMaterial: 'إضافة خامة',
@@ -58,6 +58,8 @@ export const STAT_TEXT = {
   todaySalesTrend: 'حركة اليوم',
   todaySalesBadge: 'إيرادات اليوم',
   defaultWorkType: 'طباعة وتصنيع',
+  stateBusy: (count: number) => `في الورشة الآن: ${count} ${count === 1 ? 'طلبية' : 'طلبيات'} قيد التنفيذ`,
+  stateIdle: 'لا توجد طلبيات قيد التنفيذ في الورشة الآن',
 } as const;
 
 export const CHART_TEXT = {
@@ -79,6 +81,7 @@ export const RECENT_TEXT = {
   caption: 'تتبع الطلبات المسجلة، مبالغ الفواتير، وحالة التنفيذ',
   showAll: 'عرض الكل ➔',
   empty: 'لا توجد طلبيات مسجلة حتى الآن',
+  firstOrder: 'تسجيل أول طلب',
   table: 'أحدث الطلبات',
 } as const;
 
@@ -100,4 +103,19 @@ export const WITHDRAWALS_TEXT = {
   title: 'العزل المالي — سحوبات المالك الشخصية',
   explanation: 'تُخصم من الخزينة مباشرة ومستبعدة تماماً من مصروفات التشغيل لضمان صحة احتساب الأرباح الفعلية للورشة',
   total: 'إجمالي المسحوبات:',
+} as const;
+
+export const SETUP_TEXT = {
+  title: 'خطوات تجهيز المحل',
+  intro: 'أكمل هذه الخطوات قبل تسجيل أول طلب؛ تُعلَّم كل خطوة تلقائياً عند إتمامها.',
+  progress: (done: number, all: number) => `تم ${done} من ${all}`,
+  doneMark: ' (تمت)',
+  todoMark: ' (لم تتم بعد)',
+  items: {
+    shop: { label: 'بيانات المحل', hint: 'العنوان وأرقام الهاتف التي تظهر على الإيصال', action: 'إدخال بيانات المحل' },
+    cash: { label: 'رصيد الخزينة الافتتاحي', hint: 'سجّل النقدية الموجودة في الدرج كإضافة رأس مال', action: 'تسجيل الرصيد الافتتاحي' },
+    products: { label: 'المنتجات وأسعارها', hint: 'منتج واحد على الأقل بسعر ومسار تشغيل', action: 'إضافة منتج' },
+    materials: { label: 'الخامات وحدود الطلب', hint: 'خامة واحدة على الأقل بحد أدنى للتنبيه', action: 'إضافة خامة' },
+    staff: { label: 'حسابات الموظفين', hint: 'حساب لكل كاشير أو عامل أو مصمم', action: 'إضافة مستخدم' },
+  },
 } as const;

@@ -19,6 +19,37 @@ function countFigure(value: number | null | undefined, unit: string): string {
   return `${value}${unit}`;
 }
 
+// The summary field each figure card stands on, in the cards' order. A live
+// summary leaves out the figures a role may not see; so does the dashboard.
+const CARD_FIELDS = [
+  'monthRevenueEgp',
+  'activeOrdersCount',
+  'treasury',
+  'lowStockCount',
+  'totalCustomers',
+  'outstandingEgp',
+  'todayOrdersCount',
+  'todayRevenueEgp',
+] as const;
+
+/**
+ * The figure cards a user sees: with a summary from the service, the ones it
+ * sent figures for; without one (nothing read yet), those the user's roles
+ * may act on (`allowed`), each showing "—".
+ */
+export function visibleStatCards(
+  summary: DashboardSummary | null,
+  allowed: (field: (typeof CARD_FIELDS)[number]) => boolean,
+): StatCardModel[] {
+  return statCards(summary).filter((_, at) => {
+    const field = CARD_FIELDS[at]!;
+    if (!allowed(field)) return false;
+    return summary === null || (summary as Record<string, unknown>)[field] !== undefined;
+  });
+}
+
+export type CardField = (typeof CARD_FIELDS)[number];
+
 export function statCards(summary: DashboardSummary | null): StatCardModel[] {
   const s = summary ?? {};
   const treasury = s.treasury ?? {};
@@ -110,7 +141,7 @@ function weekdayLabel(day: string): string {
   return Number.isNaN(date.getTime()) ? String(day) : date.toLocaleDateString('ar-EG', { weekday: 'short' });
 }
 
-/** The sales chart's points: the service's days when it sent any, else the sample week. */
+/** The sales chart's points: the service's days when it sent any, else the sample week (which the dashboard no longer shows). */
 export function salesWeek(summary: DashboardSummary | null): { points: SalesPoint[]; live: boolean } {
   const days = summary?.last7DaysRevenue;
   if (!Array.isArray(days) || days.length === 0) return { points: [...SAMPLE_WEEK], live: false };
@@ -204,4 +235,14 @@ export function liveStockAlerts(summary: DashboardSummary | null, unitLabel: (co
       tag: quantity <= 0 ? STOCK_TAGS.out : percent <= 25 ? STOCK_TAGS.critical : STOCK_TAGS.low,
     };
   });
+}
+
+/**
+ * The shop's state line, from the figures alone: nothing without a summary, the
+ * open jobs when it counts them. It never claims more than the figures say.
+ */
+export function shopStateLine(summary: DashboardSummary | null): string | null {
+  const open = summary?.activeOrdersCount;
+  if (typeof open !== 'number') return null;
+  return open > 0 ? STAT_TEXT.stateBusy(open) : STAT_TEXT.stateIdle;
 }

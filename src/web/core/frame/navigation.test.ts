@@ -7,17 +7,18 @@ const user = (roles: unknown, extra: Partial<SignedInUser> = {}) => ({ username:
 
 describe('navigation filter and role label', () => {
   it.each([
-    [['CASHIER'], ['dashboard', 'customers', 'orders'], 'مشغل النظام'],
-    [['WORKER'], ['dashboard', 'production'], 'مشغل النظام'],
-    [['DESIGNER'], ['dashboard', 'production'], 'مشغل النظام'],
-    [['ACCOUNTANT'], ['dashboard', 'customers', 'inventory', 'finances', 'reports'], 'محاسب الخزينة'],
-    [['MANAGER'], ALL.filter((id) => id !== 'admin'), 'مشغل النظام'],
+    [['CASHIER'], ['dashboard', 'customers', 'orders'], 'كاشير'],
+    [['WORKER'], ['dashboard', 'production'], 'عامل إنتاج'],
+    [['DESIGNER'], ['dashboard', 'production'], 'مصمم'],
+    [['ACCOUNTANT'], ['dashboard', 'customers', 'inventory', 'finances', 'reports'], 'محاسب'],
+    [['MANAGER'], ALL.filter((id) => id !== 'admin'), 'مدير'],
     [['ACCOUNTANT', 'ADMIN'], ALL, 'مدير النظام'],
     [['admin'], ALL, 'مدير النظام'],
-    [['WORKSHOP_MANAGER'], [], 'مدير الورشة'],
-    [[], [], 'مشغل النظام'],
-    [undefined, [], 'مشغل النظام'],
-    ['ADMIN', [], 'مشغل النظام'],
+    [['WORKSHOP_MANAGER', 'worker'], [], 'عامل إنتاج'],
+    [['WORKSHOP_MANAGER'], [], 'مستخدم'],
+    [[], [], 'مستخدم'],
+    [undefined, [], 'مستخدم'],
+    ['ADMIN', [], 'مستخدم'],
   ])('roles %j list %j with the label %s', (roles, ids, label) => {
     const record = user(roles);
     expect(listedEntries(record).map((entry) => entry.id)).toEqual(ids);

@@ -1,6 +1,7 @@
 // The sidebar's navigation table and the rules that pick, for a signed-in user,
 // which entries are listed and which role label the user box shows.
 import type { RoleCode, SignedInUser } from '../auth';
+import { ROLE_LABELS, roleName } from '../auth/roles';
 import {
   AdminIcon,
   CustomersIcon,
@@ -72,13 +73,12 @@ export function screenTitle(user: SignedInUser | null | undefined, tab: TabId): 
   return listedEntries(user).find((entry) => entry.id === tab)?.label ?? 'لوحة التحكم';
 }
 
-/** Label under the user's name: the first rule that applies. */
+/** Label under the user's name: the administrator first, else the Arabic name of the user's first known role. */
 export function roleLabel(user: SignedInUser | null | undefined): string {
   const roles = rolesOf(user);
-  if (isAdministrator(roles)) return 'مدير النظام';
-  if (roles.includes('WORKSHOP_MANAGER')) return 'مدير الورشة';
-  if (roles.includes('ACCOUNTANT')) return 'محاسب الخزينة';
-  return 'مشغل النظام';
+  if (isAdministrator(roles)) return roleName('ADMIN');
+  const known = roles.find((role) => Object.hasOwn(ROLE_LABELS, String(role).toUpperCase()));
+  return known ? roleName(known) : 'مستخدم';
 }
 
 /** The name shown for a user: full_name, else username (empty when neither). */

@@ -26,7 +26,8 @@ const may = (role: Role, ability: keyof typeof ABILITY_ROLES) => ABILITY_ROLES[a
 // One live order with money still owed, in production, with one job whose second step is in progress.
 function serveShop() {
   fakeService({
-    'GET /api/v1/reports/dashboard-summary': ok({ activeOrdersCount: 1 }),
+    // A shop without low materials: the stock card stands, empty, for the roles that keep the store.
+    'GET /api/v1/reports/dashboard-summary': ok({ activeOrdersCount: 1, stockAlerts: [] }),
     'GET /api/v1/orders': ok({
       items: [
         {

@@ -19,4 +19,5 @@ export { Field, type FieldProps } from './Field';
 export { EmptyList, type EmptyListProps } from './EmptyList';
 export { EmptyCard } from './EmptyCard';
 export { TableRegion, type TableRegionProps } from './TableRegion';
+export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
 export { materialUnitLabel } from './units';

@@ -81,7 +81,7 @@ describe('AdminView users', () => {
     const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
     const row = (await screen.findByText('منى')).closest('tr')!;
-    expect(within(row).getByText('مشرف ورشة (Manager)')).toBeTruthy();
+    expect(within(row).getByText('مدير')).toBeTruthy();
     expect(within(row).getByText('معطل')).toBeTruthy();
     expect(within(screen.getByText('عمر').closest('tr')!).getByText('موظف')).toBeTruthy();
 
@@ -190,12 +190,12 @@ describe('AdminView updates', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const user = userEvent.setup({ delay: null });
     render(<AdminView token="t" />);
-    await user.click(await screen.findByText('🔄 التحديثات والنظام'));
-    await user.click(screen.getByText('فحص التحديثات الآن'));
+    await user.click(await screen.findByText('🔄 تحديثات البرنامج'));
+    await user.click(screen.getByText('تحقق الآن'));
     const panel = await screen.findByTestId('update-status');
     expect(panel.dataset.type).toBe('ERROR');
     expect(panel.textContent).toContain('فحص التحديثات المباشرة متاح فقط داخل تطبيق سطح المكتب (Desktop App).');
     expect(within(panel).getByText('Browser Environment').getAttribute('dir')).toBe('ltr');
-    expect((screen.getByText('فحص التحديثات الآن').closest('button') as HTMLButtonElement).disabled).toBe(false);
+    expect((screen.getByText('تحقق الآن').closest('button') as HTMLButtonElement).disabled).toBe(false);
   });
 });

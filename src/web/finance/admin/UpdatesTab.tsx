@@ -1,7 +1,11 @@
+import { useEffect, useState } from 'react';
 import { APP_VERSION, UPDATE_ENDPOINT, type UpdateProgressEvent } from '../../core/shell';
-import { BusyLabel } from '../../core/ui';
+import { BusyLabel, formatDateTime } from '../../core/ui';
 import { UPDATES_TEXT as TEXT } from './labels';
 import { UpdatePanel } from './UpdatePanel';
+
+// When this device last finished a check (kept so the owner sees it on the next visit).
+export const LAST_UPDATE_CHECK_KEY = 'qimo_last_update_check';
 
 export interface UpdatesTabProps {
   /** The manual check's last progress event; null before the first check. */
@@ -10,8 +14,29 @@ export interface UpdatesTabProps {
   onCheck: () => void;
 }
 
-/** The updates tab: the installed version, the manual check and its progress. */
+function readLastCheck(): string | null {
+  try {
+    return globalThis.localStorage?.getItem(LAST_UPDATE_CHECK_KEY) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** The updates tab in the shop owner's words: the version, the last check, "تحقق الآن", what an install does; keys under "تفاصيل تقنية". */
 export function UpdatesTab({ status, checking, onCheck }: UpdatesTabProps) {
+  const [lastCheck, setLastCheck] = useState(readLastCheck);
+
+  useEffect(() => {
+    if (!status || (status.type !== 'UP_TO_DATE' && status.type !== 'INSTALLED' && status.type !== 'ERROR')) return;
+    const now = new Date().toISOString();
+    setLastCheck(now);
+    try {
+      globalThis.localStorage?.setItem(LAST_UPDATE_CHECK_KEY, now);
+    } catch {
+      // Shown for this visit only.
+    }
+  }, [status]);
+
   return (
     <div className="flex flex-col gap-5">
       <div className="flex flex-col gap-4 md:flex-row md:items-center md:justify-between">
@@ -22,9 +47,7 @@ export function UpdatesTab({ status, checking, onCheck }: UpdatesTabProps) {
               {TEXT.version(APP_VERSION)}
             </span>
           </h3>
-          <p className="mt-1 text-sm text-slate-500">
-            {TEXT.server}(<span dir="ltr">{UPDATE_ENDPOINT}</span>)
-          </p>
+          <p className="mt-1 text-sm text-slate-600">{TEXT.intro}</p>
         </div>
         <button type="button" className="btn-primary" disabled={checking} onClick={onCheck}>
           <BusyLabel busy={checking} busyText={TEXT.checking}>
@@ -36,9 +59,16 @@ export function UpdatesTab({ status, checking, onCheck }: UpdatesTabProps) {
       {status && <UpdatePanel event={status} />}
       <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
         <InfoTile label={TEXT.installedLabel} value={TEXT.installed(APP_VERSION)} />
-        <InfoTile label={TEXT.serverLabel} value={UPDATE_ENDPOINT} ltr />
-        <InfoTile label={TEXT.keyLabel} value={TEXT.key} />
+        <InfoTile label={TEXT.lastCheckLabel} value={lastCheck ? formatDateTime(lastCheck) : TEXT.neverChecked} />
+        <InfoTile label={TEXT.installLabel} value={TEXT.install} />
       </div>
+      <details className="rounded-xl border border-slate-200 bg-white p-4" data-testid="update-technical">
+        <summary className="cursor-pointer text-sm font-bold text-slate-700">{TEXT.technical}</summary>
+        <div className="mt-3 grid grid-cols-1 gap-4 md:grid-cols-2">
+          <InfoTile label={TEXT.serverLabel} value={UPDATE_ENDPOINT} ltr />
+          <InfoTile label={TEXT.keyLabel} value={TEXT.key} />
+        </div>
+      </details>
     </div>
   );
 }
@@ -46,8 +76,8 @@ export function UpdatesTab({ status, checking, onCheck }: UpdatesTabProps) {
 function InfoTile({ label, value, ltr = false }: { label: string; value: string; ltr?: boolean }) {
   return (
     <div className="rounded-xl border border-slate-200 bg-slate-50 p-4">
-      <p className="text-xs font-bold text-slate-500">{label}</p>
-      <p className="mt-1 text-sm font-bold break-all text-slate-800" dir={ltr ? 'ltr' : undefined}>
+      <p className="text-xs font-bold text-slate-600">{label}</p>
+      <p className={`mt-1 text-sm font-bold text-slate-800 ${ltr ? 'break-all' : ''}`} dir={ltr ? 'ltr' : undefined}>
         {value}
       </p>
     </div>

@@ -1,3 +1,4 @@
+import { roleName } from '../../core/auth';
 import { WORKFLOWS_TEXT as TEXT } from './labels';
 import type { Workflow } from './types';
 
@@ -42,7 +43,7 @@ function WorkflowCard({ workflow, onEdit }: { workflow: Workflow; onEdit: () => 
                 {step.step_order}
               </span>
               <span className="font-semibold text-slate-800">{step.step_name}</span>
-              <span className="badge badge-neutral font-mono">{step.required_role}</span>
+              <span className="badge badge-neutral">{roleName(step.required_role)}</span>
             </li>
           ))}
         </ol>

@@ -69,7 +69,7 @@ describe('user bodies', () => {
   });
 
   it('labels the first role in the list, "موظف" without one, and keeps an unknown stored role selectable', () => {
-    expect(usersListRoleLabel(['ACCOUNTANT', 'ADMIN'])).toBe('محاسب مايل (Accountant)');
+    expect(usersListRoleLabel(['ACCOUNTANT', 'ADMIN'])).toBe('محاسب');
     expect(usersListRoleLabel([])).toBe('موظف');
     expect(usersListRoleLabel(['AUDITOR'])).toBe('AUDITOR');
     expect(roleOptions(USER_DIALOG_ROLES, 'AUDITOR').at(-1)).toEqual(['AUDITOR', 'AUDITOR']);

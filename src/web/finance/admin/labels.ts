@@ -1,40 +1,22 @@
 // Texts of the administration screen.
+import { roleName } from '../../core/auth';
 import type { WorkflowStepDraft } from './types';
 
-// Role wording: the users list, the user dialogs and the step editor each name
-// the roles in their own words.
-
-const USERS_LIST_ROLE_LABELS: Record<string, string> = {
-  ADMIN: 'مدير النظام (Admin)',
-  MANAGER: 'مشرف ورشة (Manager)',
-  CASHIER: 'كاشير واستقبال (Cashier)',
-  DESIGNER: 'مصمم جرافيك (Designer)',
-  WORKER: 'فني تصنيع (Worker)',
-  ACCOUNTANT: 'محاسب مايل (Accountant)',
-};
+// Every list of roles names them by their one Arabic name (core/auth).
+function offered(codes: readonly string[]): ReadonlyArray<readonly [string, string]> {
+  return codes.map((code) => [code, roleName(code)] as const);
+}
 
 /** The user dialogs' choices, in the order they are offered. */
-export const USER_DIALOG_ROLES: ReadonlyArray<readonly [string, string]> = [
-  ['CASHIER', 'كاشير واستقبال (CASHIER)'],
-  ['ADMIN', 'مدير النظام (ADMIN)'],
-  ['MANAGER', 'مشرف ورشة الإنتاج (MANAGER)'],
-  ['DESIGNER', 'مصمم جرافيك (DESIGNER)'],
-  ['WORKER', 'فني تصنيع وتنفيذ (WORKER)'],
-  ['ACCOUNTANT', 'محاسب (ACCOUNTANT)'],
-];
+export const USER_DIALOG_ROLES = offered(['CASHIER', 'ADMIN', 'MANAGER', 'DESIGNER', 'WORKER', 'ACCOUNTANT']);
 
 /** The step editor's choices, in the order they are offered. */
-export const STEP_EDITOR_ROLES: ReadonlyArray<readonly [string, string]> = [
-  ['WORKER', 'فني تنفيذ (WORKER)'],
-  ['DESIGNER', 'مصمم (DESIGNER)'],
-  ['MANAGER', 'مشرف (MANAGER)'],
-  ['CASHIER', 'كاشير (CASHIER)'],
-];
+export const STEP_EDITOR_ROLES = offered(['WORKER', 'DESIGNER', 'MANAGER', 'CASHIER']);
 
 export function usersListRoleLabel(roles: readonly string[] | null | undefined): string {
   const first = roles?.[0];
   if (!first) return 'موظف';
-  return USERS_LIST_ROLE_LABELS[first] ?? first;
+  return roleName(first);
 }
 
 /**
@@ -60,7 +42,7 @@ export type AdminTab = 'users' | 'workflows' | 'updates';
 export const ADMIN_TABS: ReadonlyArray<readonly [AdminTab, string]> = [
   ['users', '👥 إدارة حسابات الموظفين'],
   ['workflows', '⚙️ مسارات الإنتاج الديناميكية (Workflows)'],
-  ['updates', '🔄 التحديثات والنظام'],
+  ['updates', '🔄 تحديثات البرنامج'],
 ];
 
 /** The screen's frame: header, loading card, load failure and the writes' shared errors. */
@@ -144,16 +126,22 @@ export const EDITOR_TEXT = {
 };
 
 export const UPDATES_TEXT = {
-  heading: '🔄 فحص وتحديث النظام المباشر',
+  heading: 'تحديثات البرنامج',
   version: (version: string) => `v${version}`,
-  server: 'التحقق المباشر والتلقائي من سيرفر التحديثات الرسمية ',
+  intro: 'يبحث البرنامج عن إصدار أحدث عند كل تشغيل، ويمكنك أيضاً طلب ذلك بنفسك في أي وقت.',
   checkSign: '🔄',
-  check: 'فحص التحديثات الآن',
+  check: 'تحقق الآن',
   checking: 'جارٍ الفحص...',
   contacting: 'جاري الاتصال بسيرفر التحديثات وتدقيق الإصدار المتاح...',
-  installedLabel: 'رقم الإصدار المثبت حالياً',
-  installed: (version: string) => `v${version} (64-bit Desktop)`,
-  serverLabel: 'سيرفر التحديثات المعتمد',
-  keyLabel: 'حالة المفتاح الرقمي (Minisign)',
-  key: 'مفتاح مشفر ومعتمد (Pubkey active)',
+  installedLabel: 'الإصدار المثبت',
+  installed: (version: string) => `الإصدار ${version}`,
+  lastCheckLabel: 'آخر تحقق من التحديثات',
+  neverChecked: 'لم يتم التحقق من هذا الجهاز بعد',
+  installLabel: 'ماذا يحدث عند التثبيت؟',
+  install:
+    'إن وُجد إصدار أحدث يُنزَّل ويُتأكد من أنه صادر عن الشركة فعلاً، ثم يُثبَّت ويُعاد فتح البرنامج تلقائياً خلال ثوانٍ. بيانات المحل والطلبات المحفوظة تبقى كما هي.',
+  technical: 'تفاصيل تقنية',
+  serverLabel: 'عنوان ملف التحديثات',
+  keyLabel: 'التحقق من التوقيع',
+  key: 'كل تحديث موقّع رقمياً (minisign, Ed25519) ويُرفض أي ملف لا يطابق المفتاح العام المثبت في البرنامج',
 };

@@ -24,11 +24,11 @@ it('follows the update check event by event, keeping the button disabled until t
   });
   const user = userEvent.setup({ delay: null });
   render(<AdminView token="t" />);
-  await user.click(await screen.findByText('🔄 التحديثات والنظام'));
-  await user.click(screen.getByText('فحص التحديثات الآن'));
+  await user.click(await screen.findByText('🔄 تحديثات البرنامج'));
+  await user.click(screen.getByText('تحقق الآن'));
 
   const panel = () => screen.getByTestId('update-status');
-  const button = () => screen.getByText(/جارٍ الفحص|فحص التحديثات الآن/).closest('button') as HTMLButtonElement;
+  const button = () => screen.getByText(/جارٍ الفحص|تحقق الآن/).closest('button') as HTMLButtonElement;
   expect(panel().dataset.type).toBe('CHECKING');
   expect(panel().textContent).toContain('جاري الاتصال بسيرفر التحديثات وتدقيق الإصدار المتاح...');
   expect(button().disabled).toBe(true);

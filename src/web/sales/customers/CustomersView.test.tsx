@@ -68,7 +68,7 @@ describe('CustomersView', () => {
     expect(screen.getByText('إجمالي العملاء: 3')).toBeTruthy();
 
     await user.type(screen.getByPlaceholderText('🔍 البحث باسم العميل أو رقم الهاتف...'), 'zzz');
-    expect(screen.getByText('لا يوجد عملاء مطبقين للمعاينة')).toBeTruthy();
+    expect(screen.getByText('لا يوجد عملاء لعرضهم — سجّل عميلاً بزر «إضافة عميل جديد» أو غيّر كلمة البحث')).toBeTruthy();
   });
 
   it('shows the offline banner for a cached list and drops it after a fresh load', async () => {
@@ -133,7 +133,7 @@ describe('CustomersView', () => {
     const service = fakeService({ [LIST]: ok({ items: [] }), [CREATE]: reply });
     const user = userEvent.setup({ delay: null });
     render(<CustomersView token="tok" />);
-    await screen.findByText('لا يوجد عملاء مطبقين للمعاينة');
+    await screen.findByText('لا يوجد عملاء لعرضهم — سجّل عميلاً بزر «إضافة عميل جديد» أو غيّر كلمة البحث');
 
     let dialog = await openDialog(user);
     await user.type(within(dialog).getByPlaceholderText('مثال: مطبعة الشروق / شركة النور'), ' Nour ');

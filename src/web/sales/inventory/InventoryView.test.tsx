@@ -318,20 +318,26 @@ describe('InventoryView products', () => {
     expect(service.writes()[0]?.body).toEqual({ is_active: true });
   });
 
-  it('deletes only after the confirmation, without a body', async () => {
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+  it('deletes only after the confirmation in the product, never a browser dialog, without a body', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
     await openProductsTab();
     service.on('DELETE /api/v1/products/p1', ok({ message: 'تم حذف المنتج وأرشفة طلباته' }));
+    const user = userEvent.setup({ delay: null });
 
-    await userEvent.setup({ delay: null }).click(within(row('بانر فليكس')).getByRole('button', { name: '🗑️ حذف' }));
-    expect(confirm).toHaveBeenCalledWith('هل أنت تأكد من إرادة حذف المنتج "بانر فليكس"؟');
+    await user.click(within(row('بانر فليكس')).getByRole('button', { name: '🗑️ حذف' }));
+    const dialog = await screen.findByRole('dialog', { name: 'حذف منتج من الكتالوج' });
+    expect(within(dialog).getByText('هل أنت تأكد من إرادة حذف المنتج "بانر فليكس"؟')).toBeTruthy();
+    await user.click(within(dialog).getByRole('button', { name: 'تراجع' }));
     expect(service.writes()).toHaveLength(0);
 
-    confirm.mockReturnValue(true);
-    await userEvent.setup({ delay: null }).click(within(row('بانر فليكس')).getByRole('button', { name: '🗑️ حذف' }));
+    await user.click(within(row('بانر فليكس')).getByRole('button', { name: '🗑️ حذف' }));
+    await user.click(
+      within(await screen.findByRole('dialog', { name: 'حذف منتج من الكتالوج' })).getByRole('button', { name: 'نعم، احذف المنتج' }),
+    );
     await screen.findByText('✓ تم حذف المنتج وأرشفة طلباته');
     const [del] = service.writes();
     expect(del?.body).toBeUndefined();
     expect(del?.headers['content-type']).toBeUndefined();
+    expect(confirm).not.toHaveBeenCalled();
   });
 });

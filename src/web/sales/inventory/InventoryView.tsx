@@ -1,13 +1,13 @@
 import { useState, type FormEvent } from 'react';
-import { LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader, PlusIcon } from '../../core/ui';
-import { EMPTY_MATERIAL, editProductDraft, newProductDraft, nextMaterialDraft } from './catalogue';
+import { ConfirmDialog, LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader, PlusIcon } from '../../core/ui';
+import { deleteConfirmation, EMPTY_MATERIAL, editProductDraft, newProductDraft, nextMaterialDraft } from './catalogue';
 import { HEADERS, TAB_LABELS, TEXT, type CatalogueTab } from './labels';
 import { MaterialDialog } from './MaterialDialog';
 import { MaterialsTab } from './MaterialsTab';
 import { ProductDialog } from './ProductDialog';
 import { ProductsTab } from './ProductsTab';
 import { TabButton } from './TabButton';
-import type { MaterialDraft, ProductDraft } from './types';
+import type { MaterialDraft, Product, ProductDraft } from './types';
 import { useCatalogue } from './useCatalogue';
 
 export interface InventoryViewProps {
@@ -22,6 +22,7 @@ export interface InventoryViewProps {
 export function InventoryView({ token }: InventoryViewProps) {
   const catalogue = useCatalogue(token);
   const [tab, setTab] = useState<CatalogueTab>('materials');
+  const [deleting, setDeleting] = useState<Product | null>(null);
   const [materialOpen, setMaterialOpen] = useState(false);
   const [material, setMaterial] = useState<MaterialDraft>(EMPTY_MATERIAL);
   const [productOpen, setProductOpen] = useState(false);
@@ -86,9 +87,22 @@ export function InventoryView({ token }: InventoryViewProps) {
           products={products}
           onEdit={(target) => openProduct(editProductDraft(target))}
           onSwitch={(target) => void catalogue.switchProduct(target)}
-          onDelete={(target) => void catalogue.removeProduct(target)}
+          onDelete={setDeleting}
         />
       )}
+
+      <ConfirmDialog
+        open={deleting !== null}
+        title={TEXT.deleteTitle}
+        message={deleting ? deleteConfirmation(deleting) : ''}
+        confirmLabel={TEXT.deleteConfirm}
+        onConfirm={() => {
+          const target = deleting;
+          setDeleting(null);
+          if (target) void catalogue.removeProduct(target);
+        }}
+        onCancel={() => setDeleting(null)}
+      />
 
       <MaterialDialog
         open={materialOpen}

@@ -23,6 +23,8 @@ export const TAB_LABELS: Record<CatalogueTab, string> = {
 
 export const TEXT = {
   loading: 'جاري تحميل المخزون والمنتجات...',
+  deleteTitle: 'حذف منتج من الكتالوج',
+  deleteConfirm: 'نعم، احذف المنتج',
   loadFailed: 'تعذر تحميل المخزون والمنتجات',
   offline: 'وضع العمل بدون اتصال — يتم عرض الكتالوج المخزن محلياً بالذاكرة',
   noMaterials: 'لا توجد خامات مسجلة في المخزون حتى الآن',

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Workflow } from '../production/types';
-import { deleteConfirmation, isActiveProduct, materialCreateBody, productWriteBody, switchNotice } from './catalogue';
+import { isActiveProduct, materialCreateBody, productWriteBody, switchNotice } from './catalogue';
 import {
   createMaterial,
   deleteProduct,
@@ -118,7 +118,6 @@ export function useCatalogue(token: string) {
   }
 
   async function removeProduct(target: Product) {
-    if (!window.confirm(deleteConfirmation(target))) return;
     setProductError('');
     setNotice('');
     const result = await deleteProduct(token, target.id);

@@ -2,6 +2,7 @@ import { cleanup, render, screen, waitFor, within } from '@testing-library/react
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeService, ok, refused, type FakeService } from '../../test/fakeService';
+import { COMPACT_KEY } from './BoardControls';
 import { ProductionView } from './ProductionView';
 
 const step = (id: string, order: number, name: string, status = 'PENDING') => ({
@@ -61,6 +62,8 @@ let service: FakeService;
 beforeEach(() => {
   service = fakeService();
   serveWorkshop(service);
+  // These cases read the detailed card (workflow line, every step named).
+  localStorage.setItem(COMPACT_KEY, '0');
 });
 
 afterEach(() => {
@@ -83,7 +86,9 @@ describe('ProductionView board', () => {
   it('walks orders, details and jobs one request at a time and shows only live jobs', async () => {
     await showBoard();
 
+    // A service without the board list answers 404 to it: the board walks the orders instead.
     expect(service.requests.map((r) => `${r.method} ${r.path}`)).toEqual([
+      'GET /api/v1/production/jobs',
       'GET /api/v1/orders',
       'GET /api/v1/orders/o1',
       'GET /api/v1/production/jobs/i1',
@@ -130,9 +135,9 @@ describe('ProductionView board', () => {
     });
     const { unmount } = render(<ProductionView token="tok-1" />);
     unmountNow = unmount;
-    await waitFor(() => expect(service.requests.length).toBeGreaterThanOrEqual(2));
+    await waitFor(() => expect(service.requests.length).toBeGreaterThanOrEqual(3));
     await new Promise((resolve) => setTimeout(resolve, 50));
-    expect(service.requests.map((r) => r.path)).toEqual(['/api/v1/orders', '/api/v1/orders/o1']);
+    expect(service.requests.map((r) => r.path)).toEqual(['/api/v1/production/jobs', '/api/v1/orders', '/api/v1/orders/o1']);
     expect(errors).not.toHaveBeenCalled();
   });
 
@@ -198,7 +203,7 @@ describe('ProductionView finishing a step', () => {
   it.each([
     ['with the service message', refused(403, 'هذه المرحلة لمصمم فقط'), 'فشل انتقال المرحلة: هذه المرحلة لمصمم فقط'],
     ['without a message', refused(409), 'فشل انتقال المرحلة: '],
-  ])('a refusal %s raises the alert and keeps the board', async (_, answer, alertText) => {
+  ])('a refusal %s is said in its card, never in a browser alert, and keeps the board', async (_, answer, alertText) => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     await showBoard();
     service.on('PATCH /api/v1/production/steps/transition', answer);
@@ -206,7 +211,8 @@ describe('ProductionView finishing a step', () => {
 
     await userEvent.setup({ delay: null }).click(screen.getByRole('button', { name: 'إنهاء المرحلة ➔' }));
 
-    await waitFor(() => expect(alert).toHaveBeenCalledWith(alertText));
+    await waitFor(() => expect(within(card('ORD-1')).getByRole('alert').textContent).toBe(alertText));
+    expect(alert).not.toHaveBeenCalled();
     expect(service.requests).toHaveLength(before + 1);
     expect(screen.getAllByTestId('job-card')).toHaveLength(2);
   });
@@ -261,7 +267,8 @@ describe('ProductionView cancel dialog', () => {
     await user.click(within(dialog).getByRole('button', { name: 'تأكيد إلغاء الطلب' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(service.requests[0]?.body).toEqual({ reason: 'طلب العميل', returnMaterialsToInventory: true });
-    expect(service.requests[1]?.path).toBe('/api/v1/orders');
+    // The board is read again: the list first.
+    expect(service.requests[1]?.path).toBe('/api/v1/production/jobs');
   });
 
   it('a refusal without a message shows the fallback text', async () => {

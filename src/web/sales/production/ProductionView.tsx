@@ -1,11 +1,13 @@
-import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
-import { can, type SignedInUser } from '../../core/auth';
-import { EmptyCard, LoadFailure, LoadingCard, Notice, PageHeader } from '../../core/ui';
+import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
+import { can, mayFinishStep, type SignedInUser } from '../../core/auth';
+import { LoadFailure, LoadingCard, Notice, PageHeader } from '../../core/ui';
+import { CheckChip, StepFilter, useCompactBoard } from './BoardControls';
+import { filterCards, isLate, sortCards, stepNames } from './boardOrder';
 import { CancelJobDialog } from './CancelJobDialog';
 import { FinishedToggle, useHideFinished } from './FinishedToggle';
 import { JobCardView } from './JobCardView';
 import { TEXT } from './labels';
-import { cancelJob, failureMessage, finishStep, loadBoard, type DirectResult } from './productionApi';
+import { cancelJob, failureMessage, finishStep, keptBoard, loadBoard, type DirectResult } from './productionApi';
 import type { JobCard, ProductionJobStep } from './types';
 
 export interface ProductionViewProps {
@@ -30,6 +32,12 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
   const [loadFailure, setLoadFailure] = useState<DirectResult | null>(null);
   const [loaded, setLoaded] = useState(false);
   const [boardNotice, setBoardNotice] = useState('');
+  const [cardErrors, setCardErrors] = useState<Record<string, string>>({});
+  const [compact, setCompact] = useCompactBoard();
+  const [stepFilter, setStepFilter] = useState('');
+  const [lateOnly, setLateOnly] = useState(false);
+  const [now, setNow] = useState(() => new Date());
+  const shownOnce = useRef(false);
 
   // The walk in progress; a newer load, a new token or leaving the section
   // stops it, so an overtaken walk neither sends more requests nor touches
@@ -41,13 +49,29 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
     const controller = new AbortController();
     walk.current = controller;
     setLoading(true);
-    const board = await loadBoard(token, controller.signal);
+    // The board kept from the last visit shows at once; the service then says
+    // whether it still holds (one 304) or sends the new one.
+    const prior = await keptBoard();
+    if (controller.signal.aborted) return;
+    if (prior && !shownOnce.current) {
+      setCards(prior.cards);
+      setLoaded(true);
+    }
+    const board = await loadBoard(token, controller.signal, prior?.kept ?? null);
     if (controller.signal.aborted || board.kind === 'stopped') return;
-    if (board.kind === 'ok') {
-      setCards(board.cards);
+    setNow(new Date());
+    if (board.kind === 'ok' || board.kind === 'unchanged') {
+      if (board.kind === 'ok') setCards(board.cards);
+      else if (prior) setCards(prior.cards);
+      shownOnce.current = true;
       setLoaded(true);
       setLoadFailure(null);
     } else {
+      // A refused read (signed out, another role) shows nothing kept from before.
+      if (board.failure.kind === 'refused' && !shownOnce.current) {
+        setCards([]);
+        setLoaded(false);
+      }
       setLoadFailure(board.failure);
     }
     setLoading(false);
@@ -62,12 +86,14 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
     if (finishing) return;
     setFinishing(true);
     setBoardNotice('');
+    setCardErrors(({ [card.id]: _dropped, ...rest }) => rest);
     try {
       const result = await finishStep(token, card.id, step.step_definition_id);
       if (result.kind === 'ok') {
         void refresh();
       } else if (result.kind === 'refused') {
-        window.alert(TEXT.transitionFailed + (result.message ?? ''));
+        // The refusal stays in the card it concerns, in the service's words.
+        setCardErrors((errors) => ({ ...errors, [card.id]: TEXT.transitionFailed + (result.message ?? '') }));
       } else {
         // The card stays as it was; the notice says the step was not recorded.
         console.error(
@@ -110,19 +136,34 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
     }
   }
 
+  const sorted = useMemo(() => sortCards(cards), [cards]);
+  const shown = filterCards(sorted, { step: stepFilter, lateOnly, hideFinished }, now);
+  const steps = stepNames(sorted);
+  const lateCount = sorted.filter((card) => isLate(card, now)).length;
+  const finishedCount = hideFinished ? sorted.filter((card) => card.status === 'COMPLETED').length : 0;
+
   // Only the first load replaces the board: a reload after a step keeps the
   // cards (and so the worker's place) until the new ones arrive.
   if (loading && !loaded && !loadFailure) return <LoadingCard text={TEXT.loading} />;
 
-  const shown = hideFinished ? cards.filter((card) => card.status !== 'COMPLETED') : cards;
   const mayCancel = can(user, 'cancelJob');
-
+  const mayFinish = (role: string | null | undefined) => mayFinishStep(user, role);
   const retry = () => void refresh();
 
   return (
-    <div className="space-y-6">
-      <PageHeader title={TEXT.title} subtitle={TEXT.subtitle}>
-        <FinishedToggle checked={hideFinished} onChange={setHideFinished} hiddenCount={cards.length - shown.length} />
+    <div className="space-y-4">
+      <PageHeader title={TEXT.title} subtitle={compact ? undefined : TEXT.subtitle}>
+        <div className="flex flex-wrap items-center gap-2">
+          <StepFilter names={steps} value={stepFilter} onChange={setStepFilter} />
+          <CheckChip label={TEXT.lateOnly} checked={lateOnly} onChange={setLateOnly} extra={lateCount > 0 ? `(${lateCount})` : undefined} />
+          <FinishedToggle checked={hideFinished} onChange={setHideFinished} hiddenCount={finishedCount} />
+          <CheckChip label={TEXT.compact} checked={compact} onChange={setCompact} />
+          {loading && loaded && (
+            <span className="text-xs font-semibold text-slate-500" role="status">
+              {TEXT.refreshing}
+            </span>
+          )}
+        </div>
       </PageHeader>
 
       <Notice kind="error" message={boardNotice} onDismiss={() => setBoardNotice('')} />
@@ -130,12 +171,47 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
       {loadFailure && <LoadFailure title={TEXT.loadFailed} failure={loadFailure} onRetry={retry} compact={loaded} />}
 
       {!loaded ? null : shown.length === 0 ? (
-        <EmptyCard text={TEXT.empty} />
+        <div className="erp-card flex flex-col items-center gap-3 p-10 text-center" data-testid="board-empty">
+          <p className="text-sm font-bold text-slate-700">{cards.length === 0 ? TEXT.empty : TEXT.filteredEmpty}</p>
+          {cards.length === 0 ? (
+            <p className="text-xs text-slate-500">{TEXT.emptyHint}</p>
+          ) : (
+            <button
+              type="button"
+              className="btn-secondary"
+              onClick={() => {
+                setStepFilter('');
+                setLateOnly(false);
+                setHideFinished(false);
+              }}
+            >
+              {TEXT.clearFilters}
+            </button>
+          )}
+        </div>
       ) : (
-        <div className="grid grid-cols-1 gap-5 md:grid-cols-2 xl:grid-cols-3">
-          {shown.map((card) => (
-            <JobCardView key={card.id} card={card} finishing={finishing} onFinish={handleFinish} onCancel={mayCancel ? openCancel : null} />
-          ))}
+        <div className="@container">
+          <div
+            className={
+              compact
+                ? 'grid grid-cols-1 gap-3 @xl:grid-cols-2 @4xl:grid-cols-3 @7xl:grid-cols-4'
+                : 'grid grid-cols-1 gap-5 @2xl:grid-cols-2 @5xl:grid-cols-3'
+            }
+          >
+            {shown.map((card) => (
+              <JobCardView
+                key={card.id}
+                card={card}
+                now={now}
+                compact={compact}
+                finishing={finishing}
+                mayFinish={mayFinish}
+                onFinish={handleFinish}
+                onCancel={mayCancel ? openCancel : null}
+                error={cardErrors[card.id] ?? ''}
+              />
+            ))}
+          </div>
         </div>
       )}
 

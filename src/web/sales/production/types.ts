@@ -20,6 +20,8 @@ export interface ProductionJobStep {
   step_definition_id: string;
   step_order: number;
   step_name?: string;
+  /** The role expected to finish the step; others see it waiting for that role. */
+  required_role?: string | null;
   status: string;
 }
 
@@ -38,6 +40,32 @@ export interface JobCard extends ProductionJob {
   productType: string;
   /** The catalogue product's name, when the line came from the catalogue. */
   productName?: string | null;
+  customerName?: string | null;
+  /** The promised day (YYYY-MM-DD), when the order has one. */
+  dueDate?: string | null;
+  /** When the order was taken (ISO), for its age. */
+  orderCreatedAt?: string | null;
+  quantityScaled?: number | null;
+  widthCm?: number | null;
+  heightCm?: number | null;
+  /** The catalogue product's sale unit ("متر مربع" lines show their area). */
+  defaultUnit?: string | null;
+}
+
+/** One element of GET /api/v1/production/jobs: a job with its card's fields. */
+export interface BoardJob extends ProductionJob {
+  order_id?: string;
+  order_number: string;
+  order_created_at?: string | null;
+  dueDate?: string | null;
+  customer_name?: string | null;
+  item_description: string;
+  product_type: string;
+  product_name?: string | null;
+  default_unit?: string | null;
+  width_cm?: number | null;
+  height_cm?: number | null;
+  quantity_scaled?: number | null;
 }
 
 /** Body of PATCH /api/v1/production/steps/transition. */
