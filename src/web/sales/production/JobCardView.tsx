@@ -1,3 +1,4 @@
+import { WhatsAppButton } from '../whatsapp';
 import { cardBadge, stepLabel, TEXT } from './labels';
 import type { JobCard, ProductionJobStep } from './types';
 
@@ -7,10 +8,12 @@ export interface JobCardViewProps {
   onFinish: (card: JobCard, step: ProductionJobStep) => void;
   /** Null for a role that may not cancel a job: no button. */
   onCancel: ((card: JobCard) => void) | null;
+  /** For the ready order's WhatsApp message; without it the card offers none. */
+  token?: string;
 }
 
 /** One job on the board: its order, product, workflow and steps, the step in progress with its finish button. */
-export function JobCardView({ card, finishing, onFinish, onCancel }: JobCardViewProps) {
+export function JobCardView({ card, finishing, onFinish, onCancel, token }: JobCardViewProps) {
   const steps = Array.isArray(card.steps) ? card.steps : [];
   const badge = cardBadge(card.productName, card.productType);
   return (
@@ -59,6 +62,11 @@ export function JobCardView({ card, finishing, onFinish, onCancel }: JobCardView
           ))}
         </ol>
       </div>
+      {card.status === 'COMPLETED' && card.readyOrder && token && (
+        <div className="flex justify-end border-t border-slate-100 pt-3">
+          <WhatsAppButton order={card.readyOrder} token={token} />
+        </div>
+      )}
     </article>
   );
 }

@@ -134,7 +134,14 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
       ) : (
         <div className="grid grid-cols-1 gap-5 md:grid-cols-2 xl:grid-cols-3">
           {shown.map((card) => (
-            <JobCardView key={card.id} card={card} finishing={finishing} onFinish={handleFinish} onCancel={mayCancel ? openCancel : null} />
+            <JobCardView
+              key={card.id}
+              card={card}
+              finishing={finishing}
+              onFinish={handleFinish}
+              onCancel={mayCancel ? openCancel : null}
+              token={token}
+            />
           ))}
         </div>
       )}

@@ -9,6 +9,9 @@ interface OrderSummary {
   id: string;
   order_number: string;
   status: string;
+  customer_name?: string;
+  customer_phone?: string;
+  remaining_amount_piastres?: number;
 }
 
 interface OrderLine {
@@ -78,6 +81,7 @@ export async function loadBoard(token: string, signal?: AbortSignal): Promise<Bo
           itemDescription: line.item_description,
           productType: line.product_type,
           productName: line.product_name ?? null,
+          readyOrder: order.status === 'READY' ? order : null,
         });
       }
     }

@@ -1,5 +1,6 @@
 // Production records: workflows (offered by the product catalogue, edited by the
 // administration) and the jobs the service opens for order items.
+import type { ReadyOrder } from '../whatsapp';
 
 export interface WorkflowStep {
   id: string;
@@ -38,6 +39,8 @@ export interface JobCard extends ProductionJob {
   productType: string;
   /** The catalogue product's name, when the line came from the catalogue. */
   productName?: string | null;
+  /** The order, once it is ready for the customer to collect. */
+  readyOrder?: ReadyOrder | null;
 }
 
 /** Body of PATCH /api/v1/production/steps/transition. */

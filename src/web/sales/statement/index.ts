@@ -1,0 +1,3 @@
+export { CustomerStatement } from './CustomerStatement';
+export { STATEMENT_TEXT } from './labels';
+export type { Statement, StatementLine } from './types';
