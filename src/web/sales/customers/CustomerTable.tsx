@@ -35,7 +35,7 @@ export function CustomerTable({ customers, onStatement }: { customers: readonly 
                 <td>{customer.address || TEXT.noAddress}</td>
                 <td>{formatDateNumeric(customer.createdAt || today)}</td>
                 <td className={(customer.balanceOwedPiastres ?? 0) > 0 ? 'font-bold whitespace-nowrap text-rose-700' : 'whitespace-nowrap'}>
-                  {customer.balanceOwedPiastres === undefined ? '—' : formatPiastres(customer.balanceOwedPiastres)}
+                  {customer.balanceOwedPiastres === undefined ? '' : formatPiastres(customer.balanceOwedPiastres)}
                 </td>
                 <td>
                   <span className="badge badge-success">{TEXT.active}</span>

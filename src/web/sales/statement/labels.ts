@@ -2,6 +2,7 @@ export const STATEMENT_TEXT = {
   title: 'كشف حساب',
   button: 'كشف حساب',
   buttonTip: 'كشف حساب العميل: الطلبات والمدفوعات والرصيد',
+  owed: 'الرصيد المستحق على العميل:',
   customer: 'العميل',
   phone: 'الهاتف',
   period: 'الفترة',
