@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -195,6 +196,12 @@ void check_restorable(const std::string& file) {
 }
 
 }  // namespace
+
+fs::path backup_dir_from_environment(const std::string& data_dir) {
+  const char* dir = std::getenv("QIMO_BACKUP_DIR");
+  if (dir && *dir) return path_of(dir);
+  return path_of(data_dir) / "backups";
+}
 
 void configure_backups(BackupPlace place) {
   std::lock_guard lock(place_mutex);

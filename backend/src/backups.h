@@ -33,6 +33,9 @@ class BackupError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// QIMO_BACKUP_DIR, or the data folder's "backups".
+std::filesystem::path backup_dir_from_environment(const std::string& data_dir);
+
 // Where this service keeps its copies; set once at start.
 void configure_backups(BackupPlace place);
 

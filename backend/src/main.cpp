@@ -114,7 +114,7 @@ int run() {
 
   // The shop's PC holds the only copy of an embedded database: keep the day's copy.
   if (settings.database_url.empty()) {
-    BackupPlace place{location, settings.backup_dir};
+    BackupPlace place{location, backup_dir_from_environment(settings.data_dir)};
     configure_backups(place);
     start_daily_backups(place);
   }
@@ -183,7 +183,8 @@ int restore(const std::string& file) {
   }
   fs::path data_dir = settings.data_dir;
   fs::create_directories(data_dir);
-  BackupPlace place{(data_dir / "qimo.sqlite3").string(), settings.backup_dir};
+  BackupPlace place{(data_dir / "qimo.sqlite3").string(),
+                    backup_dir_from_environment(settings.data_dir)};
   try {
     std::string kept = restore_backup(place, file);
     prepare_database(place.database_file, settings, data_dir);

@@ -64,8 +64,6 @@ Settings settings_from_environment() {
         "QIMO_DATABASE_URL must begin with postgresql:// "
         "(postgresql://user:password@host:port/name)");
   }
-  settings.backup_dir = env("QIMO_BACKUP_DIR").value_or("");
-  if (settings.backup_dir.empty()) settings.backup_dir = settings.data_dir + "/backups";
   std::string origins = env("QIMO_CORS_ORIGINS").value_or("qimo://app,http://qimo.localhost");
   size_t start = 0;
   while (start <= origins.size()) {

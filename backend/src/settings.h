@@ -19,13 +19,11 @@ struct Settings {
   // The shop's shared PostgreSQL database (postgresql://user:password@host:port/name);
   // empty for the embedded SQLite file in the data folder.
   std::string database_url;
-  // Where the SQLite database's copies go (QIMO_BACKUP_DIR); <data_dir>/backups by default.
-  std::string backup_dir;
 };
 
 // Reads HOST, PORT, NODE_ENV, QIMO_DATA_DIR, QIMO_WEB_DIST, QIMO_ADMIN_PASSWORD,
 // QIMO_DEMO_DATA, QIMO_CORS_ORIGINS, QIMO_SESSION_IDLE_HOURS and
-// QIMO_DATABASE_URL and QIMO_BACKUP_DIR. Throws std::invalid_argument on a bad value.
+// QIMO_DATABASE_URL. Throws std::invalid_argument on a bad value.
 Settings settings_from_environment();
 
 }  // namespace qimo

@@ -39,18 +39,18 @@ std::vector<std::string> column(sqlite3* db, const std::string& sql) {
   return values;
 }
 
-struct Run {
+struct Outcome {
   int status;
   std::string output;
 };
 
 // `qimo-backend --restore FILE` on the data folder, as a shop would run it.
-Run restore(const fs::path& data_dir, const fs::path& file) {
+Outcome restore(const fs::path& data_dir, const fs::path& file) {
   std::string command = "QIMO_DATA_DIR='" + data_dir.string() + "' QIMO_ADMIN_PASSWORD='" +
                         kAdminPassword + "' '" + QIMO_BACKEND_PATH + "' --restore '" +
                         file.string() + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
-  Run run{-1, ""};
+  Outcome run{-1, ""};
   if (!pipe) return run;
   char buffer[512];
   while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
@@ -174,7 +174,7 @@ TEST_F(Backups, RestoreRoundTripKeepsTheReplacedDatabaseAndRefusesBadFiles) {
   fs::path text = dir_.path() / "notes.txt";
   std::ofstream(text) << "not a database at all, just some words\n";
   for (const fs::path& bad : {truncated, foreign, text, dir_.path() / "missing.sqlite3"}) {
-    Run run = restore(data_dir(), bad);
+    Outcome run = restore(data_dir(), bad);
     EXPECT_EQ(run.status, 1) << bad << ": " << run.output;
     EXPECT_NE(run.output.find("رُفضت الاستعادة"), std::string::npos) << run.output;
   }
@@ -183,7 +183,7 @@ TEST_F(Backups, RestoreRoundTripKeepsTheReplacedDatabaseAndRefusesBadFiles) {
   EXPECT_TRUE(customer_names(*service_, token_).count("بعد النسخة"));
   service_->stop();
 
-  Run run = restore(data_dir(), copy);
+  Outcome run = restore(data_dir(), copy);
   ASSERT_EQ(run.status, 0) << run.output;
   service_->start();
   token_ = service_->login("admin", kAdminPassword);

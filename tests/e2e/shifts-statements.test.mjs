@@ -83,12 +83,13 @@ describe('shifts, statements, WhatsApp and exports against the reference backend
     for (const layout of ['حراري 80 مم', 'A5']) {
       await page.getByRole('radio', { name: layout }).click();
       const text = await printToPdf(page, `z-report-${layout === 'A5' ? 'a5' : 'thermal'}`);
-      for (const figure of ['500.00', '490.00', '-10.00', '200.00']) assert.ok(text.includes(figure), `Z report (${layout}) lacks ${figure}:\n${text}`);
+      for (const figure of ['500.00', '490.00', '200.00', 'عجز']) assert.ok(text.includes(figure), `Z report (${layout}) lacks ${figure}:\n${text}`);
+      assert.match(text, /عجز[\s\u200e\u200f\u202a-\u202e]*10\.00/, `Z report (${layout}) lacks the shortage of 10.00:\n${text}`);
       assert.ok(!text.includes('إدارة الطلبات والمبيعات'), 'the screen behind the report was printed');
     }
     const after = await call('/api/v1/treasury/actual-balance');
     assert.equal(after.actualBalancePiastres - before.actualBalancePiastres, -1000);
-    await page.getByRole('button', { name: 'إغلاق', exact: true }).click();
+    await page.getByRole('dialog', { name: 'تقرير Z — تسوية الوردية' }).getByRole('button', { name: 'إغلاق', exact: true }).click();
     await page.getByRole('button', { name: 'فتح وردية' }).waitFor();
   });
 
@@ -110,7 +111,7 @@ describe('shifts, statements, WhatsApp and exports against the reference backend
     for (const figure of [first.order_number, second.order_number, '120.00', '20.00', '80.00', '100.00', '180.00']) {
       assert.ok(text.includes(figure), `statement lacks ${figure}:\n${text}`);
     }
-    await page.getByRole('button', { name: 'إغلاق', exact: true }).click();
+    await page.getByRole('dialog', { name: 'كشف حساب' }).getByRole('button', { name: 'إغلاق', exact: true }).click();
   });
 
   test("a ready order's WhatsApp button opens wa.me with the mobile in international form", async () => {

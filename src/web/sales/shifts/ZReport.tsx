@@ -1,12 +1,15 @@
-import { formatDateTime } from '../../core/ui';
+import { formatDateTime, formatPiastres } from '../../core/ui';
 import { PrintRows, PrintSheet, type PrintLayout } from '../../core/print';
 import { METHOD_LABELS, METHOD_ORDER, Z_TEXT } from './labels';
 import type { CashShift } from './types';
 
+// The word carries the sign: "عجز 10.00 جم" reads right in a right-to-left line, where a minus would wander.
 function differenceLabel(shift: CashShift): string {
-  if (shift.differenceKind === 'SHORT') return `${Z_TEXT.short} ${shift.differenceEgp ?? ''}`;
-  if (shift.differenceKind === 'OVER') return `${Z_TEXT.over} ${shift.differenceEgp ?? ''}`;
-  return `${Z_TEXT.balanced} ${shift.differenceEgp ?? ''}`;
+  const amount =
+    typeof shift.differencePiastres === 'number' ? formatPiastres(Math.abs(shift.differencePiastres)) : (shift.differenceEgp ?? '');
+  if (shift.differenceKind === 'SHORT') return `${Z_TEXT.short} ${amount}`;
+  if (shift.differenceKind === 'OVER') return `${Z_TEXT.over} ${amount}`;
+  return `${Z_TEXT.balanced} ${amount}`;
 }
 
 function methodsOf(shift: CashShift): string[] {
