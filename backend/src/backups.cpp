@@ -173,8 +173,8 @@ void check_restorable(const std::string& file) {
   }
   std::set<std::string> tables;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1,
-                         &stmt, nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &stmt,
+                         nullptr) == SQLITE_OK) {
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       tables.insert(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     }
@@ -188,7 +188,8 @@ void check_restorable(const std::string& file) {
   }
   std::int64_t version = int_query(db.get(), "PRAGMA user_version");
   if (version < 1) {
-    throw BackupError("الملف ليس قاعدة بيانات لنظام QIMO ERP (لا يحمل إصدار المخطط)؛ لم يتم تغيير شيء");
+    throw BackupError(
+        "الملف ليس قاعدة بيانات لنظام QIMO ERP (لا يحمل إصدار المخطط)؛ لم يتم تغيير شيء");
   }
   if (version > static_cast<std::int64_t>(migrations().size())) {
     throw BackupError("النسخة من إصدار أحدث من هذا البرنامج؛ حدّث البرنامج أولاً. لم يتم تغيير شيء");

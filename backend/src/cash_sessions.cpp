@@ -247,8 +247,8 @@ Reply close_shift(Call& call) {
     // The treasury follows the drawer: a shortage takes money out, a surplus adds it.
     std::string reason = std::string(difference < 0 ? "عجز" : "زيادة") + " الوردية رقم " +
                          std::to_string(shift->number) + " عند الإغلاق";
-    movement = insert_manual_addition(db, reason, difference, "CASH", now, call.user().id,
-                                      std::nullopt);
+    movement =
+        insert_manual_addition(db, reason, difference, "CASH", now, call.user().id, std::nullopt);
     db.run("UPDATE manual_additions SET cash_session_id = ? WHERE id = ?", id, *movement);
   }
   db.run(

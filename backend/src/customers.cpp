@@ -49,8 +49,7 @@ void register_customers(Api& api) {
       "/api/v1/customers", access::kCustomers,
       [](Call& call) {
         json items = json::array();
-        auto stmt =
-            call.db().query(kColumns + " ORDER BY created_at DESC, rowid DESC");
+        auto stmt = call.db().query(kColumns + " ORDER BY created_at DESC, rowid DESC");
         while (stmt.step()) items.push_back(row_json(stmt));
         auto count = items.size();
         return Reply{200, {{"items", std::move(items)}, {"total", count}}};

@@ -37,14 +37,15 @@ void register_movements(Api& api) {
     json items = json::array();
     auto stmt = call.db().query(kMovements, from, to, from, to, from, to, from, to);
     while (stmt.step()) {
-      items.push_back({{"date", stmt.text(0)},
-                       {"kind", stmt.text(1)},
-                       {"paymentMethod", stmt.text(2)},
-                       {"amountPiastres", stmt.i64(3)},
-                       {"amountEgp", egp(stmt.i64(3))},
-                       {"reference", stmt.text(4)},
-                       {"description", stmt.text(5)},
-                       {"cashSessionId", stmt.opt_text(6) ? json(*stmt.opt_text(6)) : json(nullptr)}});
+      items.push_back(
+          {{"date", stmt.text(0)},
+           {"kind", stmt.text(1)},
+           {"paymentMethod", stmt.text(2)},
+           {"amountPiastres", stmt.i64(3)},
+           {"amountEgp", egp(stmt.i64(3))},
+           {"reference", stmt.text(4)},
+           {"description", stmt.text(5)},
+           {"cashSessionId", stmt.opt_text(6) ? json(*stmt.opt_text(6)) : json(nullptr)}});
     }
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};

@@ -104,9 +104,9 @@ TEST_F(CashSessions, CloseAnswersExpectedCashDifferenceAndTotalsByMethod) {
   // Opening 500 + cash in (100 + 50 + 40) - cash out (40 + 25) = 625.00.
   Answer current = service_->call("GET", "/api/v1/cash-sessions/current", nullptr, amal_);
   EXPECT_EQ(current.data()["expectedCashPiastres"], 62500);
-  Answer second_open = service_->call(
-      "POST", "/api/v1/cash-sessions", {{"openingCash", "0"}, {"idempotencyKey", "OPEN-amal-2"}},
-      amal_);
+  Answer second_open =
+      service_->call("POST", "/api/v1/cash-sessions",
+                     {{"openingCash", "0"}, {"idempotencyKey", "OPEN-amal-2"}}, amal_);
   EXPECT_EQ(second_open.status, 409) << second_open.body;
 
   std::int64_t before = treasury();
@@ -171,10 +171,10 @@ TEST_F(CashSessions, RefusesBadInputInArabic) {
     int status;
   };
   const std::vector<Case> cases = {
-      {{{"openingCash", "100"}}, 400},                                   // no key
-      {{{"openingCash", "-5"}, {"idempotencyKey", "K1"}}, 400},          // negative
-      {{{"openingCash", "abc"}, {"idempotencyKey", "K2"}}, 400},         // not a number
-      {{{"openingCash", "1.005"}, {"idempotencyKey", "K3"}}, 400},       // beyond piastres
+      {{{"openingCash", "100"}}, 400},                              // no key
+      {{{"openingCash", "-5"}, {"idempotencyKey", "K1"}}, 400},     // negative
+      {{{"openingCash", "abc"}, {"idempotencyKey", "K2"}}, 400},    // not a number
+      {{{"openingCash", "1.005"}, {"idempotencyKey", "K3"}}, 400},  // beyond piastres
   };
   for (const auto& c : cases) {
     Answer answer = service_->call("POST", "/api/v1/cash-sessions", c.body, amal_);

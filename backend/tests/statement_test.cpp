@@ -72,10 +72,9 @@ TEST(Statement, TwoPeriodsCarryTheBalanceAndCloseOnWhatIsOwed) {
   token = service->login("admin", kAdminPassword);
 
   auto statement = [&](const char* from, const char* to) {
-    Answer answer = service->call("GET",
-                                  "/api/v1/customers/" + customer + "/statement?dateFrom=" + from +
-                                      "&dateTo=" + to,
-                                  nullptr, token);
+    Answer answer = service->call(
+        "GET", "/api/v1/customers/" + customer + "/statement?dateFrom=" + from + "&dateTo=" + to,
+        nullptr, token);
     EXPECT_TRUE(answer.ok()) << answer.body;
     return answer.data();
   };
@@ -93,9 +92,8 @@ TEST(Statement, TwoPeriodsCarryTheBalanceAndCloseOnWhatIsOwed) {
   // 200 - 50 = 150; + 200 = 350; + 40 = 390; - 40 paid = 350; - 40 cancelled
   // = 310; + 40 paid back = 350.
   std::vector<std::pair<std::string, std::string>> expected = {
-      {"PAYMENT", "150.00 جم"},      {"ORDER", "350.00 جم"}, {"ORDER", "390.00 جم"},
-      {"PAYMENT", "350.00 جم"},      {"CANCELLATION", "310.00 جم"},
-      {"REFUND", "350.00 جم"}};
+      {"PAYMENT", "150.00 جم"}, {"ORDER", "350.00 جم"},        {"ORDER", "390.00 جم"},
+      {"PAYMENT", "350.00 جم"}, {"CANCELLATION", "310.00 جم"}, {"REFUND", "350.00 جم"}};
   ASSERT_EQ(february["lines"].size(), expected.size()) << february;
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(february["lines"][i]["kind"], expected[i].first) << i;
