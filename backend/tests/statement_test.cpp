@@ -104,8 +104,12 @@ TEST(Statement, TwoPeriodsCarryTheBalanceAndCloseOnWhatIsOwed) {
   // What the list says the customer owes: (300 - 150) + 200.
   Answer customers = service->call("GET", "/api/v1/customers", nullptr, token);
   for (const auto& row : customers.data()["items"]) {
-    if (row["id"] == customer) EXPECT_EQ(row["balanceOwedPiastres"], 35000);
-    if (row["id"] == stranger) EXPECT_EQ(row["balanceOwedPiastres"], 99900);
+    if (row["id"] == customer) {
+      EXPECT_EQ(row["balanceOwedPiastres"], 35000);
+    }
+    if (row["id"] == stranger) {
+      EXPECT_EQ(row["balanceOwedPiastres"], 99900);
+    }
   }
 
   EXPECT_EQ(service->call("GET", "/api/v1/customers/none/statement", nullptr, token).status, 404);
