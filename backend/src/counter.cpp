@@ -60,7 +60,7 @@ Reply collect(Call& call) {
   db.run(
       "UPDATE orders SET paid_amount_piastres = ?, payment_status = ?, updated_at = ? WHERE id = ?",
       paid, payment_status_of(order.total, paid), now, id);
-  std::string payment_id = record_order_payment(db, id, amount, method, now);
+  std::string payment_id = record_order_payment(db, id, amount, method, now, call.user().id);
   record_change(db, "orders", id, "UPDATE");
   record_audit(db, "ORDER_PAYMENT", "orders", id, call.user().id,
                {{"paymentId", payment_id}, {"amountPiastres", amount}, {"paymentMethod", method}});

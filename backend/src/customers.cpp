@@ -2,24 +2,30 @@
 
 #include "changes.h"
 #include "clock.h"
+#include "finance.h"
 #include "keys.h"
+#include "statements.h"
 
 namespace qimo {
 
 namespace {
-const char* kColumns = "SELECT id, name, phone, address, created_at FROM customers";
+// Each customer with what they owe on their orders.
+const std::string kColumns = "SELECT id, name, phone, address, created_at, " +
+                             balance_owed_sql("customers.id") + " FROM customers";
 
 json row_json(const Stmt& stmt) {
   return {{"id", stmt.text(0)},
           {"name", stmt.text(1)},
           {"phone", stmt.text(2)},
           {"address", stmt.text(3)},
-          {"createdAt", stmt.text(4)}};
+          {"createdAt", stmt.text(4)},
+          {"balanceOwedPiastres", stmt.i64(5)},
+          {"balanceOwedEgp", egp(stmt.i64(5))}};
 }
 }  // namespace
 
 json customer_json(Db& db, const std::string& id) {
-  auto stmt = db.query(std::string(kColumns) + " WHERE id = ?", id);
+  auto stmt = db.query(kColumns + " WHERE id = ?", id);
   if (!stmt.step()) return nullptr;
   return row_json(stmt);
 }
@@ -43,8 +49,7 @@ void register_customers(Api& api) {
       "/api/v1/customers", access::kCustomers,
       [](Call& call) {
         json items = json::array();
-        auto stmt =
-            call.db().query(std::string(kColumns) + " ORDER BY created_at DESC, rowid DESC");
+        auto stmt = call.db().query(kColumns + " ORDER BY created_at DESC, rowid DESC");
         while (stmt.step()) items.push_back(row_json(stmt));
         auto count = items.size();
         return Reply{200, {{"items", std::move(items)}, {"total", count}}};

@@ -1,13 +1,17 @@
 #include "endpoints.h"
 
 #include "auth.h"
+#include "backups.h"
+#include "cash_sessions.h"
 #include "catalog.h"
 #include "counter.h"
 #include "customers.h"
 #include "finance.h"
+#include "movements.h"
 #include "orders.h"
 #include "production.h"
 #include "reports.h"
+#include "statements.h"
 #include "sync.h"
 #include "users.h"
 #include "workflows.h"
@@ -26,6 +30,10 @@ void register_endpoints(Api& api) {
   register_finance(api);
   register_reports(api);
   register_users(api);
+  register_cash_sessions(api);
+  register_statements(api);
+  register_backups(api);
+  register_movements(api);
 }
 
 }  // namespace qimo

@@ -1,5 +1,6 @@
 #include "finance.h"
 
+#include "cash_sessions.h"
 #include "changes.h"
 #include "clock.h"
 #include "decimal.h"
@@ -94,24 +95,27 @@ std::string egp_bare(std::int64_t piastres) {
 }
 
 std::string record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
-                                 const std::string& method, const std::string& at) {
+                                 const std::string& method, const std::string& at,
+                                 const std::string& by) {
   std::string id = new_id();
   db.run(
-      "INSERT INTO payments (id, order_id, amount_piastres, method, created_at) "
-      "VALUES (?, ?, ?, ?, ?)",
-      id, order_id, amount, method, at);
+      "INSERT INTO payments (id, order_id, amount_piastres, method, created_at, created_by) "
+      "VALUES (?, ?, ?, ?, ?, ?)",
+      id, order_id, amount, method, at, by.empty() ? std::optional<std::string>() : by);
   adjust_treasury(db, amount);
+  tag_with_open_shift(db, "payments", id, by);
   return id;
 }
 
-void refund_order(Db& db, const std::string& order_id, const std::string& at) {
+void refund_order(Db& db, const std::string& order_id, const std::string& at,
+                  const std::string& by) {
   auto stmt = db.query(
       "SELECT method, SUM(amount_piastres) FROM payments WHERE order_id = ? GROUP BY method",
       order_id);
   std::vector<std::pair<std::string, std::int64_t>> held;
   while (stmt.step()) held.emplace_back(stmt.text(0), stmt.i64(1));
   for (const auto& [method, amount] : held) {
-    if (amount > 0) record_order_payment(db, order_id, -amount, method, at);
+    if (amount > 0) record_order_payment(db, order_id, -amount, method, at, by);
   }
 }
 
@@ -150,6 +154,7 @@ std::string insert_expense(Db& db, const ExpenseInput& input, const std::string&
       id, input.expense_type, input.category, input.description, input.amount_piastres,
       input.payment_method, input.incurred_at, user_id, idempotency_key);
   adjust_treasury(db, -input.amount_piastres);
+  tag_with_open_shift(db, "expenses", id, user_id);
   record_change(db, "expenses", id, "INSERT");
   return id;
 }
@@ -164,6 +169,7 @@ std::string insert_withdrawal(Db& db, const std::string& reason, std::int64_t am
       "created_by, idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?)",
       id, reason, amount, method, at, user_id, idempotency_key);
   adjust_treasury(db, -amount);
+  tag_with_open_shift(db, "owner_withdrawals", id, user_id);
   record_change(db, "owner_withdrawals", id, "INSERT");
   return id;
 }
@@ -178,6 +184,7 @@ std::string insert_manual_addition(Db& db, const std::string& reason, std::int64
       "created_at, idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?)",
       id, reason, amount, method, user_id, at, idempotency_key);
   adjust_treasury(db, amount);
+  tag_with_open_shift(db, "manual_additions", id, user_id);
   record_change(db, "manual_additions", id, "INSERT");
   return id;
 }

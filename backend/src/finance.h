@@ -13,10 +13,13 @@ std::string egp(std::int64_t piastres);
 std::string egp_bare(std::int64_t piastres);
 
 // Records money in (or, negative, back out) for an order; answers the payment's id.
+// `by`: the user who handled the money, whose open shift it then belongs to.
 std::string record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
-                                 const std::string& method, const std::string& at);
+                                 const std::string& method, const std::string& at,
+                                 const std::string& by = {});
 // Pays back what was collected for a cancelled order.
-void refund_order(Db& db, const std::string& order_id, const std::string& at);
+void refund_order(Db& db, const std::string& order_id, const std::string& at,
+                  const std::string& by = {});
 // Takes a deleted order's collections out of the treasury.
 void remove_order_payments(Db& db, const std::string& order_id);
 

@@ -10,6 +10,7 @@
 
 #include "api.h"
 #include "auth.h"
+#include "backups.h"
 #include "copy.h"
 #include "endpoints.h"
 #include "http_server.h"
@@ -107,6 +108,13 @@ int run() {
     ready = false;
   }
 
+  // The shop's PC holds the only copy of an embedded database: keep the day's copy.
+  if (settings.database_url.empty()) {
+    BackupPlace place{location, backup_dir_from_environment(settings.data_dir)};
+    configure_backups(place);
+    start_daily_backups(place);
+  }
+
   GuardedServer server;
   int port = settings.port;
   if (port == 0) {
@@ -153,6 +161,33 @@ int copy_data() {
   return 0;
 }
 
+// `qimo-backend --restore FILE`: checks a copy, keeps the current database as
+// a copy, then puts the file's data in its place. Run while the service is stopped.
+int restore(const std::string& file) {
+  Settings settings = settings_from_environment();
+  if (!settings.database_url.empty()) {
+    std::cerr << "QIMO backend: الاستعادة لقاعدة بيانات الخادم تتم بالأداة pg_restore على الخادم "
+                 "(راجع دليل التشغيل)؛ لم يتم تغيير شيء"
+              << std::endl;
+    return 1;
+  }
+  fs::path data_dir = settings.data_dir;
+  fs::create_directories(data_dir);
+  BackupPlace place{(data_dir / "qimo.sqlite3").string(),
+                    backup_dir_from_environment(settings.data_dir)};
+  try {
+    std::string kept = restore_backup(place, file);
+    prepare_database(place.database_file, settings, data_dir);
+    std::cout << "QIMO backend: تمت استعادة البيانات من " << file;
+    if (!kept.empty()) std::cout << "؛ حُفظت البيانات السابقة في " << kept;
+    std::cout << std::endl;
+    return 0;
+  } catch (const BackupError& error) {
+    std::cerr << "QIMO backend: رُفضت الاستعادة: " << error.what() << std::endl;
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,12 +198,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string command = argc > 1 ? argv[1] : "";
-  if (!command.empty() && command != "--copy-sqlite-data") {
+  if (command == "--restore" && argc != 3) {
+    std::cerr << "QIMO backend: --restore needs the backup file: qimo-backend --restore FILE"
+              << std::endl;
+    return 2;
+  }
+  if (!command.empty() && command != "--copy-sqlite-data" && command != "--restore") {
     std::cerr << "QIMO backend: unknown option " << command
-              << " (the only one is --copy-sqlite-data)" << std::endl;
+              << " (the options are --copy-sqlite-data and --restore FILE)" << std::endl;
     return 2;
   }
   try {
+    if (command == "--restore") return restore(argv[2]);
     if (!command.empty()) return copy_data();
     return run();
   } catch (const std::exception& error) {

@@ -342,7 +342,7 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
     }
   }
   if (in_production) db.run("UPDATE orders SET status = 'IN_PRODUCTION' WHERE id = ?", id);
-  if (paid > 0) record_order_payment(db, id, paid, request.payment_method, created_at);
+  if (paid > 0) record_order_payment(db, id, paid, request.payment_method, created_at, user_id);
   record_change(db, "orders", id, "INSERT");
   return id;
 }
@@ -453,7 +453,7 @@ void register_orders(Api& api) {
     cancel_jobs_of_order(db, id, "إلغاء الطلب: " + reason, now);
     // The collected money goes back (once, as negative payments): the order then
     // holds nothing paid and owes nothing.
-    refund_order(db, id, now);
+    refund_order(db, id, now, call.user().id);
     record_change(db, "orders", id, "UPDATE");
     record_audit(db, "ORDER_CANCELLED", "orders", id, call.user().id, {{"reason", reason}});
     tx.commit();

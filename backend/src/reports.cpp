@@ -110,7 +110,8 @@ json pnl_month(Db& db, const LocalDate& date, std::int64_t& net_out) {
   return {{"monthStr", month_name(date)}, {"month", format_date(first_of_month(date)).substr(0, 7)},
           {"revenueEgp", egp(sales)},     {"cogsEgp", egp(cogs)},
           {"expensesEgp", egp(spent)},    {"netProfitEgp", egp(net_out)},
-          {"netProfitPiastres", net_out}};
+          {"netProfitPiastres", net_out}, {"revenuePiastres", sales},
+          {"cogsPiastres", cogs},         {"expensesPiastres", spent}};
 }
 
 double growth_percent(std::int64_t current, std::int64_t previous) {

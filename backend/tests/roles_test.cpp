@@ -108,6 +108,18 @@ const std::vector<Row> kRoutes = {
     {"POST", "/api/v1/users", "/api/v1/users", "admin"},
     {"PATCH", R"(/api/v1/users/([^/]+))", "/api/v1/users/unknown", "admin"},
     {"PATCH", R"(/api/v1/users/([^/]+)/password)", "/api/v1/users/unknown/password", "admin"},
+    // A shift is the counter's; past shifts are for those who lead the shop (viewShifts).
+    {"POST", "/api/v1/cash-sessions", "/api/v1/cash-sessions", "orders"},
+    {"GET", "/api/v1/cash-sessions/current", "/api/v1/cash-sessions/current", "orders"},
+    {"GET", "/api/v1/cash-sessions", "/api/v1/cash-sessions", "viewShifts"},
+    {"GET", R"(/api/v1/cash-sessions/([^/]+))", "/api/v1/cash-sessions/unknown", "orders"},
+    {"POST", R"(/api/v1/cash-sessions/([^/]+)/close)", "/api/v1/cash-sessions/unknown/close",
+     "orders"},
+    {"GET", R"(/api/v1/customers/([^/]+)/statement)", "/api/v1/customers/unknown/statement",
+     "customers"},
+    {"GET", "/api/v1/treasury/movements", "/api/v1/treasury/movements", "finances"},
+    {"GET", "/api/v1/backups", "/api/v1/backups", "admin"},
+    {"POST", "/api/v1/backups", "/api/v1/backups", "admin"},
 };
 
 std::string describe(const Row& row) {

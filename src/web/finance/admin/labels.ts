@@ -37,12 +37,13 @@ export const DEFAULT_STEPS: readonly WorkflowStepDraft[] = [
   { stepName: 'جاهز للتسليم', requiredRole: 'CASHIER' },
 ];
 
-export type AdminTab = 'users' | 'workflows' | 'updates';
+export type AdminTab = 'users' | 'workflows' | 'updates' | 'backups';
 
 export const ADMIN_TABS: ReadonlyArray<readonly [AdminTab, string]> = [
   ['users', '👥 إدارة حسابات الموظفين'],
   ['workflows', '⚙️ مسارات الإنتاج الديناميكية (Workflows)'],
   ['updates', '🔄 تحديثات البرنامج'],
+  ['backups', '💾 النسخ الاحتياطي'],
 ];
 
 /** The screen's frame: header, loading card, load failure and the writes' shared errors. */

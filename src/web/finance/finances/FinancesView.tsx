@@ -2,7 +2,9 @@ import { useState, type FormEvent } from 'react';
 import { LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader, TabBar } from '../../core/ui';
 import { AdditionDialog } from './AdditionDialog';
 import { AdditionsTab } from './AdditionsTab';
+import { PeriodExport } from '../../core/export';
 import { BalanceCard } from './BalanceCard';
+import { movementsTable } from './movementsExport';
 import { ExpensesTab } from './ExpensesTab';
 import { TREASURY_TEXT } from './labels';
 import { additionBody, expenseBody, withdrawalBody } from './treasury';
@@ -98,6 +100,11 @@ export function FinancesView({ token }: { token: string }) {
         onToggleDetails={() => setShowDetails((shown) => !shown)}
         onAddMoney={openAddition}
       />
+
+      <div className="erp-card flex flex-wrap items-center justify-between gap-3 p-3">
+        <span className="text-sm font-bold text-slate-700">{TREASURY_TEXT.exportMovements}</span>
+        <PeriodExport build={(from, to) => movementsTable(token, from, to)} />
+      </div>
 
       {notice && !notice.source && <Notice kind={notice.kind} message={notice.text} onDismiss={treasury.dismissNotice} />}
 

@@ -1,4 +1,6 @@
 import type { ReactNode } from 'react';
+import { ExportButton } from '../../core/export';
+import { pnlTable } from './pnlExport';
 import { growthBadgeParts, growthChipText, isGrowth, PNL_TEXT } from './labels';
 import { Figure } from './ReportParts';
 import type { MonthlyPnl, PnlMonth } from './types';
@@ -15,6 +17,9 @@ export function MonthlyStatementTab({ pnl }: { pnl: MonthlyPnl }) {
   ];
   return (
     <div className="flex flex-col gap-6">
+      <div className="flex justify-end">
+        <ExportButton build={() => pnlTable(pnl)} />
+      </div>
       <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-4">
         <Figure label={PNL_TEXT.revenue} value={current.revenueEgp} tone="text-slate-900" />
         <Figure label={PNL_TEXT.cogs} value={current.cogsEgp} tone="text-amber-700" />

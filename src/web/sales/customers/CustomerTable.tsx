@@ -1,9 +1,10 @@
-import { formatDateNumeric } from '../../core/ui';
+import { formatDateNumeric, formatPiastres } from '../../core/ui';
+import { STATEMENT_TEXT } from '../statement';
 import { COLUMNS, TEXT } from './labels';
 import type { Customer } from './types';
 
 /** The register's table of the customers the search leaves; a customer without a date shows today's. */
-export function CustomerTable({ customers }: { customers: readonly Customer[] }) {
+export function CustomerTable({ customers, onStatement }: { customers: readonly Customer[]; onStatement?: (customer: Customer) => void }) {
   const today = new Date().toISOString();
   return (
     <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label={TEXT.table}>
@@ -33,8 +34,23 @@ export function CustomerTable({ customers }: { customers: readonly Customer[] })
                 </td>
                 <td>{customer.address || TEXT.noAddress}</td>
                 <td>{formatDateNumeric(customer.createdAt || today)}</td>
+                <td className={(customer.balanceOwedPiastres ?? 0) > 0 ? 'font-bold whitespace-nowrap text-rose-700' : 'whitespace-nowrap'}>
+                  {customer.balanceOwedPiastres === undefined ? '' : formatPiastres(customer.balanceOwedPiastres)}
+                </td>
                 <td>
                   <span className="badge badge-success">{TEXT.active}</span>
+                </td>
+                <td>
+                  {onStatement && (
+                    <button
+                      type="button"
+                      className="btn-secondary whitespace-nowrap"
+                      title={STATEMENT_TEXT.buttonTip}
+                      onClick={() => onStatement(customer)}
+                    >
+                      {STATEMENT_TEXT.button}
+                    </button>
+                  )}
                 </td>
               </tr>
             ))}

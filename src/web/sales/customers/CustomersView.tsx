@@ -1,10 +1,13 @@
 import { useCallback, useEffect, useState } from 'react';
+import { ExportButton, localDateText } from '../../core/export';
 import { LoadFailure, LoadingCard, OfflineBanner, PageHeader, PlusIcon } from '../../core/ui';
+import { CustomerStatement } from '../statement';
 import { CustomerDialog } from './CustomerDialog';
 import { CustomerTable } from './CustomerTable';
 import { loadCustomers } from './customersApi';
 import { filterCustomers } from './customerSearch';
 import { TEXT } from './labels';
+import { customersTable, owing } from './customersExport';
 import type { Customer } from './types';
 
 /** The customer register: the cached list, a search over it, and the add dialog. */
@@ -15,6 +18,8 @@ export function CustomersView({ token }: { token: string }) {
   const [search, setSearch] = useState('');
   const [offline, setOffline] = useState(false);
   const [dialogOpen, setDialogOpen] = useState(false);
+  const [owingOnly, setOwingOnly] = useState(false);
+  const [statementOf, setStatementOf] = useState<string | null>(null);
 
   const reload = useCallback(async () => {
     setLoading(true);
@@ -73,16 +78,25 @@ export function CustomersView({ token }: { token: string }) {
               value={search}
               onChange={(event) => setSearch(event.target.value)}
             />
+            <label className="flex cursor-pointer items-center gap-2 text-sm font-bold text-slate-700">
+              <input type="checkbox" checked={owingOnly} onChange={(event) => setOwingOnly(event.target.checked)} />
+              {TEXT.owing} {TEXT.owingCount(customers.filter(owing).length)}
+            </label>
             <span className="text-sm font-bold text-slate-600">
               {TEXT.total}
               {customers.length}
             </span>
+            <ExportButton build={() => customersTable(customers, localDateText())} />
           </div>
 
-          <CustomerTable customers={filterCustomers(customers, search)} />
+          <CustomerTable
+            customers={filterCustomers(owingOnly ? customers.filter(owing) : customers, search)}
+            onStatement={(customer) => setStatementOf(customer.id)}
+          />
         </div>
       )}
       {dialog}
+      {statementOf && <CustomerStatement customerId={statementOf} token={token} onClose={() => setStatementOf(null)} />}
     </>
   );
 }

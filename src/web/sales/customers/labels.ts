@@ -21,9 +21,14 @@ export const TEXT = {
   cancel: 'إلغاء',
   save: 'حفظ البيانات',
   saving: 'جاري الحفظ...',
+  owing: 'عليه مديونية',
+  owingCount: (n: number) => `(${n})`,
 } as const;
 
-export const COLUMNS = ['اسم العميل', 'رقم الهاتف', 'العنوان / الملاحظات', 'تاريخ التسجيل', 'الحالة'] as const;
+/** The register's export: customers with what they owe. */
+export const EXPORT_HEADERS = ['اسم العميل', 'رقم الهاتف', 'العنوان', 'تاريخ التسجيل', 'الرصيد المستحق (جنيه)'] as const;
+
+export const COLUMNS = ['اسم العميل', 'رقم الهاتف', 'العنوان / الملاحظات', 'تاريخ التسجيل', 'الرصيد المستحق', 'الحالة', ''] as const;
 
 /** The add dialog's fields: label and example. */
 export const FIELDS = {

@@ -7,6 +7,8 @@ export interface Customer {
   phone?: string;
   address?: string;
   createdAt?: string;
+  /** What the customer owes on orders not cancelled (a service without it leaves it out). */
+  balanceOwedPiastres?: number;
 }
 
 /** The add dialog's typed values; also the body of the create request. */

@@ -2,6 +2,7 @@ import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { BusyLabel, ErrorLine, Modal, NumericInput, toWesternDigits } from '../../core/ui';
 import { DepositField } from './DepositField';
 import type { Customer } from '../customers/types';
+import { CustomerAccountLink } from '../statement';
 import {
   EntryMemory,
   QUEUED_CLOSE_DELAY_MS,
@@ -147,6 +148,13 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
               </option>
             ))}
           </select>
+          {entry.customerId && (
+            <CustomerAccountLink
+              customerId={entry.customerId}
+              balanceOwedPiastres={customers.find((customer) => customer.id === entry.customerId)?.balanceOwedPiastres}
+              token={token}
+            />
+          )}
           {!entry.customerId && (
             <div className="grid grid-cols-1 gap-3 rounded-xl border border-dashed border-blue-200 bg-blue-50/40 p-3 sm:grid-cols-2">
               <input

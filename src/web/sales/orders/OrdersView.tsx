@@ -12,6 +12,10 @@ import { filterOrders, indexOrders } from './orderSearch';
 import type { CatalogueProduct, Order, StatusFilter } from './types';
 import { cancelOrder, deleteOrder, dropCachedOrders, readCustomers, readOrders, readProducts, type DirectResult } from './ordersApi';
 import { OrderReceipt } from './receipt';
+import { PeriodExport } from '../../core/export';
+import { CashShiftBar } from '../shifts';
+import { WhatsAppButton } from '../whatsapp';
+import { ordersTable } from './ordersExport';
 import { COUNTER_TEXT, DELETE_WORD, ORDERS_COLUMNS, ORDERS_TEXT } from './labels';
 
 /** Rows drawn at once: a long match list grows on request, so a keystroke never redraws hundreds. */
@@ -176,16 +180,19 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
   });
   const counterActions = useCallback(
     (order: Order) => (
-      <CounterRowActions
-        order={order}
-        unsupported={unsupported}
-        delivering={deliveringId === order.id}
-        onCollect={setCollectTarget}
-        onDeliver={(target) => void deliverLatest.current(target)}
-        onReceipt={(target) => setReceiptOrderId(target.id)}
-      />
+      <>
+        <CounterRowActions
+          order={order}
+          unsupported={unsupported}
+          delivering={deliveringId === order.id}
+          onCollect={setCollectTarget}
+          onDeliver={(target) => void deliverLatest.current(target)}
+          onReceipt={(target) => setReceiptOrderId(target.id)}
+        />
+        {order.status === 'READY' && <WhatsAppButton order={order} token={token} />}
+      </>
     ),
-    [unsupported, deliveringId],
+    [unsupported, deliveringId, token],
   );
 
   function search(change: () => void) {
@@ -211,6 +218,8 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
         onAction={() => setEntryOpen(true)}
       />
 
+      <CashShiftBar token={token} user={user} refreshKey={orders} />
+
       {offline && <OfflineBanner text={ORDERS_TEXT.offline} />}
 
       <Notice kind="success" message={notice} onDismiss={() => setNotice('')} />
@@ -235,6 +244,9 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
             <p className="p-10 text-center text-sm font-semibold text-slate-500">{ORDERS_TEXT.empty}</p>
           ) : (
             <>
+              <div className="flex justify-end border-b border-slate-100 p-3">
+                <PeriodExport build={(from, to) => ordersTable(orders, from, to)} />
+              </div>
               <OrderSearch
                 query={query}
                 status={statusFilter}

@@ -4,6 +4,7 @@ import { failureMessage, readOrderDetail } from '../ordersApi';
 import type { ReceiptLayout } from '../types';
 import { pixelsToMillimetres, receiptOf, type Receipt } from './receiptModel';
 import { RECEIPT_COLUMNS, RECEIPT_LAYOUTS, RECEIPT_TEXT, SHOP_NAME } from '../labels';
+import { WhatsAppButton, type ReadyOrder } from '../../whatsapp';
 import './receipt.css';
 
 // The page each layout prints on. A roll has no fixed length: the thermal
@@ -33,6 +34,7 @@ export interface OrderReceiptProps {
 export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: OrderReceiptProps) {
   const [receipt, setReceipt] = useState<Receipt | null>(null);
   const [failure, setFailure] = useState('');
+  const [readyOrder, setReadyOrder] = useState<ReadyOrder | null>(null);
   const [layout, setLayout] = useState<ReceiptLayout>(initialLayout);
   const [pageRule, setPageRule] = useState(A5_PAGE);
   const sheetRef = useRef<HTMLDivElement>(null);
@@ -41,11 +43,13 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
     if (!orderId) return undefined;
     let current = true;
     setReceipt(null);
+    setReadyOrder(null);
     setFailure('');
     readOrderDetail(token, orderId)
       .then((read) => {
         if (!current) return;
         if (read.data) setReceipt(receiptOf(read.data));
+        if (read.data?.status === 'READY') setReadyOrder(read.data);
         else setFailure(RECEIPT_TEXT.loadFailed);
       })
       .catch((error: unknown) => {
@@ -102,6 +106,7 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
           ))}
         </div>
         <div className="flex gap-2">
+          {readyOrder && <WhatsAppButton order={readyOrder} token={token} />}
           <button type="button" className="btn-primary" disabled={!receipt} onClick={() => window.print()}>
             {RECEIPT_TEXT.print}
           </button>

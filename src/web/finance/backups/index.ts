@@ -1,0 +1,1 @@
+export { BackupsTab, BACKUP_TEXT } from './BackupsTab';

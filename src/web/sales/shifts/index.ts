@@ -1,0 +1,3 @@
+export { CashShiftBar } from './CashShiftBar';
+export { ZReport, ZReportBody } from './ZReport';
+export type { CashShift } from './types';
