@@ -671,8 +671,10 @@ TEST_F(Hostile, LargeBodiesGiveTheirMemoryBackAndTheServiceStillStopsAtOnce) {
     });
   }
   for (auto& sender : senders) sender.join();
-  // Too many values (the array) or a name too long (the text): refused, never parsed into memory.
-  for (int status : statuses) EXPECT_TRUE(status == 400 || status == 401) << status;
+  // Too many values (the array) or a name too long (the text): refused, never
+  // parsed into memory; tries beyond the throttle's queue for one name are
+  // turned away at once.
+  for (int status : statuses) EXPECT_TRUE(status == 400 || status == 401 || status == 429) << status;
 
   // Back within 50 MB of where it started (waited for, not timed).
   size_t after_mb = resident_megabytes(fresh.pid());
