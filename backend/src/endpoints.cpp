@@ -7,6 +7,7 @@
 #include "finance.h"
 #include "orders.h"
 #include "production.h"
+#include "recipes.h"
 #include "reports.h"
 #include "sync.h"
 #include "users.h"
@@ -21,6 +22,7 @@ void register_endpoints(Api& api) {
   register_orders(api);
   register_counter(api);
   register_production(api);
+  register_job_costing(api);
   register_catalog(api);
   register_workflows(api);
   register_finance(api);

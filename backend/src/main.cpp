@@ -20,6 +20,7 @@
 #include "http_server.h"
 #include "migrations.h"
 #include "seed.h"
+#include "shop_clock.h"
 #include "web.h"
 
 namespace {
@@ -189,6 +190,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    // The shop's clock is read before anything is served, so a misspelt
+    // QIMO_TIME_ZONE stops the service at once instead of on the first report.
+    qimo::shop_zone();
     if (!command.empty()) return copy_data();
     return run();
   } catch (const std::exception& error) {

@@ -1,3 +1,4 @@
+import { EXTRA_TEXT } from './ExtraMaterialDialog';
 import { cardBadge, stepLabel, TEXT } from './labels';
 import type { JobCard, ProductionJobStep } from './types';
 
@@ -7,10 +8,15 @@ export interface JobCardViewProps {
   onFinish: (card: JobCard, step: ProductionJobStep) => void;
   /** Null for a role that may not cancel a job: no button. */
   onCancel: ((card: JobCard) => void) | null;
+  /** "صرف خامة إضافية" on an open job. */
+  onExtraMaterial?: ((card: JobCard) => void) | null;
+  /** "إعادة التشغيل" on a cancelled job; null for a role that may not. */
+  onRestart?: ((card: JobCard) => void) | null;
 }
 
 /** One job on the board: its order, product, workflow and steps, the step in progress with its finish button. */
-export function JobCardView({ card, finishing, onFinish, onCancel }: JobCardViewProps) {
+export function JobCardView({ card, finishing, onFinish, onCancel, onExtraMaterial = null, onRestart = null }: JobCardViewProps) {
+  if (card.status === 'CANCELLED') return <CancelledJobCard card={card} onRestart={onRestart} />;
   const steps = Array.isArray(card.steps) ? card.steps : [];
   const badge = cardBadge(card.productName, card.productType);
   return (
@@ -27,6 +33,15 @@ export function JobCardView({ card, finishing, onFinish, onCancel }: JobCardView
             {badge}
           </span>
         </div>
+        {onExtraMaterial && (
+          <button
+            type="button"
+            onClick={() => onExtraMaterial(card)}
+            className="shrink-0 cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-2.5 py-1 text-xs font-bold text-amber-800 hover:bg-amber-100"
+          >
+            {EXTRA_TEXT.button}
+          </button>
+        )}
         {onCancel && (
           <button
             type="button"
@@ -100,5 +115,28 @@ function StepRow({ step, inProgress, finishing, onFinish }: StepRowProps) {
         </button>
       )}
     </li>
+  );
+}
+
+export const RESTART_TEXT = {
+  cancelled: 'أُلغي هذا البند من الورشة؛ الطلب ينتظر إعادة تشغيله أو إلغاءه.',
+  restart: 'إعادة التشغيل',
+} as const;
+
+/** A cancelled job: why its order waits, and the way forward. */
+function CancelledJobCard({ card, onRestart }: { card: JobCard; onRestart: ((card: JobCard) => void) | null }) {
+  return (
+    <article className="erp-card flex flex-col gap-3 border-r-4 !border-r-rose-500 p-5" data-testid="job-card" data-job-status="CANCELLED">
+      <span className="font-mono text-sm font-black text-rose-700" dir="ltr">
+        {card.orderNumber}
+      </span>
+      <h3 className="text-base font-black text-slate-900">{card.itemDescription}</h3>
+      <p className="text-sm text-rose-800">{RESTART_TEXT.cancelled}</p>
+      {onRestart && (
+        <button type="button" onClick={() => onRestart(card)} className="btn-primary self-start">
+          {RESTART_TEXT.restart}
+        </button>
+      )}
+    </article>
   );
 }

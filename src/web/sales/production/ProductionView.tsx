@@ -2,6 +2,8 @@ import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react'
 import { can, type SignedInUser } from '../../core/auth';
 import { EmptyCard, LoadFailure, LoadingCard, Notice, PageHeader } from '../../core/ui';
 import { CancelJobDialog } from './CancelJobDialog';
+import { ExtraMaterialDialog } from './ExtraMaterialDialog';
+import { restartJob } from './jobCostingApi';
 import { FinishedToggle, useHideFinished } from './FinishedToggle';
 import { JobCardView } from './JobCardView';
 import { TEXT } from './labels';
@@ -30,6 +32,7 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
   const [loadFailure, setLoadFailure] = useState<DirectResult | null>(null);
   const [loaded, setLoaded] = useState(false);
   const [boardNotice, setBoardNotice] = useState('');
+  const [extraTarget, setExtraTarget] = useState<JobCard | null>(null);
 
   // The walk in progress; a newer load, a new token or leaving the section
   // stops it, so an overtaken walk neither sends more requests nor touches
@@ -110,6 +113,16 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
     }
   }
 
+  async function handleRestart(card: JobCard) {
+    setBoardNotice('');
+    const result = await restartJob(token, card.id);
+    if (result.kind === 'ok') {
+      void refresh();
+    } else {
+      setBoardNotice(failureMessage(result, { fallback: TEXT.restartFailed, unreachable: TEXT.restartUnreachable }));
+    }
+  }
+
   // Only the first load replaces the board: a reload after a step keeps the
   // cards (and so the worker's place) until the new ones arrive.
   if (loading && !loaded && !loadFailure) return <LoadingCard text={TEXT.loading} />;
@@ -134,10 +147,27 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
       ) : (
         <div className="grid grid-cols-1 gap-5 md:grid-cols-2 xl:grid-cols-3">
           {shown.map((card) => (
-            <JobCardView key={card.id} card={card} finishing={finishing} onFinish={handleFinish} onCancel={mayCancel ? openCancel : null} />
+            <JobCardView
+              key={card.id}
+              card={card}
+              finishing={finishing}
+              onFinish={handleFinish}
+              onCancel={mayCancel ? openCancel : null}
+              onExtraMaterial={setExtraTarget}
+              onRestart={mayCancel ? (target) => void handleRestart(target) : null}
+            />
           ))}
         </div>
       )}
+
+      <ExtraMaterialDialog
+        open={extraTarget !== null}
+        token={token}
+        jobId={extraTarget?.id ?? ''}
+        orderNumber={extraTarget?.orderNumber ?? ''}
+        onClose={() => setExtraTarget(null)}
+        onRecorded={() => setBoardNotice('')}
+      />
 
       <CancelJobDialog
         open={cancelOpen}
