@@ -39,11 +39,17 @@ class TimeZone {
   bool has_rule_ = false;
   bool rule_has_dst_ = false;
   std::int32_t std_offset_ = 0, dst_offset_ = 0;
+
+ public:
+  // One end of daylight time in the closing rule.
   struct When {
     char form = 'M';  // 'J' (1..365, no leap day), 'N' (0..365), 'M' (month.week.day)
     int a = 0, b = 0, c = 0;
     std::int32_t time = 7200;  // seconds after local midnight
-  } start_, end_;
+  };
+
+ private:
+  When start_, end_;
 
   friend struct RuleParser;
 };

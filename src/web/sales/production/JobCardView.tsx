@@ -10,13 +10,10 @@ export interface JobCardViewProps {
   onCancel: ((card: JobCard) => void) | null;
   /** "صرف خامة إضافية" on an open job. */
   onExtraMaterial?: ((card: JobCard) => void) | null;
-  /** "إعادة التشغيل" on a cancelled job; null for a role that may not. */
-  onRestart?: ((card: JobCard) => void) | null;
 }
 
 /** One job on the board: its order, product, workflow and steps, the step in progress with its finish button. */
-export function JobCardView({ card, finishing, onFinish, onCancel, onExtraMaterial = null, onRestart = null }: JobCardViewProps) {
-  if (card.status === 'CANCELLED') return <CancelledJobCard card={card} onRestart={onRestart} />;
+export function JobCardView({ card, finishing, onFinish, onCancel, onExtraMaterial = null }: JobCardViewProps) {
   const steps = Array.isArray(card.steps) ? card.steps : [];
   const badge = cardBadge(card.productName, card.productType);
   return (
@@ -118,25 +115,3 @@ function StepRow({ step, inProgress, finishing, onFinish }: StepRowProps) {
   );
 }
 
-export const RESTART_TEXT = {
-  cancelled: 'أُلغي هذا البند من الورشة؛ الطلب ينتظر إعادة تشغيله أو إلغاءه.',
-  restart: 'إعادة التشغيل',
-} as const;
-
-/** A cancelled job: why its order waits, and the way forward. */
-function CancelledJobCard({ card, onRestart }: { card: JobCard; onRestart: ((card: JobCard) => void) | null }) {
-  return (
-    <article className="erp-card flex flex-col gap-3 border-r-4 !border-r-rose-500 p-5" data-testid="job-card" data-job-status="CANCELLED">
-      <span className="font-mono text-sm font-black text-rose-700" dir="ltr">
-        {card.orderNumber}
-      </span>
-      <h3 className="text-base font-black text-slate-900">{card.itemDescription}</h3>
-      <p className="text-sm text-rose-800">{RESTART_TEXT.cancelled}</p>
-      {onRestart && (
-        <button type="button" onClick={() => onRestart(card)} className="btn-primary self-start">
-          {RESTART_TEXT.restart}
-        </button>
-      )}
-    </article>
-  );
-}

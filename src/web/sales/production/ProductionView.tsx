@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react'
 import { can, type SignedInUser } from '../../core/auth';
 import { EmptyCard, LoadFailure, LoadingCard, Notice, PageHeader } from '../../core/ui';
 import { CancelJobDialog } from './CancelJobDialog';
+import { CancelledJobs } from './CancelledJobs';
 import { ExtraMaterialDialog } from './ExtraMaterialDialog';
 import { restartJob } from './jobCostingApi';
 import { FinishedToggle, useHideFinished } from './FinishedToggle';
@@ -127,7 +128,9 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
   // cards (and so the worker's place) until the new ones arrive.
   if (loading && !loaded && !loadFailure) return <LoadingCard text={TEXT.loading} />;
 
-  const shown = hideFinished ? cards.filter((card) => card.status !== 'COMPLETED') : cards;
+  const live = cards.filter((card) => card.status !== 'CANCELLED');
+  const cancelled = cards.filter((card) => card.status === 'CANCELLED');
+  const shown = hideFinished ? live.filter((card) => card.status !== 'COMPLETED') : live;
   const mayCancel = can(user, 'cancelJob');
 
   const retry = () => void refresh();
@@ -135,7 +138,7 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
   return (
     <div className="space-y-6">
       <PageHeader title={TEXT.title} subtitle={TEXT.subtitle}>
-        <FinishedToggle checked={hideFinished} onChange={setHideFinished} hiddenCount={cards.length - shown.length} />
+        <FinishedToggle checked={hideFinished} onChange={setHideFinished} hiddenCount={live.length - shown.length} />
       </PageHeader>
 
       <Notice kind="error" message={boardNotice} onDismiss={() => setBoardNotice('')} />
@@ -154,11 +157,12 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
               onFinish={handleFinish}
               onCancel={mayCancel ? openCancel : null}
               onExtraMaterial={setExtraTarget}
-              onRestart={mayCancel ? (target) => void handleRestart(target) : null}
             />
           ))}
         </div>
       )}
+
+      {loaded && <CancelledJobs cards={cancelled} onRestart={mayCancel ? (target) => void handleRestart(target) : null} />}
 
       <ExtraMaterialDialog
         open={extraTarget !== null}

@@ -71,8 +71,9 @@ export async function loadBoard(token: string, signal?: AbortSignal): Promise<Bo
       if (!lines) continue;
       for (const line of lines) {
         const job = await read<ProductionJob>(`/api/v1/production/jobs/${encodeURIComponent(line.id)}`, token, signal);
-        // A cancelled job stays on the board while its order waits, to be started over.
-        if (!job) continue;
+        // A cancelled job stays on the board while its order waits for it (every
+        // job of the order was cancelled), to be started over.
+        if (!job || (job.status === 'CANCELLED' && order.status !== 'CONFIRMED')) continue;
         cards.push({
           ...job,
           orderNumber: order.order_number,
