@@ -134,7 +134,8 @@ class JobCosting : public ::testing::Test {
     return made("/api/v1/sync/push", body).at("results").at(0);
   }
   static std::int64_t stock(const std::string& material_id) {
-    for (const auto& m : read("/api/v1/inventory/materials")["items"]) {
+    json materials = read("/api/v1/inventory/materials");
+    for (const auto& m : materials["items"]) {
       if (m["id"] == material_id) return m["current_quantity_scaled"];
     }
     return -1;
@@ -146,8 +147,10 @@ class JobCosting : public ::testing::Test {
   static void finish_job(const std::string& item_id) {
     json job = read("/api/v1/production/jobs/" + item_id);
     for (int guard = 0; guard < 10 && !job["current_step_id"].is_null(); ++guard) {
-      job = made("/api/v1/production/steps/transition",
-                 {{"productionJobId", job["id"]}, {"stepDefinitionId", job["current_step_id"]}});
+      Answer answer = call("PATCH", "/api/v1/production/steps/transition",
+                           {{"productionJobId", job["id"]}, {"stepDefinitionId", job["current_step_id"]}});
+      ASSERT_TRUE(answer.ok()) << answer.body.dump();
+      job = answer.data();
     }
   }
 
