@@ -160,10 +160,10 @@ std::vector<Held> held_materials(Db& db, const char* column, const std::string& 
 }  // namespace
 
 std::string move_stock(Db& db, const std::string& material_id, const std::string& kind,
-                std::int64_t quantity, std::int64_t unit_cost,
-                const std::optional<std::string>& order_id,
-                const std::optional<std::string>& job_id, const std::string& user_id,
-                const std::string& at, bool changes_stock) {
+                       std::int64_t quantity, std::int64_t unit_cost,
+                       const std::optional<std::string>& order_id,
+                       const std::optional<std::string>& job_id, const std::string& user_id,
+                       const std::string& at, bool changes_stock) {
   std::string id = new_id();
   db.run(
       "INSERT INTO stock_movements (id, material_id, kind, quantity_scaled, unit_cost_piastres, "

@@ -25,10 +25,10 @@ std::string insert_material(Db& db, const MaterialInput& input, const std::strin
 // cost kept on it) and, unless it only marks a write-off, moves the stock.
 // Answers the movement's id.
 std::string move_stock(Db& db, const std::string& material_id, const std::string& kind,
-                std::int64_t quantity, std::int64_t unit_cost,
-                const std::optional<std::string>& order_id,
-                const std::optional<std::string>& job_id, const std::string& user_id,
-                const std::string& at, bool changes_stock = true);
+                       std::int64_t quantity, std::int64_t unit_cost,
+                       const std::optional<std::string>& order_id,
+                       const std::optional<std::string>& job_id, const std::string& user_id,
+                       const std::string& at, bool changes_stock = true);
 
 // Takes material out of stock for a job, at the material's latest price.
 void consume_material(Db& db, const std::string& material_id, std::int64_t quantity_scaled,

@@ -28,7 +28,7 @@ struct DemoProduct {
   const char* description;
   std::int64_t price_piastres;
   std::int64_t quantity_scaled;
-  int material;  // index into the demo materials, -1 for none
+  int material;                           // index into the demo materials, -1 for none
   std::int64_t material_per_unit_scaled;  // per piece, or per square metre for "متر مربع"
 };
 

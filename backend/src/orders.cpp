@@ -96,7 +96,8 @@ const char* kSummarySelect =
     "SELECT o.id, o.order_number, o.customer_id, c.name, c.phone, o.total_amount_piastres, "
     "o.paid_amount_piastres, o.status, o.payment_status, o.payment_method, o.created_at, "
     "o.updated_at, o.cancel_reason, "
-    "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT 1), "
+    "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT "
+    "1), "
     "CASE WHEN o.status = 'CONFIRMED' AND EXISTS (SELECT 1 FROM production_jobs j WHERE "
     "j.order_id = o.id) AND NOT EXISTS (SELECT 1 FROM production_jobs j WHERE j.order_id = o.id "
     "AND j.status <> 'CANCELLED') THEN 1 ELSE 0 END "
@@ -442,9 +443,10 @@ void register_orders(Api& api) {
     json before = order_detail_json(db, id);
     // Money taken or goods handed over are part of the shop's records: such an
     // order is cancelled (its money refunded), never erased.
-    bool collected = db.scalar("SELECT 1 FROM payments WHERE order_id = ? AND amount_piastres > 0 "
-                               "LIMIT 1",
-                               id)
+    bool collected = db.scalar(
+                           "SELECT 1 FROM payments WHERE order_id = ? AND amount_piastres > 0 "
+                           "LIMIT 1",
+                           id)
                          .has_value();
     if (collected || before["status"] == "DELIVERED") {
       refuse(409, "لا يمكن حذف طلب عليه مبالغ محصلة أو تم تسليمه؛ ألغِ الطلب ليتم رد المبلغ");

@@ -23,8 +23,8 @@ void refresh_order_status(Db& db, const std::string& order_id, const std::string
                     "'COMPLETED'",
                     order_id)
                   .value_or(0);
-  auto jobs = db.scalar("SELECT COUNT(*) FROM production_jobs WHERE order_id = ?", order_id)
-                  .value_or(0);
+  auto jobs =
+      db.scalar("SELECT COUNT(*) FROM production_jobs WHERE order_id = ?", order_id).value_or(0);
   std::string next = open > 0 ? "IN_PRODUCTION" : (done > 0 || jobs == 0) ? "READY" : "CONFIRMED";
   if (next != status) {
     db.run("UPDATE orders SET status = ?, updated_at = ? WHERE id = ?", next, at, order_id);

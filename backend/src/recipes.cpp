@@ -70,9 +70,9 @@ std::int64_t latest_cost(Db& db, const std::string& material_id) {
 }
 
 std::string write_consumption(Db& db, const std::string& material_id, std::int64_t quantity,
-                       const std::string& order_id, const std::optional<std::string>& job_id,
-                       const std::string& item_id, const std::optional<std::string>& reason,
-                       const std::string& user_id, const std::string& at) {
+                              const std::string& order_id, const std::optional<std::string>& job_id,
+                              const std::string& item_id, const std::optional<std::string>& reason,
+                              const std::string& user_id, const std::string& at) {
   std::string id = move_stock(db, material_id, "CONSUMED", -quantity, latest_cost(db, material_id),
                               order_id, job_id, user_id, at);
   db.run("UPDATE stock_movements SET order_item_id = ?, reason = ? WHERE id = ?", item_id, reason,
@@ -180,9 +180,9 @@ void consume_recipe_of_job(Db& db, const std::string& job_id, const std::string&
         "WHERE j.id = ?",
         job_id);
     if (!stmt.step() || stmt.is_null(2)) return;
-    line = ConsumingLine{stmt.text(0),     stmt.text(1),     job_id,
-                         stmt.text(2),     stmt.opt_real(3), stmt.opt_real(4),
-                         stmt.i64(5),      static_cast<int>(stmt.i64(6))};
+    line = ConsumingLine{
+        stmt.text(0),     stmt.text(1),     job_id,      stmt.text(2),
+        stmt.opt_real(3), stmt.opt_real(4), stmt.i64(5), static_cast<int>(stmt.i64(6))};
   }
   consume_recipe(db, *line, user_id, at);
 }

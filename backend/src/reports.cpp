@@ -89,9 +89,12 @@ std::int64_t expenses(Db& db, const Period& period) {
 
 std::string product_type_label(const std::string& code) {
   static const std::map<std::string, std::string> kLabels = {
-      {"BANNER", "طباعة بانر / فليكس"},        {"LASER", "قص وتشغيل تقطيع ليزر"},
-      {"WEDDING_HANDMADE", "هدايا وكروت هاند ميد"}, {"STICKER", "طباعة استيكر مفرغ / ملصقات"},
-      {"VINYL", "تفريغ وتقطيع فينيل"},          {"TSHIRT", "طباعة تيشرتات ورسم"},
+      {"BANNER", "طباعة بانر / فليكس"},
+      {"LASER", "قص وتشغيل تقطيع ليزر"},
+      {"WEDDING_HANDMADE", "هدايا وكروت هاند ميد"},
+      {"STICKER", "طباعة استيكر مفرغ / ملصقات"},
+      {"VINYL", "تفريغ وتقطيع فينيل"},
+      {"TSHIRT", "طباعة تيشرتات ورسم"},
       {"MUG", "طباعة مجات وسيراميك"}};
   auto it = kLabels.find(code);
   return it == kLabels.end() ? code : it->second;
@@ -202,10 +205,9 @@ void register_reports(Api& api) {
     json current = pnl_month(call.db(), anchor, last_day, now);
     LocalDate previous_month = add_months(first_of_month(anchor), -1);
     json previous = pnl_month(call.db(), previous_month, last_day, before);
-    std::string note =
-        whole ? "مقارنة الشهر كاملاً بالشهر السابق كاملاً"
-              : "مقارنة الأيام من 1 إلى " + std::to_string(anchor.day) +
-                    " من الشهر الحالي بالأيام نفسها من الشهر السابق";
+    std::string note = whole ? "مقارنة الشهر كاملاً بالشهر السابق كاملاً"
+                             : "مقارنة الأيام من 1 إلى " + std::to_string(anchor.day) +
+                                   " من الشهر الحالي بالأيام نفسها من الشهر السابق";
     return Reply{200,
                  {{"currentMonth", current},
                   {"previousMonth", previous},

@@ -54,7 +54,8 @@ class Reader {
   bool has(std::size_t n) const { return bytes_.size() - at_ >= n; }
   std::int64_t be(int width) {
     std::uint64_t value = 0;
-    for (int i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(bytes_[at_++]);
+    for (int i = 0; i < width; ++i)
+      value = (value << 8) | static_cast<unsigned char>(bytes_[at_++]);
     if (width == 4) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     return static_cast<std::int64_t>(value);
   }
@@ -355,8 +356,8 @@ std::optional<TimeZone> load_zone(const std::string& name) {
     }
   }
   if (name == "Africa/Cairo") {
-    return TimeZone::from_tzif(std::string_view(
-        reinterpret_cast<const char*>(kBuiltInCairoZone), kBuiltInCairoZoneSize));
+    return TimeZone::from_tzif(
+        std::string_view(reinterpret_cast<const char*>(kBuiltInCairoZone), kBuiltInCairoZoneSize));
   }
   return std::nullopt;
 }

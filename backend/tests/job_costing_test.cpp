@@ -44,8 +44,8 @@ std::string date_text(const Civil& date) {
 // UTC ISO text of a Cairo wall time given as minutes after the start (Cairo
 // midnight) of the first day of a month; negative minutes fall in the month before.
 std::string cairo_time(int year, int month, int minutes) {
-  std::int64_t start = days_from_civil(year, month, 1) * 86400 -
-                       cairo_hours_at_month_start(month) * 3600;
+  std::int64_t start =
+      days_from_civil(year, month, 1) * 86400 - cairo_hours_at_month_start(month) * 3600;
   std::time_t at = static_cast<std::time_t>(start + minutes * 60);
   std::tm tm{};
   gmtime_r(&at, &tm);
@@ -69,12 +69,13 @@ class JobCosting : public ::testing::Test {
     for (const auto& w : read("/api/v1/workflows")) {
       if (w["product_type"] == "STICKER") workflow = w["id"];
     }
-    cards_ = made("/api/v1/products",
-                  {{"name", "كروت شخصية"},
-                   {"code", "CARD"},
-                   {"workflow_id", workflow},
-                   {"materials", {{{"materialId", paper_}, {"quantity", "1.5"}, {"basis", "PIECE"}}}}})
-                 .at("id");
+    cards_ =
+        made("/api/v1/products",
+             {{"name", "كروت شخصية"},
+              {"code", "CARD"},
+              {"workflow_id", workflow},
+              {"materials", {{{"materialId", paper_}, {"quantity", "1.5"}, {"basis", "PIECE"}}}}})
+            .at("id");
     banner_ = made("/api/v1/products",
                    {{"name", "بانر فليكس"},
                     {"code", "FLEX"},
@@ -91,12 +92,11 @@ class JobCosting : public ::testing::Test {
 
   static std::string material(const char* name, const char* unit, const char* price, int quantity,
                               int threshold) {
-    return made("/api/v1/inventory/materials",
-                {{"name", name},
-                 {"unitOfMeasure", unit},
-                 {"latestPurchasePrice", price},
-                 {"initialQuantity", quantity},
-                 {"minimumStockThreshold", threshold}})
+    return made("/api/v1/inventory/materials", {{"name", name},
+                                                {"unitOfMeasure", unit},
+                                                {"latestPurchasePrice", price},
+                                                {"initialQuantity", quantity},
+                                                {"minimumStockThreshold", threshold}})
         .at("id");
   }
   static Answer call(const std::string& method, const std::string& path,
@@ -119,8 +119,9 @@ class JobCosting : public ::testing::Test {
             {"heightCm", height},     {"unitPrice", price},       {"quantity", quantity}};
   }
   static json order(const char* method, json items) {
-    return made("/api/v1/orders",
-                {{"customerId", customer_}, {"paymentMethod", method}, {"items", std::move(items)}});
+    return made(
+        "/api/v1/orders",
+        {{"customerId", customer_}, {"paymentMethod", method}, {"items", std::move(items)}});
   }
   static json push(const std::string& key, const json& payload, const std::string& at) {
     json body = {{"clientId", "PC-1"},
@@ -147,8 +148,9 @@ class JobCosting : public ::testing::Test {
   static void finish_job(const std::string& item_id) {
     json job = read("/api/v1/production/jobs/" + item_id);
     for (int guard = 0; guard < 10 && !job["current_step_id"].is_null(); ++guard) {
-      Answer answer = call("PATCH", "/api/v1/production/steps/transition",
-                           {{"productionJobId", job["id"]}, {"stepDefinitionId", job["current_step_id"]}});
+      Answer answer =
+          call("PATCH", "/api/v1/production/steps/transition",
+               {{"productionJobId", job["id"]}, {"stepDefinitionId", job["current_step_id"]}});
       ASSERT_TRUE(answer.ok()) << answer.body.dump();
       job = answer.data();
     }
@@ -309,8 +311,8 @@ TEST_F(JobCosting, CancelledOnlyJobRestartsToReady) {
   json waiting = read("/api/v1/orders/" + o["id"].get<std::string>());
   EXPECT_EQ(waiting["status"], "CONFIRMED");
   EXPECT_EQ(waiting["awaiting_restart"], true);
-  json restarted = made("/api/v1/production/jobs/" + job["id"].get<std::string>() + "/restart",
-                        json::object());
+  json restarted =
+      made("/api/v1/production/jobs/" + job["id"].get<std::string>() + "/restart", json::object());
   EXPECT_EQ(restarted["status"], "IN_PROGRESS");
   EXPECT_EQ(stock(paper_), before - 3000);
   finish_job(item);
@@ -341,9 +343,8 @@ TEST_F(JobCosting, ShopClockDecidesDaysAndMonths) {
   Civil first = civil_of(days_from_civil(year, month, 1));
   Civil last = civil_of(days_from_civil(year, month, 1) - 1);
   auto sale = [&](const char* price) {
-    return json{{"customerId", customer_},
-                {"paymentMethod", "CASH"},
-                {"items", {line("MUG", price, "1")}}};
+    return json{
+        {"customerId", customer_}, {"paymentMethod", "CASH"}, {"items", {line("MUG", price, "1")}}};
   };
   json late = push("IDEM-ORD-LATE", sale("111.00"), cairo_time(year, month, -10));
   json early = push("IDEM-ORD-EARLY", sale("222.00"), cairo_time(year, month, 30));
@@ -364,11 +365,10 @@ TEST_F(JobCosting, ShopClockDecidesDaysAndMonths) {
   ASSERT_EQ(first_day.size(), 1u);
   EXPECT_EQ(first_day[0]["totalRevenueEgp"], "222.00 جم");
   EXPECT_EQ(read("/api/v1/reports/cash-flow" + day_query(last))["totalCollectedEgp"], "111.00 جم");
-  EXPECT_EQ(read("/api/v1/reports/cash-flow" + day_query(first))["totalCollectedEgp"],
-            "222.00 جم");
-  EXPECT_EQ(read("/api/v1/reports/monthly-pnl?dateTo=" + date_text(last))["currentMonth"]
-               ["revenueEgp"],
-            "111.00 جم");
+  EXPECT_EQ(read("/api/v1/reports/cash-flow" + day_query(first))["totalCollectedEgp"], "222.00 جم");
+  EXPECT_EQ(
+      read("/api/v1/reports/monthly-pnl?dateTo=" + date_text(last))["currentMonth"]["revenueEgp"],
+      "111.00 جم");
 
   // A deletable order of that earlier month leaves this month's figures as they were.
   json previous_before = read("/api/v1/reports/monthly-pnl?dateTo=" + date_text(last));

@@ -18,7 +18,11 @@ export function MonthlyStatementTab({ pnl }: { pnl: MonthlyPnl }) {
       tag
     );
   const rows: ReadonlyArray<readonly [string, keyof PnlMonth, ReactNode]> = [
-    [PNL_TEXT.revenueRow, 'revenueEgp', change(pnl.revenueGrowthPercent, <span className="badge badge-info">{PNL_TEXT.revenueBadge}</span>)],
+    [
+      PNL_TEXT.revenueRow,
+      'revenueEgp',
+      change(pnl.revenueGrowthPercent, <span className="badge badge-info">{PNL_TEXT.revenueBadge}</span>),
+    ],
     [PNL_TEXT.cogsRow, 'cogsEgp', change(pnl.cogsGrowthPercent, <span className="badge badge-warning">{PNL_TEXT.cogsBadge}</span>)],
     [
       PNL_TEXT.expensesRow,

@@ -7,8 +7,22 @@ import { RecipeEditor } from './RecipeEditor';
 import type { Material, RecipeDraftLine } from './types';
 
 const MATERIALS: Material[] = [
-  { id: 'paper', name: 'ورق كوشيه', unit_of_measure: 'PIECE', current_quantity_scaled: 0, latest_purchase_price_piastres: 250, minimum_stock_threshold_scaled: 0 },
-  { id: 'flex', name: 'فليكس', unit_of_measure: 'SQM', current_quantity_scaled: 0, latest_purchase_price_piastres: 4000, minimum_stock_threshold_scaled: 0 },
+  {
+    id: 'paper',
+    name: 'ورق كوشيه',
+    unit_of_measure: 'PIECE',
+    current_quantity_scaled: 0,
+    latest_purchase_price_piastres: 250,
+    minimum_stock_threshold_scaled: 0,
+  },
+  {
+    id: 'flex',
+    name: 'فليكس',
+    unit_of_measure: 'SQM',
+    current_quantity_scaled: 0,
+    latest_purchase_price_piastres: 4000,
+    minimum_stock_threshold_scaled: 0,
+  },
 ];
 
 function Harness({ onLines }: { onLines: (lines: RecipeDraftLine[]) => void }) {

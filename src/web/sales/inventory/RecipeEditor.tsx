@@ -39,11 +39,7 @@ export function RecipeEditor({ lines, materials, onChange }: RecipeEditorProps) 
         <div key={index} className="grid grid-cols-12 items-end gap-2">
           <label className="col-span-5 text-xs text-slate-600">
             {RECIPE_TEXT.material}
-            <select
-              className="form-input"
-              value={line.materialId}
-              onChange={(e) => change(index, { materialId: e.target.value })}
-            >
+            <select className="form-input" value={line.materialId} onChange={(e) => change(index, { materialId: e.target.value })}>
               {materials.map((material) => (
                 <option key={material.id} value={material.id}>
                   {`${material.name} (${materialUnitLabel(material.unit_of_measure)})`}
@@ -57,11 +53,7 @@ export function RecipeEditor({ lines, materials, onChange }: RecipeEditorProps) 
           </label>
           <label className="col-span-4 text-xs text-slate-600">
             {RECIPE_TEXT.basis}
-            <select
-              className="form-input"
-              value={line.basis}
-              onChange={(e) => change(index, { basis: e.target.value as RecipeBasis })}
-            >
+            <select className="form-input" value={line.basis} onChange={(e) => change(index, { basis: e.target.value as RecipeBasis })}>
               {RECIPE_BASES.map((basis) => (
                 <option key={basis.code} value={basis.code}>
                   {basis.text}

@@ -53,7 +53,15 @@ export function materialCreateBody(draft: MaterialDraft): MaterialCreateRequest 
 
 /** A new product starts on the first workflow, in the default unit, without code or price. */
 export function newProductDraft(workflows: readonly Workflow[]): ProductDraft {
-  return { editing: null, name: '', workflowId: workflows[0]?.id ?? '', defaultUnit: DEFAULT_SALE_UNIT, code: '', price: '', materials: [] };
+  return {
+    editing: null,
+    name: '',
+    workflowId: workflows[0]?.id ?? '',
+    defaultUnit: DEFAULT_SALE_UNIT,
+    code: '',
+    price: '',
+    materials: [],
+  };
 }
 
 export function editProductDraft(product: Product): ProductDraft {

@@ -45,7 +45,10 @@ export function CancelOrderDialog(props: CancelOrderDialogProps) {
           <legend className="form-label">{ORDER_DIALOG_TEXT.materialsQuestion}</legend>
           <div className="space-y-2">
             {([true, false] as const).map((back) => (
-              <label key={String(back)} className="flex cursor-pointer items-center gap-3 rounded-lg border border-slate-200 px-3 py-2 text-sm font-bold">
+              <label
+                key={String(back)}
+                className="flex cursor-pointer items-center gap-3 rounded-lg border border-slate-200 px-3 py-2 text-sm font-bold"
+              >
                 <input
                   type="radio"
                   name="order-cancel-materials"

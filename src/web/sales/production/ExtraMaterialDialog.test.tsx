@@ -68,7 +68,12 @@ describe('ExtraMaterialDialog', () => {
     await user.type(screen.getByLabelText('ملاحظات'), 'طلب العميل نسخة زيادة');
     await user.click(screen.getByRole('button', { name: 'تسجيل الصرف' }));
     await waitFor(() => expect(service.writes()).toHaveLength(1));
-    expect(service.writes()[0]!.body).toMatchObject({ materialId: 'paper', quantity: '2', reason: 'EXTRA', notes: 'طلب العميل نسخة زيادة' });
+    expect(service.writes()[0]!.body).toMatchObject({
+      materialId: 'paper',
+      quantity: '2',
+      reason: 'EXTRA',
+      notes: 'طلب العميل نسخة زيادة',
+    });
   });
 
   it('says in Arabic when the service cannot be reached', async () => {

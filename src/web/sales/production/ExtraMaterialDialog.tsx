@@ -1,9 +1,15 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { SubmissionKey, failureMessage } from '../../core/api';
 import { DialogButtons, ErrorLine, Field, Modal, NumericInput } from '../../core/ui';
 import { materialUnitLabel } from '../inventory/labels';
 import { quantityThousandths } from '../inventory/recipe';
-import { loadFloorMaterials, recordExtraMaterial, type ExtraMaterialReason, type FloorMaterial } from './jobCostingApi';
+import {
+  SubmissionKey,
+  failureMessage,
+  loadFloorMaterials,
+  recordExtraMaterial,
+  type ExtraMaterialReason,
+  type FloorMaterial,
+} from './jobCostingApi';
 
 export const EXTRA_TEXT = {
   button: 'صرف خامة إضافية',
@@ -117,7 +123,10 @@ export function ExtraMaterialDialog({ open, token, jobId, orderNumber, onClose, 
           <legend className="form-label">{EXTRA_TEXT.reason}</legend>
           <div className="flex gap-3">
             {(['WASTE', 'EXTRA'] as const).map((code) => (
-              <label key={code} className="flex cursor-pointer items-center gap-2 rounded-lg border border-slate-200 px-3 py-2 text-sm font-bold">
+              <label
+                key={code}
+                className="flex cursor-pointer items-center gap-2 rounded-lg border border-slate-200 px-3 py-2 text-sm font-bold"
+              >
                 <input type="radio" name="extra-reason" checked={reason === code} onChange={() => setReason(code)} />
                 {code === 'WASTE' ? EXTRA_TEXT.waste : EXTRA_TEXT.extra}
               </label>

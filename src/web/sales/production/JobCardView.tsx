@@ -114,4 +114,3 @@ function StepRow({ step, inProgress, finishing, onFinish }: StepRowProps) {
     </li>
   );
 }
-

@@ -2,6 +2,8 @@
 // extra use), the materials the floor may name, and starting a cancelled job over.
 import { directRequest } from '../../core/api';
 
+export { SubmissionKey, failureMessage } from '../../core/api';
+
 export type ExtraMaterialReason = 'WASTE' | 'EXTRA';
 
 /** A material as the floor sees it: no prices. */
