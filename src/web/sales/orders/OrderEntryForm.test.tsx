@@ -16,9 +16,6 @@ const register: Customer[] = [{ id: 'cust-7', name: 'مطبعة الشروق', p
 
 let enqueue: MockInstance<typeof syncEngine.enqueueMutation>;
 
-// Whole screens typed into key by key: slow on a busy machine, so allow more than the default.
-vi.setConfig({ testTimeout: 20_000 });
-
 beforeEach(() => {
   enqueue = vi.spyOn(syncEngine, 'enqueueMutation').mockResolvedValue(undefined);
 });
