@@ -1,5 +1,4 @@
-import { EmptyList, FormError, formatThousandths } from '../../core/ui';
-import { materialUnitLabel } from '../../sales/inventory/labels';
+import { EmptyList, FormError, formatThousandths, materialUnitLabel } from '../../core/ui';
 import { INSPECTOR_TEXT } from './labels';
 import { Figure } from './ReportParts';
 import type { OrderChoice, OrderProfitability } from './types';

@@ -1,5 +1,4 @@
-import { NumericInput, formatPiastres } from '../../core/ui';
-import { materialUnitLabel } from './labels';
+import { NumericInput, formatPiastres, materialUnitLabel } from '../../core/ui';
 import { RECIPE_BASES, blankRecipeLine, estimatedUnitCost } from './recipe';
 import type { Material, RecipeBasis, RecipeDraftLine } from './types';
 

@@ -1,6 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { DialogButtons, ErrorLine, Field, Modal, NumericInput } from '../../core/ui';
-import { materialUnitLabel } from '../inventory/labels';
+import { DialogButtons, ErrorLine, Field, Modal, NumericInput, materialUnitLabel } from '../../core/ui';
 import { quantityThousandths } from '../inventory/recipe';
 import {
   SubmissionKey,
@@ -13,7 +12,8 @@ import {
 
 export const EXTRA_TEXT = {
   button: 'صرف خامة إضافية',
-  title: (orderNumber: string) => `صرف خامة إضافية — الطلب ${orderNumber}`,
+  // The order number is isolated left to right so the layout never reorders its parts.
+  title: (orderNumber: string) => `صرف خامة إضافية — الطلب \u2066${orderNumber}\u2069`,
   material: 'الخامة *',
   quantity: 'الكمية المصروفة *',
   reason: 'السبب *',
