@@ -4,6 +4,7 @@
 
 #include "changes.h"
 #include "clock.h"
+#include "recipes.h"
 
 namespace qimo {
 
@@ -102,10 +103,24 @@ bool has_price(const json& body) {
   return body.contains("default_price") || body.contains("default_price_piastres");
 }
 
+// Each product with the materials it consumes (`materials`, empty when none).
+void attach_recipes(Db& db, json& products) {
+  auto recipes = recipes_by_product(db);
+  for (auto& product : products) {
+    auto it = recipes.find(product["id"].get<std::string>());
+    product["materials"] = it == recipes.end() ? json::array() : it->second;
+  }
+}
+
 json product_by_id(Db& db, const std::string& id) {
-  auto stmt = db.query(std::string(kProductSelect) + " WHERE p.id = ?", id);
-  if (!stmt.step()) return nullptr;
-  return product_json(stmt);
+  json list = json::array();
+  {
+    auto stmt = db.query(std::string(kProductSelect) + " WHERE p.id = ?", id);
+    if (!stmt.step()) return nullptr;
+    list.push_back(product_json(stmt));
+  }
+  attach_recipes(db, list);
+  return list[0];
 }
 
 std::optional<std::string> workflow_ref(Db& db, const json& body) {
@@ -120,23 +135,6 @@ std::optional<std::string> workflow_ref(Db& db, const json& body) {
   return id;
 }
 
-void move_stock(Db& db, const std::string& material_id, const std::string& kind,
-                std::int64_t quantity, std::int64_t unit_cost,
-                const std::optional<std::string>& order_id,
-                const std::optional<std::string>& job_id, const std::string& user_id,
-                const std::string& at, bool changes_stock = true) {
-  db.run(
-      "INSERT INTO stock_movements (id, material_id, kind, quantity_scaled, unit_cost_piastres, "
-      "order_id, job_id, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      new_id(), material_id, kind, quantity, unit_cost, order_id, job_id, user_id, at);
-  if (changes_stock) {
-    db.run(
-        "UPDATE materials SET current_quantity_scaled = current_quantity_scaled + ? WHERE id = ?",
-        quantity, material_id);
-    record_change(db, "materials", material_id, "UPDATE");
-  }
-}
-
 struct Held {
   std::string material_id;
   std::int64_t quantity;   // still out of stock for the job or order
@@ -146,10 +144,11 @@ struct Held {
 // What a job (or every job of an order) took from stock and still holds.
 std::vector<Held> held_materials(Db& db, const char* column, const std::string& id) {
   std::string sql = std::string(
-                        "SELECT material_id, -SUM(quantity_scaled), MAX(unit_cost_piastres) "
+                        "SELECT material_id, -SUM(quantity_scaled), unit_cost_piastres "
                         "FROM stock_movements WHERE ") +
                     column +
-                    " = ? AND kind IN ('CONSUMED', 'RETURNED', 'SCRAPPED') GROUP BY material_id";
+                    " = ? AND kind IN ('CONSUMED', 'RETURNED', 'SCRAPPED') "
+                    "GROUP BY material_id, unit_cost_piastres";
   std::vector<Held> held;
   auto stmt = db.query(sql, id);
   while (stmt.step()) {
@@ -159,6 +158,25 @@ std::vector<Held> held_materials(Db& db, const char* column, const std::string& 
 }
 
 }  // namespace
+
+std::string move_stock(Db& db, const std::string& material_id, const std::string& kind,
+                       std::int64_t quantity, std::int64_t unit_cost,
+                       const std::optional<std::string>& order_id,
+                       const std::optional<std::string>& job_id, const std::string& user_id,
+                       const std::string& at, bool changes_stock) {
+  std::string id = new_id();
+  db.run(
+      "INSERT INTO stock_movements (id, material_id, kind, quantity_scaled, unit_cost_piastres, "
+      "order_id, job_id, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      id, material_id, kind, quantity, unit_cost, order_id, job_id, user_id, at);
+  if (changes_stock) {
+    db.run(
+        "UPDATE materials SET current_quantity_scaled = current_quantity_scaled + ? WHERE id = ?",
+        quantity, material_id);
+    record_change(db, "materials", material_id, "UPDATE");
+  }
+  return id;
+}
 
 std::string insert_material(Db& db, const MaterialInput& input, const std::string& user_id,
                             const std::string& at) {
@@ -196,12 +214,30 @@ void settle_job_materials(Db& db, const std::string& job_id, bool return_to_stoc
   }
 }
 
-void return_order_materials(Db& db, const std::string& order_id, const std::string& user_id) {
-  std::string at = now_iso();
+void settle_order_materials(Db& db, const std::string& order_id, bool return_to_stock,
+                            const std::string& user_id, const std::string& at) {
   for (const auto& held : held_materials(db, "order_id", order_id)) {
-    move_stock(db, held.material_id, "RETURNED", held.quantity, held.unit_cost, order_id,
-               std::nullopt, user_id, at);
+    move_stock(db, held.material_id, return_to_stock ? "RETURNED" : "SCRAPPED", held.quantity,
+               held.unit_cost, order_id, std::nullopt, user_id, at, return_to_stock);
   }
+}
+
+void remove_order_movements(Db& db, const std::string& order_id) {
+  std::vector<std::pair<std::string, std::int64_t>> changed;
+  {
+    auto stmt = db.query(
+        "SELECT material_id, SUM(quantity_scaled) FROM stock_movements WHERE order_id = ? AND "
+        "kind <> 'SCRAPPED' GROUP BY material_id",
+        order_id);
+    while (stmt.step()) changed.emplace_back(stmt.text(0), stmt.i64(1));
+  }
+  for (const auto& [material_id, quantity] : changed) {
+    db.run(
+        "UPDATE materials SET current_quantity_scaled = current_quantity_scaled - ? WHERE id = ?",
+        quantity, material_id);
+    record_change(db, "materials", material_id, "UPDATE");
+  }
+  db.run("DELETE FROM stock_movements WHERE order_id = ?", order_id);
 }
 
 std::string insert_product(Db& db, const ProductInput& input, const std::string& at) {
@@ -267,6 +303,7 @@ void register_catalog(Api& api) {
             call.db().query(std::string(kProductSelect) + (all ? "" : " WHERE p.is_active = 1") +
                             " ORDER BY p.created_at, p.rowid");
         while (stmt.step()) items.push_back(product_json(stmt));
+        attach_recipes(call.db(), items);
         return Reply{200, std::move(items)};
       },
       Reuse::kUntilNextWrite);
@@ -283,8 +320,10 @@ void register_catalog(Api& api) {
     }
     input.code = product_code(db, body, "");
     input.default_price_piastres = product_price(body);
+    auto recipe = parse_recipe(db, body);
     Transaction tx(db);
     std::string id = insert_product(db, input, now_iso());
+    if (recipe) save_recipe(db, id, *recipe);
     tx.commit();
     return Reply{201, product_by_id(db, id)};
   });
@@ -322,6 +361,10 @@ void register_catalog(Api& api) {
     if (body.contains("is_active")) {
       db.run("UPDATE products SET is_active = ? WHERE id = ?",
              field::boolean(body, "is_active", "حالة المنتج"), id);
+      any = true;
+    }
+    if (auto recipe = parse_recipe(db, body)) {
+      save_recipe(db, id, *recipe);
       any = true;
     }
     if (!any) refuse(400, "لا توجد بيانات لتعديلها");

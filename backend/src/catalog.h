@@ -21,6 +21,15 @@ struct MaterialInput {
 std::string insert_material(Db& db, const MaterialInput& input, const std::string& user_id,
                             const std::string& at);
 
+// Writes one stock movement (quantity signed: what the stock changes by, unit
+// cost kept on it) and, unless it only marks a write-off, moves the stock.
+// Answers the movement's id.
+std::string move_stock(Db& db, const std::string& material_id, const std::string& kind,
+                       std::int64_t quantity, std::int64_t unit_cost,
+                       const std::optional<std::string>& order_id,
+                       const std::optional<std::string>& job_id, const std::string& user_id,
+                       const std::string& at, bool changes_stock = true);
+
 // Takes material out of stock for a job, at the material's latest price.
 void consume_material(Db& db, const std::string& material_id, std::int64_t quantity_scaled,
                       const std::string& order_id, const std::string& job_id,
@@ -28,8 +37,12 @@ void consume_material(Db& db, const std::string& material_id, std::int64_t quant
 // A cancelled job's materials go back to stock or are written off as scrap.
 void settle_job_materials(Db& db, const std::string& job_id, bool return_to_stock,
                           const std::string& user_id, const std::string& at);
-// A deleted order's materials still held by its jobs go back to stock.
-void return_order_materials(Db& db, const std::string& order_id, const std::string& user_id);
+// A cancelled order's materials still held go back to stock or are written off.
+void settle_order_materials(Db& db, const std::string& order_id, bool return_to_stock,
+                            const std::string& user_id, const std::string& at);
+// A deleted order's movements are taken back as if they never were: the stock
+// they changed is restored and no month's cost keeps a trace of them.
+void remove_order_movements(Db& db, const std::string& order_id);
 
 struct ProductInput {
   std::string name;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "shop_clock.h"
+
 namespace qimo {
 
 std::string new_id() {
@@ -32,11 +34,15 @@ std::string iso_utc(TimePoint time) {
   return out;
 }
 
+// Calendar dates are the shop's (shop_clock.h), not the host's.
 LocalDate local_date_of(TimePoint time) {
-  std::time_t t = std::chrono::system_clock::to_time_t(time);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  std::int64_t seconds = std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count();
+  std::int64_t local = seconds + shop_zone().offset_at(seconds);
+  std::int64_t days = local / 86400 - (local % 86400 < 0);
+  std::int64_t year;
+  int month, day;
+  civil_from_days(days, year, month, day);
+  return {static_cast<int>(year), month, day};
 }
 
 LocalDate today_local() {
@@ -44,21 +50,11 @@ LocalDate today_local() {
 }
 
 namespace {
-std::tm to_tm(const LocalDate& date) {
-  std::tm tm{};
-  tm.tm_year = date.year - 1900;
-  tm.tm_mon = date.month - 1;
-  tm.tm_mday = date.day;
-  tm.tm_hour = 0;
-  tm.tm_isdst = -1;
-  return tm;
-}
-
 LocalDate normalise(const LocalDate& date) {
-  std::tm tm = to_tm(date);
-  tm.tm_hour = 12;  // away from daylight-saving edges
-  mktime(&tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  std::int64_t year;
+  int month, day;
+  civil_from_days(days_from_civil(date.year, date.month, 1) + date.day - 1, year, month, day);
+  return {static_cast<int>(year), month, day};
 }
 }  // namespace
 
@@ -96,8 +92,8 @@ LocalDate first_of_month(const LocalDate& date) {
 }
 
 TimePoint local_midnight(const LocalDate& date) {
-  std::tm tm = to_tm(date);
-  return std::chrono::system_clock::from_time_t(mktime(&tm));
+  std::int64_t local = days_from_civil(date.year, date.month, date.day) * 86400;
+  return TimePoint(std::chrono::seconds(shop_zone().utc_of_local(local)));
 }
 
 std::string local_midnight_iso(const LocalDate& date) {

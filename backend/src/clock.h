@@ -1,5 +1,5 @@
 // Identities and times: random UUIDs, ISO 8601 UTC texts with milliseconds,
-// and calendar dates of the local time zone for report periods.
+// and calendar dates of the shop's time zone for report periods.
 #pragma once
 
 #include <chrono>
@@ -17,7 +17,7 @@ inline std::string now_iso() {
   return iso_utc(std::chrono::system_clock::now());
 }
 
-// A calendar date of the local time zone.
+// A calendar date of the shop's time zone.
 struct LocalDate {
   int year, month, day;
   bool operator==(const LocalDate&) const = default;

@@ -8,6 +8,7 @@
 #include "finance.h"
 #include "orders.h"
 #include "production.h"
+#include "recipes.h"
 #include "seed.h"
 #include "users.h"
 
@@ -27,8 +28,8 @@ struct DemoProduct {
   const char* description;
   std::int64_t price_piastres;
   std::int64_t quantity_scaled;
-  int material;  // index into the demo materials, -1 for none
-  std::int64_t material_per_unit_scaled;
+  int material;                           // index into the demo materials, -1 for none
+  std::int64_t material_per_unit_scaled;  // per piece, or per square metre for "متر مربع"
 };
 
 std::string workflow_for(Db& db, const std::string& product_type) {
@@ -138,6 +139,13 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
     input.default_unit = p.unit;
     input.default_price_piastres = p.price_piastres;
     product_ids.push_back(insert_product(db, input, long_ago));
+    // Its recipe: what the order lines consume when they are recorded.
+    if (p.material >= 0) {
+      bool by_area = std::string(p.unit) == "متر مربع";
+      save_recipe(db, product_ids.back(),
+                  {{material_ids[static_cast<size_t>(p.material)], p.material_per_unit_scaled,
+                    by_area ? "SQUARE_METER" : "PIECE"}});
+    }
   }
   // One product kept in the catalogue but switched off.
   {
@@ -186,7 +194,6 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
     request.payment_method =
         methods[static_cast<size_t>(pick(0, static_cast<int>(methods.size()) - 1))];
     int lines = pick(1, 3);
-    std::vector<size_t> used;
     for (int l = 0; l < lines; ++l) {
       size_t index = static_cast<size_t>(pick(0, static_cast<int>(products.size()) - 1));
       const DemoProduct& p = products[index];
@@ -200,27 +207,19 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
       line.unit_price_piastres = p.price_piastres;
       line.quantity_scaled = p.quantity_scaled * pick(1, 3) / 2 + 500 * (p.quantity_scaled >= 1000);
       request.items.push_back(line);
-      used.push_back(index);
     }
     std::string order_id = create_order(db, request, admin_id, "DEMO", created);
-    std::string created_at = iso_utc(created);
 
-    // Materials taken for each job, then the job walked on according to its age.
-    std::vector<std::pair<std::string, size_t>> jobs;
+    // The recipes were consumed with the order; each job is walked on according to its age.
+    std::vector<std::string> jobs;
     {
       auto stmt = db.query(
-          "SELECT j.id, i.line_no FROM production_jobs j JOIN order_items i ON i.id = "
-          "j.order_item_id WHERE j.order_id = ? ORDER BY i.line_no",
+          "SELECT j.id FROM production_jobs j JOIN order_items i ON i.id = j.order_item_id "
+          "WHERE j.order_id = ? ORDER BY i.line_no",
           order_id);
-      while (stmt.step()) jobs.emplace_back(stmt.text(0), static_cast<size_t>(stmt.i64(1) - 1));
+      while (stmt.step()) jobs.push_back(stmt.text(0));
     }
-    for (const auto& [job_id, line_index] : jobs) {
-      const DemoProduct& p = products[used[line_index]];
-      if (p.material >= 0) {
-        std::int64_t units = request.items[line_index].quantity_scaled;
-        consume_material(db, material_ids[static_cast<size_t>(p.material)],
-                         units * p.material_per_unit_scaled / 1000, order_id, job_id, created_at);
-      }
+    for (const auto& job_id : jobs) {
       int steps_done = age_days > 20 ? 4 : age_days > 6 ? pick(1, 4) : pick(0, 2);
       for (int s = 0; s < steps_done; ++s) {
         auto current =
@@ -229,14 +228,16 @@ void seed_demo_workshop(Db& db, const std::string& staff_password) {
         complete_step(db, job_id, *current, admin_id, "", iso_utc(created + hours(4 * (s + 1))));
       }
     }
-    // A few delivered, a couple cancelled.
+    // A few delivered, a couple cancelled as the cancel endpoint does it: the
+    // money refunded, the materials of one returned and of the other scrapped.
     if (n == 7 || n == 29) {
       std::string at = iso_utc(created + hours(2));
       db.run(
           "UPDATE orders SET status = 'CANCELLED', cancel_reason = ?, cancelled_at = ?, "
-          "updated_at = ? WHERE id = ?",
+          "updated_at = ?, paid_amount_piastres = 0, payment_status = 'UNPAID' WHERE id = ?",
           "بناءً على طلب العميل", at, at, order_id);
       cancel_jobs_of_order(db, order_id, "إلغاء الطلب: بناءً على طلب العميل", at);
+      settle_order_materials(db, order_id, n == 7, admin_id, at);
       refund_order(db, order_id, at);
     } else if (age_days > 30 && db.scalar_text("SELECT status FROM orders WHERE id = ?",
                                                order_id) == std::optional<std::string>("READY")) {

@@ -10,6 +10,7 @@
 #include "movements.h"
 #include "orders.h"
 #include "production.h"
+#include "recipes.h"
 #include "reports.h"
 #include "statements.h"
 #include "sync.h"
@@ -25,6 +26,7 @@ void register_endpoints(Api& api) {
   register_orders(api);
   register_counter(api);
   register_production(api);
+  register_job_costing(api);
   register_catalog(api);
   register_workflows(api);
   register_finance(api);

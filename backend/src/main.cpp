@@ -17,6 +17,7 @@
 #include "migrations.h"
 #include "platform/platform.h"
 #include "seed.h"
+#include "shop_clock.h"
 #include "web.h"
 
 namespace {
@@ -209,6 +210,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    // The shop's clock is read before anything is served, so a misspelt
+    // QIMO_TIME_ZONE stops the service at once instead of on the first report.
+    qimo::shop_zone();
     if (command == "--restore") return restore(argv[2]);
     if (!command.empty()) return copy_data();
     return run();

@@ -15,6 +15,7 @@
 #include "keys.h"
 #include "money.h"
 #include "production.h"
+#include "recipes.h"
 
 namespace qimo {
 
@@ -103,7 +104,11 @@ const char* kSummarySelect =
     "SELECT o.id, o.order_number, o.customer_id, c.name, c.phone, o.total_amount_piastres, "
     "o.paid_amount_piastres, o.status, o.payment_status, o.payment_method, o.created_at, "
     "o.updated_at, o.cancel_reason, "
-    "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT 1) "
+    "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT "
+    "1), "
+    "CASE WHEN o.status = 'CONFIRMED' AND EXISTS (SELECT 1 FROM production_jobs j WHERE "
+    "j.order_id = o.id) AND NOT EXISTS (SELECT 1 FROM production_jobs j WHERE j.order_id = o.id "
+    "AND j.status <> 'CANCELLED') THEN 1 ELSE 0 END "
     "FROM orders o JOIN customers c ON c.id = o.customer_id";
 
 // Those who take, collect or account for orders read them whole; everyone
@@ -154,6 +159,8 @@ void write_summary(JsonWriter& out, const Stmt& stmt, OrderView view) {
   text_or_null("cancel_reason", 12);
   // The dashboard's latest-orders table shows the first line's description.
   text_or_null("itemDescription", 13);
+  // Every job of the order was cancelled: it waits for one to be started over.
+  out.key("awaiting_restart").value(stmt.i64(14) == 1);
   out.end_object();
 }
 
@@ -281,6 +288,30 @@ std::string customer_of_queued_order(Db& db, const NewCustomer& customer,
   return id;
 }
 
+// A priced line whose total rounds to nothing would be handed over for free
+// and the order would show as fully paid.
+void refuse_vanishing_lines(const OrderRequest& request) {
+  for (size_t i = 0; i < request.items.size(); ++i) {
+    const OrderLine& line = request.items[i];
+    if (line.unit_price_piastres > 0 && priced(line) == 0) {
+      refuse(400, "البند " + std::to_string(i + 1) +
+                      ": إجمالي البند أقل من قرش واحد؛ راجع الكمية أو سعر الوحدة");
+    }
+  }
+}
+
+// The line's recipe, if its product has one, consumed for the order.
+void consume_line(Db& db, const std::string& order_id, const std::string& item_id,
+                  const LineRoute& route, const OrderLine& line, int line_no,
+                  const std::string& user_id, const std::string& at) {
+  if (!route.product_id) return;
+  auto job_id = db.scalar_text("SELECT id FROM production_jobs WHERE order_item_id = ?", item_id);
+  consume_recipe(db,
+                 {order_id, item_id, job_id, *route.product_id, line.width_cm, line.height_cm,
+                  line.quantity_scaled, line_no},
+                 user_id, at);
+}
+
 }  // namespace
 
 std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
@@ -299,6 +330,7 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   for (const auto& line : request.items) {
     if (!sum.add(priced(line))) refuse(400, order_limit_message());
   }
+  refuse_vanishing_lines(request);
   std::int64_t total = sum.piastres();
   bool deferred = request.payment_method == "DEFERRED";
   std::int64_t paid = deferred ? 0 : total;
@@ -340,8 +372,11 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
     if (route.workflow_id && start_job(db, id, item_id, *route.workflow_id, created_at)) {
       in_production = true;
     }
+    consume_line(db, id, item_id, route, line, line_no, user_id, created_at);
   }
-  if (in_production) db.run("UPDATE orders SET status = 'IN_PRODUCTION' WHERE id = ?", id);
+  // Nothing to produce: the order is ready to hand over at once.
+  db.run("UPDATE orders SET status = ? WHERE id = ?", in_production ? "IN_PRODUCTION" : "READY",
+         id);
   if (paid > 0) record_order_payment(db, id, paid, request.payment_method, created_at, user_id);
   record_change(db, "orders", id, "INSERT");
   return id;
@@ -441,6 +476,11 @@ void register_orders(Api& api) {
     Db& db = call.db();
     std::string id = require_order(db, call.param(1));
     std::string reason = field::text(call.body(), "reason", "سبب الإلغاء");
+    // What was taken for the order goes back to stock, or stays a loss as scrap.
+    bool return_materials =
+        call.body().contains("returnMaterialsToInventory")
+            ? field::boolean(call.body(), "returnMaterialsToInventory", "مصير الخامات")
+            : true;
     auto status = db.scalar_text("SELECT status FROM orders WHERE id = ?", id).value_or("");
     if (status == "CANCELLED") refuse(409, "هذا الطلب ملغي بالفعل");
     if (status == "DELIVERED") refuse(409, "لا يمكن إلغاء طلب تم تسليمه");
@@ -451,11 +491,13 @@ void register_orders(Api& api) {
         "updated_at = ?, paid_amount_piastres = 0, payment_status = 'UNPAID' WHERE id = ?",
         reason, now, now, id);
     cancel_jobs_of_order(db, id, "إلغاء الطلب: " + reason, now);
+    settle_order_materials(db, id, return_materials, call.user().id, now);
     // The collected money goes back (once, as negative payments): the order then
     // holds nothing paid and owes nothing.
     refund_order(db, id, now, call.user().id);
     record_change(db, "orders", id, "UPDATE");
-    record_audit(db, "ORDER_CANCELLED", "orders", id, call.user().id, {{"reason", reason}});
+    record_audit(db, "ORDER_CANCELLED", "orders", id, call.user().id,
+                 {{"reason", reason}, {"returnMaterialsToInventory", return_materials}});
     tx.commit();
     return Reply{200, order_detail_json(db, id)};
   });
@@ -464,8 +506,19 @@ void register_orders(Api& api) {
     Db& db = call.db();
     std::string id = require_order(db, call.param(1));
     json before = order_detail_json(db, id);
+    // Money taken or goods handed over are part of the shop's records: such an
+    // order is cancelled (its money refunded), never erased.
+    bool collected = db.scalar(
+                           "SELECT 1 FROM payments WHERE order_id = ? AND amount_piastres > 0 "
+                           "LIMIT 1",
+                           id)
+                         .has_value();
+    if (collected || before["status"] == "DELIVERED") {
+      refuse(409, "لا يمكن حذف طلب عليه مبالغ محصلة أو تم تسليمه؛ ألغِ الطلب ليتم رد المبلغ");
+    }
     Transaction tx(db);
-    return_order_materials(db, id, call.user().id);
+    // As if it never was: its movements go, and no other month's figures move.
+    remove_order_movements(db, id);
     remove_order_payments(db, id);
     db.run("DELETE FROM orders WHERE id = ?", id);
     record_change(db, "orders", id, "DELETE");

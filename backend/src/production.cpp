@@ -8,9 +8,10 @@
 
 namespace qimo {
 
-namespace {
-
-// The order's state follows its jobs while it is in the workshop's hands.
+// The order's state follows its jobs while it is in the workshop's hands: in
+// production while one is open, ready once one is done and none is open, and
+// ready at once when nothing of it needs production. An order whose jobs were
+// all cancelled waits (confirmed) until one is started over.
 void refresh_order_status(Db& db, const std::string& order_id, const std::string& at) {
   auto status = db.scalar_text("SELECT status FROM orders WHERE id = ?", order_id).value_or("");
   if (status != "CONFIRMED" && status != "IN_PRODUCTION" && status != "READY") return;
@@ -24,12 +25,16 @@ void refresh_order_status(Db& db, const std::string& order_id, const std::string
                     "'COMPLETED'",
                     order_id)
                   .value_or(0);
-  std::string next = open > 0 ? "IN_PRODUCTION" : done > 0 ? "READY" : "CONFIRMED";
+  auto jobs =
+      db.scalar("SELECT COUNT(*) FROM production_jobs WHERE order_id = ?", order_id).value_or(0);
+  std::string next = open > 0 ? "IN_PRODUCTION" : (done > 0 || jobs == 0) ? "READY" : "CONFIRMED";
   if (next != status) {
     db.run("UPDATE orders SET status = ?, updated_at = ? WHERE id = ?", next, at, order_id);
     record_change(db, "orders", order_id, "UPDATE");
   }
 }
+
+namespace {
 
 json job_json(Db& db, const std::string& job_id) {
   json job;
@@ -84,6 +89,12 @@ json job_json(Db& db, const std::string& job_id) {
 // The board's cards: every job of an order still open (neither cancelled nor
 // delivered), with what the card shows of its order and line. Only what the
 // workshop needs goes out: no phone, no price, no amount.
+// A cancelled job stays on the board only while its order has no other live
+// job: the order then waits for a restart and the board offers one.
+#define QIMO_BOARD_JOB_SHOWN                                                       \
+  "(j.status <> 'CANCELLED' OR NOT EXISTS (SELECT 1 FROM production_jobs k WHERE " \
+  "k.order_id = j.order_id AND k.status <> 'CANCELLED'))"
+
 const char* kBoardSelect =
     "SELECT j.id, j.order_id, j.order_item_id, j.workflow_name, j.status, j.current_step_id, "
     "j.created_at, o.order_number, o.created_at, o.due_date, c.name, i.item_description, "
@@ -92,7 +103,8 @@ const char* kBoardSelect =
     "JOIN customers c ON c.id = o.customer_id "
     "JOIN order_items i ON i.id = j.order_item_id "
     "LEFT JOIN products p ON p.id = i.product_id "
-    "WHERE j.status <> 'CANCELLED' AND o.status NOT IN ('CANCELLED', 'DELIVERED') "
+    "WHERE " QIMO_BOARD_JOB_SHOWN
+    " AND o.status NOT IN ('CANCELLED', 'DELIVERED') "
     // Promised first, earliest promise first; then the oldest order.
     "ORDER BY o.due_date IS NULL, o.due_date, o.created_at, o.order_number, i.line_no";
 
@@ -131,7 +143,8 @@ json board_jobs(Db& db) {
       "SELECT s.job_id, s.id, s.step_definition_id, s.step_order, s.step_name, s.required_role, "
       "s.status FROM production_job_steps s JOIN production_jobs j ON j.id = s.job_id "
       "JOIN orders o ON o.id = j.order_id "
-      "WHERE j.status <> 'CANCELLED' AND o.status NOT IN ('CANCELLED', 'DELIVERED') "
+      "WHERE " QIMO_BOARD_JOB_SHOWN
+      " AND o.status NOT IN ('CANCELLED', 'DELIVERED') "
       "ORDER BY s.job_id, s.step_order");
   while (stmt.step()) {
     auto found = at.find(stmt.text(0));
@@ -160,6 +173,34 @@ void touch_job(Db& db, const std::string& job_id) {
 }
 
 }  // namespace
+
+json production_job_json(Db& db, const std::string& job_id) {
+  return job_json(db, job_id);
+}
+
+void restart_job(Db& db, const std::string& job_id, const std::string& at) {
+  auto first = db.scalar_text(
+      "SELECT step_definition_id FROM production_job_steps WHERE job_id = ? ORDER BY step_order "
+      "LIMIT 1",
+      job_id);
+  if (!first) refuse(409, "لا توجد مراحل لطلب الورشة هذا");
+  db.run(
+      "UPDATE production_job_steps SET status = 'PENDING', started_at = NULL, completed_at = NULL, "
+      "completed_by = NULL, notes = NULL WHERE job_id = ?",
+      job_id);
+  db.run(
+      "UPDATE production_job_steps SET status = 'IN_PROGRESS', started_at = ? WHERE job_id = ? "
+      "AND step_definition_id = ?",
+      at, job_id, *first);
+  db.run(
+      "UPDATE production_jobs SET status = 'IN_PROGRESS', current_step_id = ?, cancel_reason = "
+      "NULL, return_materials_to_inventory = NULL, cancelled_at = NULL, completed_at = NULL, "
+      "updated_at = ? WHERE id = ?",
+      *first, at, job_id);
+  touch_job(db, job_id);
+  auto order_id = db.scalar_text("SELECT order_id FROM production_jobs WHERE id = ?", job_id);
+  if (order_id) refresh_order_status(db, *order_id, at);
+}
 
 bool start_job(Db& db, const std::string& order_id, const std::string& item_id,
                const std::string& workflow_id, const std::string& created_at) {

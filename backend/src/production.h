@@ -18,6 +18,14 @@ bool start_job(Db& db, const std::string& order_id, const std::string& item_id,
 void complete_step(Db& db, const std::string& job_id, const std::string& step_definition_id,
                    const std::string& user_id, const std::string& notes, const std::string& at);
 
+// Sets the order's status from its jobs (see production.cpp).
+void refresh_order_status(Db& db, const std::string& order_id, const std::string& at);
+
+// A cancelled job started over: its steps from the first, the order back in production.
+void restart_job(Db& db, const std::string& job_id, const std::string& at);
+
+json production_job_json(Db& db, const std::string& job_id);
+
 void cancel_jobs_of_order(Db& db, const std::string& order_id, const std::string& reason,
                           const std::string& at);
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "clock.h"
 #include "decimal.h"
 #include "finance.h"
 #include "money.h"
+#include "recipes.h"
 
 namespace qimo {
 
@@ -76,11 +78,14 @@ std::int64_t revenue(Db& db, const Period& period) {
       .value_or(0);
 }
 
+// The cost of the materials orders consumed, counted in the month of their
+// order: a later return (or extra use) changes that month, never the month it
+// happened in. What was scrapped stays a cost.
 std::int64_t material_cost(Db& db, const Period& period) {
   auto exact = db.scalar(
-                     "SELECT COALESCE(SUM(-quantity_scaled * unit_cost_piastres), 0) FROM "
-                     "stock_movements WHERE kind IN ('CONSUMED', 'RETURNED') AND created_at >= ? "
-                     "AND created_at < ?",
+                     "SELECT COALESCE(SUM(-s.quantity_scaled * s.unit_cost_piastres), 0) FROM "
+                     "stock_movements s JOIN orders o ON o.id = s.order_id WHERE s.kind IN "
+                     "('CONSUMED', 'RETURNED') AND o.created_at >= ? AND o.created_at < ?",
                      period.from, period.to)
                    .value_or(0);
   return divide_round_half_up(exact, 1000);
@@ -96,22 +101,56 @@ std::int64_t expenses(Db& db, const Period& period) {
       .value_or(0);
 }
 
+std::string product_type_label(const std::string& code) {
+  static const std::map<std::string, std::string> kLabels = {
+      {"BANNER", "طباعة بانر / فليكس"},
+      {"LASER", "قص وتشغيل تقطيع ليزر"},
+      {"WEDDING_HANDMADE", "هدايا وكروت هاند ميد"},
+      {"STICKER", "طباعة استيكر مفرغ / ملصقات"},
+      {"VINYL", "تفريغ وتقطيع فينيل"},
+      {"TSHIRT", "طباعة تيشرتات ورسم"},
+      {"MUG", "طباعة مجات وسيراميك"}};
+  auto it = kLabels.find(code);
+  return it == kLabels.end() ? code : it->second;
+}
+
 std::string month_name(const LocalDate& date) {
   static const char* kMonths[] = {"يناير", "فبراير", "مارس",   "أبريل",  "مايو",   "يونيو",
                                   "يوليو", "أغسطس",  "سبتمبر", "أكتوبر", "نوفمبر", "ديسمبر"};
   return std::string(kMonths[date.month - 1]) + " " + std::to_string(date.year);
 }
 
-json pnl_month(Db& db, const LocalDate& date, std::int64_t& net_out) {
-  Period period = month_of(date);
-  std::int64_t sales = revenue(db, period), cogs = material_cost(db, period),
-               spent = expenses(db, period);
-  net_out = sales - cogs - spent;
-  return {{"monthStr", month_name(date)}, {"month", format_date(first_of_month(date)).substr(0, 7)},
-          {"revenueEgp", egp(sales)},     {"cogsEgp", egp(cogs)},
-          {"expensesEgp", egp(spent)},    {"netProfitEgp", egp(net_out)},
-          {"netProfitPiastres", net_out}, {"revenuePiastres", sales},
-          {"cogsPiastres", cogs},         {"expensesPiastres", spent}};
+struct PnlFigures {
+  std::int64_t sales, cogs, spent, net;
+};
+
+int days_in_month(const LocalDate& date) {
+  LocalDate first = first_of_month(date);
+  LocalDate next = add_months(first, 1);
+  return add_days(next, -1).day;
+}
+
+// One month's statement from its first day to its `last_day` (clamped to the month).
+json pnl_month(Db& db, const LocalDate& date, int last_day, PnlFigures& out) {
+  LocalDate first = first_of_month(date);
+  int through = std::min(last_day, days_in_month(date));
+  Period period = days(first, {first.year, first.month, through});
+  out.sales = revenue(db, period);
+  out.cogs = material_cost(db, period);
+  out.spent = expenses(db, period);
+  out.net = out.sales - out.cogs - out.spent;
+  return {{"monthStr", month_name(date)},
+          {"month", format_date(first).substr(0, 7)},
+          {"periodFrom", format_date(first)},
+          {"periodTo", format_date({first.year, first.month, through})},
+          {"revenueEgp", egp(out.sales)},
+          {"cogsEgp", egp(out.cogs)},
+          {"expensesEgp", egp(out.spent)},
+          {"netProfitEgp", egp(out.net)},
+          {"netProfitPiastres", out.net},
+          {"revenuePiastres", out.sales},
+          {"cogsPiastres", out.cogs},
+          {"expensesPiastres", out.spent}};
 }
 
 double growth_percent(std::int64_t current, std::int64_t previous) {
@@ -174,14 +213,27 @@ json stock_alerts(Db& db) {
 
 void register_reports(Api& api) {
   api.get("/api/v1/reports/monthly-pnl", access::kReports, [](Call& call) {
+    // Month to date against the same days of the month before (the whole
+    // month before once the current one is complete), so a month half gone
+    // is not compared with a whole one.
     LocalDate anchor = date_param(call, "dateTo", today_local());
-    std::int64_t current_net = 0, previous_net = 0;
-    json current = pnl_month(call.db(), anchor, current_net);
-    json previous = pnl_month(call.db(), add_months(first_of_month(anchor), -1), previous_net);
+    bool whole = anchor.day == days_in_month(anchor);
+    int last_day = whole ? 31 : anchor.day;
+    PnlFigures now{}, before{};
+    json current = pnl_month(call.db(), anchor, last_day, now);
+    LocalDate previous_month = add_months(first_of_month(anchor), -1);
+    json previous = pnl_month(call.db(), previous_month, last_day, before);
+    std::string note = whole ? "مقارنة الشهر كاملاً بالشهر السابق كاملاً"
+                             : "مقارنة الأيام من 1 إلى " + std::to_string(anchor.day) +
+                                   " من الشهر الحالي بالأيام نفسها من الشهر السابق";
     return Reply{200,
                  {{"currentMonth", current},
                   {"previousMonth", previous},
-                  {"growthPercent", growth_percent(current_net, previous_net)}}};
+                  {"growthPercent", growth_percent(now.net, before.net)},
+                  {"revenueGrowthPercent", growth_percent(now.sales, before.sales)},
+                  {"cogsGrowthPercent", growth_percent(now.cogs, before.cogs)},
+                  {"expensesGrowthPercent", growth_percent(now.spent, before.spent)},
+                  {"comparisonNote", note}}};
   });
 
   api.get("/api/v1/reports/cash-flow", access::kReports, [](Call& call) {
@@ -212,20 +264,28 @@ void register_reports(Api& api) {
   api.get("/api/v1/reports/top-products", access::kReports, [](Call& call) {
     Period period = requested_period(call);
     json rows = json::array();
+    // By catalogue product, else by product type; each row counts in one unit.
     auto stmt = call.db().query(
-        "SELECT i.kind, COUNT(DISTINCT i.order_id), SUM(i.quantity_scaled), "
+        "SELECT COALESCE(i.product_id, i.kind) AS what, MAX(i.kind), MAX(p.name), "
+        "MAX(p.default_unit), COUNT(DISTINCT i.order_id), SUM(i.quantity_scaled), "
         "SUM(i.line_total_piastres) AS revenue FROM order_items i JOIN orders o ON o.id = "
-        "i.order_id WHERE o.status <> 'CANCELLED' AND o.created_at >= ? AND o.created_at < ? AND " +
+        "i.order_id LEFT JOIN products p ON p.id = i.product_id WHERE o.status <> 'CANCELLED' "
+        "AND o.created_at >= ? AND o.created_at < ? AND " +
             within("i.line_total_piastres", 0, kMaxLinePiastres) + " AND " +
             within("i.quantity_scaled", 0, kMaxLineQuantityScaled) +
-            " GROUP BY i.kind ORDER BY revenue DESC, i.kind LIMIT ?",
+            " GROUP BY COALESCE(i.product_id, i.kind) ORDER BY revenue DESC, what LIMIT ?",
         period.from, period.to, limit_param(call));
     while (stmt.step()) {
-      rows.push_back({{"productType", stmt.text(0)},
-                      {"orderCount", stmt.i64(1)},
-                      {"totalQtyScaled", stmt.i64(2)},
-                      {"totalRevenueEgp", egp(stmt.i64(3))},
-                      {"totalRevenuePiastres", stmt.i64(3)}});
+      bool catalogue = !stmt.is_null(2);
+      std::string kind = stmt.text(1);
+      rows.push_back({{"productType", kind},
+                      {"productId", catalogue ? json(stmt.text(0)) : json(nullptr)},
+                      {"label", catalogue ? stmt.text(2) : product_type_label(kind)},
+                      {"unit", catalogue ? stmt.text(3) : std::string("قطعة")},
+                      {"orderCount", stmt.i64(4)},
+                      {"totalQtyScaled", stmt.i64(5)},
+                      {"totalRevenueEgp", egp(stmt.i64(6))},
+                      {"totalRevenuePiastres", stmt.i64(6)}});
     }
     return Reply{200, std::move(rows)};
   });
@@ -274,7 +334,8 @@ void register_reports(Api& api) {
                   {"revenueEgp", egp(sales)},
                   {"materialCostEgp", egp(materials)},
                   {"externalServiceCostEgp", egp(external)},
-                  {"grossProfitEgp", egp(sales - materials - external)}}};
+                  {"grossProfitEgp", egp(sales - materials - external)},
+                  {"materials", order_materials_json(db, id)}}};
   });
 
   api.get("/api/v1/reports/dashboard-summary", access::kSignedIn, [](Call& call) {

@@ -1,8 +1,10 @@
 #include "sync.h"
 
+#include "changes.h"
 #include "clock.h"
 #include "keys.h"
 #include "orders.h"
+#include "shop_clock.h"
 
 namespace qimo {
 
@@ -17,6 +19,54 @@ std::optional<std::string> optional_member(const json& object, const char* key) 
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
+}
+
+// An ISO 8601 time "YYYY-MM-DDTHH:MM:SS[.fff](Z|±HH:MM)"; nullopt for anything else.
+std::optional<TimePoint> parse_iso_time(const std::string& text) {
+  int year, month, day, hour, minute, second, consumed = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute,
+                  &second, &consumed) != 6 ||
+      consumed != 19) {
+    return std::nullopt;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
+    return std::nullopt;
+  }
+  std::size_t at = 19;
+  std::int64_t millis = 0;
+  if (at < text.size() && text[at] == '.') {
+    int digits = 0;
+    for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
+      if (digits < 3) millis = millis * 10 + (text[at] - '0');
+    }
+    if (digits == 0) return std::nullopt;
+    for (; digits < 3; ++digits) millis *= 10;
+  }
+  std::int64_t offset = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    int oh, om;
+    if (text.size() != at + 6 || std::sscanf(text.c_str() + at + 1, "%2d:%2d", &oh, &om) != 2) {
+      return std::nullopt;
+    }
+    offset = (text[at] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+  } else if (text.size() != at + 1 || (text[at] != 'Z' && text[at] != 'z')) {
+    return std::nullopt;
+  }
+  std::int64_t seconds =
+      days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+  return TimePoint(std::chrono::milliseconds(seconds * 1000 + millis));
+}
+
+// A queued order keeps the time it was taken at the counter when that lies
+// within the last 30 days; otherwise it is dated when it arrives.
+TimePoint sale_time(const json& operation, TimePoint now, bool& used_client_time) {
+  used_client_time = false;
+  auto text = optional_member(operation, "clientTimestamp");
+  if (!text) return now;
+  auto when = parse_iso_time(*text);
+  if (!when || *when > now || *when < now - std::chrono::hours(24 * 30)) return now;
+  used_client_time = true;
+  return *when;
 }
 
 struct PushContext {
@@ -71,8 +121,15 @@ json apply_operation(Db& db, const json& operation, const PushContext& context) 
       result["message"] = "ليس لديك صلاحية لتسجيل الطلبات";
       return result;
     }
-    std::string order_id =
-        create_order(db, request, context.user.id, "SYNC", std::chrono::system_clock::now());
+    auto now = std::chrono::system_clock::now();
+    bool client_time = false;
+    TimePoint sold = sale_time(operation, now, client_time);
+    std::string order_id = create_order(db, request, context.user.id, "SYNC", sold);
+    if (!client_time) {
+      record_audit(db, "ORDER_DATED_ON_ARRIVAL", "orders", order_id, context.user.id,
+                   {{"clientTimestamp", operation.value("clientTimestamp", json(nullptr))},
+                    {"receivedAt", iso_utc(now)}});
+    }
     write.remember(
         db, order_id,
         {operation_id.empty() ? std::nullopt : std::optional(operation_id), context.client_id,

@@ -208,7 +208,6 @@ TEST_F(Http, PricesOrdersExactlyAndTotalsTheLinesRoundedHalfUp) {
       {{line("BANNER", "0.05", "0.500")}, 3},                                // 2.5 piastres
       {{line("BANNER", "0.01", "0.500"), line("MUG", "0.01", "0.500")}, 2},  // each line rounds
       {{line("BANNER", "12.35", "1.500"), line("MUG", "12.35", "1.500")}, 3706},  // 1853 + 1853
-      {{line("BANNER", "0.01", "0.499")}, 0},
       {{line("BANNER", "١٥٠٫٥٠", "٢")}, 30100},  // Arabic-Indic digits
       {{line("BANNER", " 99.9 ", "3")}, 29970},
       {{line("BANNER", 12.5, 2)}, 2500},  // JSON numbers
@@ -225,12 +224,14 @@ TEST_F(Http, PricesOrdersExactlyAndTotalsTheLinesRoundedHalfUp) {
     EXPECT_TRUE(std::regex_match(made.data()["order_number"].get<std::string>(),
                                  std::regex(R"(ORD-\d{4}-\d{2}-\d{4})")));
   }
+  // A priced line that rounds to nothing is refused rather than given away.
+  EXPECT_EQ(new_order({line("BANNER", "0.01", "0.499")}).status, 400);
   Answer deferred = new_order({line("NOT_A_TYPE", "20", "1")}, "DEFERRED");
   ASSERT_EQ(deferred.status, 201) << deferred.body;
   EXPECT_EQ(deferred.data()["payment_status"], "UNPAID");
   EXPECT_EQ(deferred.data()["paid_amount_piastres"], 0);
   EXPECT_EQ(deferred.data()["remaining_amount_piastres"], 2000);
-  EXPECT_EQ(deferred.data()["status"], "CONFIRMED");  // no workflow for that type
+  EXPECT_EQ(deferred.data()["status"], "READY");  // no workflow for that type: nothing to make
 
   Answer paid = new_order({line("BANNER", "20", "1")}, "VODAFONE_CASH");
   EXPECT_EQ(paid.data()["payment_status"], "FULLY_PAID");
@@ -502,10 +503,16 @@ TEST_F(Http, CancelAndDeleteOrders) {
   std::string item = cancelled.data()["items"][0]["id"];
   EXPECT_EQ(as_admin("GET", "/api/v1/production/jobs/" + item).data()["status"], "CANCELLED");
 
-  Answer deleted = service().call("DELETE", "/api/v1/orders/" + id, nullptr, tokens_["MANAGER"]);
-  ASSERT_TRUE(deleted.ok());
+  // Its money was collected (and refunded): it stays on record.
+  Answer kept = service().call("DELETE", "/api/v1/orders/" + id, nullptr, tokens_["MANAGER"]);
+  EXPECT_EQ(kept.status, 409);
+  // An order with no money on it goes entirely.
+  std::string unpaid = new_order({line("BANNER", "40", "1")}, "DEFERRED").data()["id"];
+  Answer deleted =
+      service().call("DELETE", "/api/v1/orders/" + unpaid, nullptr, tokens_["MANAGER"]);
+  ASSERT_TRUE(deleted.ok()) << deleted.body;
   EXPECT_FALSE(deleted.data()["message"].get<std::string>().empty());
-  EXPECT_EQ(as_admin("GET", "/api/v1/orders/" + id).status, 404);
+  EXPECT_EQ(as_admin("GET", "/api/v1/orders/" + unpaid).status, 404);
 }
 
 TEST_F(Http, SyncPushAppliesEachKeyOnceAndCreatesQueuedCustomers) {
@@ -722,7 +729,7 @@ TEST_F(Http, CancellingAPaidOrderRefundsItOnce) {
 
   // Neither a second cancel nor deleting the order moves the money again.
   EXPECT_EQ(as_admin("POST", "/api/v1/orders/" + id + "/cancel", {{"reason", "x"}}).status, 409);
-  ASSERT_TRUE(as_admin("DELETE", "/api/v1/orders/" + id).ok());
+  EXPECT_EQ(as_admin("DELETE", "/api/v1/orders/" + id).status, 409);
   EXPECT_EQ(piastres_of(balance()["actualBalanceEgp"]), cash_before);
   EXPECT_EQ(collected(), in_before);
 }

@@ -81,6 +81,13 @@ const std::vector<Row> kRoutes = {
      "production"},
     {"POST", R"(/api/v1/production/jobs/([^/]+)/cancel)", "/api/v1/production/jobs/unknown/cancel",
      "cancelJob"},
+    // Extra material taken on the floor, the names it picks from, and a job started over
+    // (by those who may cancel one).
+    {"POST", R"(/api/v1/production/jobs/([^/]+)/materials)",
+     "/api/v1/production/jobs/unknown/materials", "production"},
+    {"GET", "/api/v1/production/materials", "/api/v1/production/materials", "production"},
+    {"POST", R"(/api/v1/production/jobs/([^/]+)/restart)",
+     "/api/v1/production/jobs/unknown/restart", "cancelJob"},
     {"GET", "/api/v1/inventory/materials", "/api/v1/inventory/materials", "inventory"},
     {"POST", "/api/v1/inventory/materials", "/api/v1/inventory/materials", "inventory"},
     {"GET", "/api/v1/products", "/api/v1/products", "catalogueRead"},

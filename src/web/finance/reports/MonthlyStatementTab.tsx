@@ -10,10 +10,27 @@ export function MonthlyStatementTab({ pnl }: { pnl: MonthlyPnl }) {
   const { currentMonth: current, previousMonth: previous, growthPercent } = pnl;
   const up = isGrowth(growthPercent);
   const [growthWord, growthFigure] = growthBadgeParts(growthPercent);
+  // Each row shows its own change when the service gives it, else its fixed tag.
+  const change = (percent: number | undefined, tag: ReactNode) =>
+    typeof percent === 'number' ? (
+      <bdi dir="ltr" className="font-bold">
+        {percent >= 0 ? `+${percent}%` : `${percent}%`}
+      </bdi>
+    ) : (
+      tag
+    );
   const rows: ReadonlyArray<readonly [string, keyof PnlMonth, ReactNode]> = [
-    [PNL_TEXT.revenueRow, 'revenueEgp', <span className="badge badge-info">{PNL_TEXT.revenueBadge}</span>],
-    [PNL_TEXT.cogsRow, 'cogsEgp', <span className="badge badge-warning">{PNL_TEXT.cogsBadge}</span>],
-    [PNL_TEXT.expensesRow, 'expensesEgp', <span className="badge badge-neutral">{PNL_TEXT.expensesBadge}</span>],
+    [
+      PNL_TEXT.revenueRow,
+      'revenueEgp',
+      change(pnl.revenueGrowthPercent, <span className="badge badge-info">{PNL_TEXT.revenueBadge}</span>),
+    ],
+    [PNL_TEXT.cogsRow, 'cogsEgp', change(pnl.cogsGrowthPercent, <span className="badge badge-warning">{PNL_TEXT.cogsBadge}</span>)],
+    [
+      PNL_TEXT.expensesRow,
+      'expensesEgp',
+      change(pnl.expensesGrowthPercent, <span className="badge badge-neutral">{PNL_TEXT.expensesBadge}</span>),
+    ],
   ];
   return (
     <div className="flex flex-col gap-6">
@@ -36,6 +53,11 @@ export function MonthlyStatementTab({ pnl }: { pnl: MonthlyPnl }) {
       </div>
       <div className="overflow-x-auto" tabIndex={0} role="region" aria-label={PNL_TEXT.region}>
         <h3 className="mb-3 text-base font-black text-slate-900">{PNL_TEXT.comparison}</h3>
+        {pnl.comparisonNote && (
+          <p className="mb-3 text-xs text-slate-600" data-testid="comparison-note">
+            {pnl.comparisonNote}
+          </p>
+        )}
         <table className="qimo-table">
           <thead>
             <tr>

@@ -1,4 +1,4 @@
-import { EmptyList, FormError } from '../../core/ui';
+import { EmptyList, FormError, formatThousandths, materialUnitLabel } from '../../core/ui';
 import { INSPECTOR_TEXT } from './labels';
 import { Figure } from './ReportParts';
 import type { OrderChoice, OrderProfitability } from './types';
@@ -37,8 +37,13 @@ export function OrderInspectorTab({ orders, chosenOrder, profitability, failure,
       {profitability ? (
         <div className="flex flex-col gap-4">
           <div className="flex flex-wrap items-baseline gap-3">
-            <h4 className="text-lg font-black text-slate-900">{profitability.orderNumber}</h4>
-            <span className="text-xs text-slate-500">{INSPECTOR_TEXT.orderId(profitability.orderId)}</span>
+            <h4 className="text-lg font-black text-slate-900">
+              <bdi dir="ltr">{profitability.orderNumber}</bdi>
+            </h4>
+            <span className="text-xs text-slate-500">
+              {INSPECTOR_TEXT.orderIdLabel}
+              <bdi dir="ltr">{String(profitability.orderId)}</bdi>
+            </span>
           </div>
           <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-4">
             <Figure label={INSPECTOR_TEXT.revenue} value={profitability.revenueEgp} tone="text-slate-900" />
@@ -46,6 +51,28 @@ export function OrderInspectorTab({ orders, chosenOrder, profitability, failure,
             <Figure label={INSPECTOR_TEXT.externalCost} value={profitability.externalServiceCostEgp} tone="text-amber-700" />
             <Figure label={INSPECTOR_TEXT.grossProfit} value={profitability.grossProfitEgp} tone="text-emerald-700" />
           </div>
+          {(profitability.materials?.length ?? 0) > 0 && (
+            <table className="qimo-table" aria-label={INSPECTOR_TEXT.materialsHeading}>
+              <thead>
+                <tr>
+                  <th>{INSPECTOR_TEXT.materialName}</th>
+                  <th>{INSPECTOR_TEXT.materialQuantity}</th>
+                  <th>{INSPECTOR_TEXT.materialCostColumn}</th>
+                </tr>
+              </thead>
+              <tbody>
+                {profitability.materials?.map((row) => (
+                  <tr key={row.materialName}>
+                    <td className="font-bold">{row.materialName}</td>
+                    <td>
+                      <bdi dir="ltr">{formatThousandths(row.quantityScaled)}</bdi> {materialUnitLabel(row.unit)}
+                    </td>
+                    <td className="font-bold text-amber-700">{row.costEgp}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
         </div>
       ) : (
         <EmptyList text={INSPECTOR_TEXT.empty} />

@@ -115,7 +115,7 @@ describe('ReportsView', () => {
     answers['11']!(figures('11'));
     await screen.findByText('g11');
     expect(screen.getByText('ORD-11')).toBeTruthy();
-    expect(screen.getByText('معرف الطلب: 11')).toBeTruthy();
+    expect(screen.getByText(/معرف الطلب:/).textContent).toBe('معرف الطلب: 11');
 
     const before = request.mock.calls.length;
     await user.selectOptions(select, '');

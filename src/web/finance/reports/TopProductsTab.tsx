@@ -18,9 +18,9 @@ export function TopProductsTab({ rows }: { rows: TopProductRow[] }) {
           {rows.map((row, index) => (
             <tr key={`${row.productType}-${index}`}>
               <td className="font-bold text-slate-400">{index + 1}</td>
-              <td className="font-bold">{productTypeLabel(row.productType)}</td>
+              <td className="font-bold">{row.label ?? productTypeLabel(row.productType)}</td>
               <td>{TOP_PRODUCTS_TEXT.orders(row.orderCount)}</td>
-              <td>{quantityText(row.totalQtyScaled)}</td>
+              <td>{quantityText(row.totalQtyScaled, row.unit)}</td>
               <td className="font-bold text-emerald-700">{row.totalRevenueEgp}</td>
             </tr>
           ))}

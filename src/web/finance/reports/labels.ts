@@ -38,8 +38,8 @@ export function growthBadgeText(growthPercent: number): string {
 }
 
 /** A ranking's quantity: thousandths of a unit as units with two decimals. */
-export function quantityText(totalQtyScaled: number): string {
-  return `${formatThousandths(totalQtyScaled, 2)} وحدة`;
+export function quantityText(totalQtyScaled: number, unit?: string): string {
+  return `${formatThousandths(totalQtyScaled, 2)} ${unit ?? 'وحدة'}`;
 }
 
 export const REPORTS_TEXT = {
@@ -129,6 +129,11 @@ export const INSPECTOR_TEXT = {
   noChoice: '-- اختر رقم الطلب للفحص التحليلي --',
   choice: (orderNumber: string, customerName: string) => `${orderNumber} - ${customerName}`,
   orderId: (orderId: string | number) => `معرف الطلب: ${orderId}`,
+  orderIdLabel: 'معرف الطلب: ',
+  materialsHeading: 'خامات الطلبية',
+  materialName: 'الخامة',
+  materialQuantity: 'الكمية المستهلكة',
+  materialCostColumn: 'التكلفة',
   revenue: 'إيراد الفاتورة',
   materialCost: 'التكلفة الفعلية/التاريخية للخامات',
   externalCost: 'تكلفة الخدمات الخارجية',

@@ -17,6 +17,12 @@ export interface MonthlyPnl {
   currentMonth: PnlMonth;
   previousMonth: PnlMonth;
   growthPercent: number;
+  /** Each row's change against the same days of the month before. */
+  revenueGrowthPercent?: number;
+  cogsGrowthPercent?: number;
+  expensesGrowthPercent?: number;
+  /** What the two columns cover, e.g. "days 1 to 16 of each month". */
+  comparisonNote?: string;
 }
 
 export interface CashFlowSummary {
@@ -27,6 +33,10 @@ export interface CashFlowSummary {
 
 export interface TopProductRow {
   productType: string;
+  /** The catalogue product's name, else the product type's label. */
+  label?: string;
+  /** The unit the quantity counts in. */
+  unit?: string;
   orderCount: number;
   totalQtyScaled: number;
   totalRevenueEgp: string;
@@ -47,6 +57,15 @@ export interface OrderProfitability {
   materialCostEgp: string;
   externalServiceCostEgp: string;
   grossProfitEgp: string;
+  /** The materials the order consumed, net of returns. */
+  materials?: OrderMaterialRow[];
+}
+
+export interface OrderMaterialRow {
+  materialName: string;
+  unit: string;
+  quantityScaled: number;
+  costEgp: string;
 }
 
 /** An order the inspector offers. */

@@ -240,7 +240,14 @@ describe('InventoryView products', () => {
     await user.click(within(dialog).getByRole('button', { name: 'إضافة المنتج' }));
 
     await screen.findByText('✓ تم إضافة المنتج الجديد بنجاح');
-    expect(service.writes()[0]?.body).toEqual({ name: 'كروت شخصية', workflow_id: 'w1', default_unit: 'قطعة', code: '', default_price: '' });
+    expect(service.writes()[0]?.body).toEqual({
+      name: 'كروت شخصية',
+      workflow_id: 'w1',
+      default_unit: 'قطعة',
+      code: '',
+      default_price: '',
+      materials: [],
+    });
     // The cached catalogue is dropped before the lists are read again.
     await waitFor(() => expect(service.requests.filter((r) => r.path === '/api/v1/workflows')).toHaveLength(2));
     expect(await localStore.getCachedQuery('products')).toBeNull();
@@ -270,7 +277,14 @@ describe('InventoryView products', () => {
     await user.type(screen.getByLabelText('اسم المنتج / الخدمة *'), 'خدمة تصميم');
     await user.click(screen.getByRole('button', { name: 'إضافة المنتج' }));
     await screen.findByText('✓ تم إضافة المنتج الجديد بنجاح');
-    expect(service.writes()[0]?.body).toEqual({ name: 'خدمة تصميم', workflow_id: null, default_unit: 'قطعة', code: '', default_price: '' });
+    expect(service.writes()[0]?.body).toEqual({
+      name: 'خدمة تصميم',
+      workflow_id: null,
+      default_unit: 'قطعة',
+      code: '',
+      default_price: '',
+      materials: [],
+    });
   });
 
   it('edits a product without a default unit as "قطعة" and shows a refusal in the dialog and the banner', async () => {
@@ -291,6 +305,7 @@ describe('InventoryView products', () => {
       default_unit: 'قطعة',
       code: '',
       default_price: '',
+      materials: [],
     });
 
     service.on('PATCH /api/v1/products/p2', ok({}));

@@ -117,6 +117,7 @@ export function InventoryView({ token }: InventoryViewProps) {
         open={productOpen}
         draft={product}
         workflows={catalogue.workflows}
+        materials={materials}
         onChange={(change) => setProduct((draft) => ({ ...draft, ...change }))}
         error={productError}
         saving={catalogue.saving}

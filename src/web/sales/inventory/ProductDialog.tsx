@@ -2,13 +2,16 @@ import type { FormEvent } from 'react';
 import { DialogButtons, ErrorLine, Field, Modal, NumericInput, toWesternDigits } from '../../core/ui';
 import type { Workflow } from '../production/types';
 import { PRODUCT_DIALOG, SALE_UNIT_CHOICES, TEXT } from './labels';
-import type { ProductDraft } from './types';
+import { RecipeEditor } from './RecipeEditor';
+import type { Material, ProductDraft } from './types';
 
 export interface ProductDialogProps {
   open: boolean;
   draft: ProductDraft;
   /** The workflows a product can be tied to. */
   workflows: Workflow[];
+  /** The materials a recipe can name. */
+  materials: Material[];
   onChange: (change: Partial<ProductDraft>) => void;
   /** The refusal of the last product call, shown above the buttons. */
   error: string;
@@ -18,7 +21,7 @@ export interface ProductDialogProps {
 }
 
 /** Adds a product or service, or edits the one in `draft.editing`. */
-export function ProductDialog({ open, draft, workflows, onChange, error, saving, onSubmit, onClose }: ProductDialogProps) {
+export function ProductDialog({ open, draft, workflows, materials, onChange, error, saving, onSubmit, onClose }: ProductDialogProps) {
   const editing = draft.editing !== null;
   return (
     <Modal open={open} title={editing ? PRODUCT_DIALOG.editTitle : PRODUCT_DIALOG.newTitle} onClose={onClose}>
@@ -83,6 +86,7 @@ export function ProductDialog({ open, draft, workflows, onChange, error, saving,
             ))}
           </select>
         </Field>
+        <RecipeEditor lines={draft.materials} materials={materials} onChange={(lines) => onChange({ materials: lines })} />
         <ErrorLine message={error} />
         <DialogButtons
           busy={saving}

@@ -3,6 +3,7 @@ import { toWesternDigits } from '../../core/ui/digits';
 import { piastresToPounds } from '../../core/ui/format';
 import type { Workflow } from '../production/types';
 import { DEFAULT_SALE_UNIT, deleteQuestion, switchedNotice } from './labels';
+import { recipeDraftOf, recipeWriteLines } from './recipe';
 import type { Material, MaterialCreateRequest, MaterialDraft, Product, ProductDraft, ProductWriteRequest } from './types';
 
 /** Every new material goes to the default materials category. */
@@ -52,7 +53,15 @@ export function materialCreateBody(draft: MaterialDraft): MaterialCreateRequest 
 
 /** A new product starts on the first workflow, in the default unit, without code or price. */
 export function newProductDraft(workflows: readonly Workflow[]): ProductDraft {
-  return { editing: null, name: '', workflowId: workflows[0]?.id ?? '', defaultUnit: DEFAULT_SALE_UNIT, code: '', price: '' };
+  return {
+    editing: null,
+    name: '',
+    workflowId: workflows[0]?.id ?? '',
+    defaultUnit: DEFAULT_SALE_UNIT,
+    code: '',
+    price: '',
+    materials: [],
+  };
 }
 
 export function editProductDraft(product: Product): ProductDraft {
@@ -63,6 +72,7 @@ export function editProductDraft(product: Product): ProductDraft {
     defaultUnit: product.default_unit || DEFAULT_SALE_UNIT,
     code: product.code ?? '',
     price: typeof product.default_price_piastres === 'number' ? piastresToPounds(product.default_price_piastres) : '',
+    materials: recipeDraftOf(product.materials),
   };
 }
 
@@ -73,6 +83,7 @@ export function productWriteBody(draft: ProductDraft): ProductWriteRequest {
     default_unit: draft.defaultUnit,
     code: draft.code.trim(),
     default_price: draft.price.trim(),
+    materials: recipeWriteLines(draft.materials),
   };
 }
 

@@ -23,7 +23,34 @@ export interface Product {
   default_price_piastres?: number | null;
   /** The service may send 1 and 0. */
   is_active: boolean | number;
+  /** What one unit consumes (its recipe); empty when none. */
+  materials?: RecipeLine[];
 }
+
+/** A recipe counts per piece, or per square metre of the order line's size. */
+export type RecipeBasis = 'PIECE' | 'SQUARE_METER';
+
+/** One material of a product's recipe, as the product list carries it. */
+export interface RecipeLine {
+  materialId: string;
+  materialName: string;
+  unit: string;
+  /** Decimal text per unit of `basis`. */
+  quantity: string;
+  basis: RecipeBasis;
+  unitCostPiastres: number;
+  costPiastres: number;
+}
+
+/** One recipe line as sent with a product write. */
+export interface RecipeWriteLine {
+  materialId: string;
+  quantity: string;
+  basis: RecipeBasis;
+}
+
+/** One recipe line as typed in the product dialog. */
+export type RecipeDraftLine = RecipeWriteLine;
 
 /** Body of POST /api/v1/inventory/materials. */
 export interface MaterialCreateRequest {
@@ -45,6 +72,8 @@ export interface ProductWriteRequest {
   code: string;
   /** Pounds as typed; empty clears the default price. */
   default_price: string;
+  /** The whole recipe; an empty list clears it. */
+  materials: RecipeWriteLine[];
 }
 
 /** The add-material dialog as typed: amounts are text until the body is built. */
@@ -66,4 +95,5 @@ export interface ProductDraft {
   code: string;
   /** Pounds as typed. */
   price: string;
+  materials: RecipeDraftLine[];
 }

@@ -8,12 +8,16 @@ interface CancelOrderDialogProps {
   reason: string;
   error: string;
   onReasonChange: (reason: string) => void;
+  /** What becomes of the materials the order took: back to stock, or scrap. */
+  returnMaterials: boolean;
+  onReturnMaterialsChange: (returnMaterials: boolean) => void;
   onSubmit: () => void;
   onClose: () => void;
 }
 
-/** Cancelling keeps the order on record with the reason given. */
-export function CancelOrderDialog({ open, orderNumber, reason, error, onReasonChange, onSubmit, onClose }: CancelOrderDialogProps) {
+/** Cancelling keeps the order on record with the reason given; its money is refunded. */
+export function CancelOrderDialog(props: CancelOrderDialogProps) {
+  const { open, orderNumber, reason, error, onReasonChange, onSubmit, onClose } = props;
   function handleSubmit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
     onSubmit();
@@ -37,6 +41,25 @@ export function CancelOrderDialog({ open, orderNumber, reason, error, onReasonCh
             onChange={(event) => onReasonChange(event.target.value)}
           />
         </label>
+        <fieldset>
+          <legend className="form-label">{ORDER_DIALOG_TEXT.materialsQuestion}</legend>
+          <div className="space-y-2">
+            {([true, false] as const).map((back) => (
+              <label
+                key={String(back)}
+                className="flex cursor-pointer items-center gap-3 rounded-lg border border-slate-200 px-3 py-2 text-sm font-bold"
+              >
+                <input
+                  type="radio"
+                  name="order-cancel-materials"
+                  checked={props.returnMaterials === back}
+                  onChange={() => props.onReturnMaterialsChange(back)}
+                />
+                {back ? ORDER_DIALOG_TEXT.returnToStock : ORDER_DIALOG_TEXT.scrap}
+              </label>
+            ))}
+          </div>
+        </fieldset>
         <ErrorLine message={error} />
         <div className="flex justify-end gap-3 pt-2">
           <button type="button" className="btn-secondary" onClick={onClose}>

@@ -16,7 +16,7 @@ import { PeriodExport } from '../../core/export';
 import { CashShiftBar } from '../shifts';
 import { WhatsAppButton } from '../whatsapp';
 import { ordersTable } from './ordersExport';
-import { COUNTER_TEXT, DELETE_WORD, ORDERS_COLUMNS, ORDERS_TEXT } from './labels';
+import { COUNTER_TEXT, DELETE_WORD, ORDER_DIALOG_TEXT, ORDERS_COLUMNS, ORDERS_TEXT } from './labels';
 
 /** Rows drawn at once: a long match list grows on request, so a keystroke never redraws hundreds. */
 const ROWS_PER_PAGE = 25;
@@ -37,6 +37,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
   const [entryOpen, setEntryOpen] = useState(false);
   const [cancelTarget, setCancelTarget] = useState<Order | null>(null);
   const [cancelOpen, setCancelOpen] = useState(false);
+  const [returnMaterials, setReturnMaterials] = useState(true);
   const [reason, setReason] = useState('');
   const [deleteTarget, setDeleteTarget] = useState<Order | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
@@ -97,6 +98,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
   const chooseForCancel = useCallback((order: Order) => {
     setCancelTarget(order);
     setReason('');
+    setReturnMaterials(true);
     setCancelOpen(true);
   }, []);
 
@@ -113,7 +115,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
       return;
     }
     setDialogError('');
-    const answer = await cancelOrder(token, cancelTarget.id, reason);
+    const answer = await cancelOrder(token, cancelTarget.id, reason, returnMaterials);
     if (answer.kind !== 'ok') {
       setDialogError(failureText(answer, ORDERS_TEXT.cancelRefused));
       return;
@@ -306,6 +308,8 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
         reason={reason}
         error={dialogError}
         onReasonChange={setReason}
+        returnMaterials={returnMaterials}
+        onReturnMaterialsChange={setReturnMaterials}
         onSubmit={() => void submitCancel()}
         onClose={() => setCancelOpen(false)}
       />
@@ -381,6 +385,7 @@ const OrderTableRow = memo(function OrderTableRow({ order, onCancel, onDelete, c
         <div className="flex flex-col items-start gap-1">
           <StatusBadge status={order.status} />
           {!cancelled && <StatusBadge status={order.payment_status} />}
+          {order.awaiting_restart === true && <span className="text-xs text-amber-700">{ORDER_DIALOG_TEXT.awaitingRestart}</span>}
         </div>
       </td>
       <td>{formatDateLong(order.created_at)}</td>

@@ -6,6 +6,10 @@ import type { PaymentMethod, ReceiptLayout, StatusFilter } from './types';
 export const DELETE_WORD = 'حذف';
 
 export const ORDER_DIALOG_TEXT = {
+  materialsQuestion: 'ماذا يحدث للخامات التي صُرفت لهذا الطلب؟',
+  returnToStock: 'إرجاع الخامات إلى المخزون',
+  scrap: 'اعتبارها هالكاً (تبقى تكلفة على الطلب)',
+  awaitingRestart: 'أُلغيت أعمال الورشة لهذا الطلب؛ ينتظر إعادة التشغيل من لوحة الإنتاج أو الإلغاء',
   cancelTitle: (orderNumber: string) => `إلغاء الطلب (${orderNumber})`,
   cancelIntro: 'سيتم تغيير حالة الطلب إلى ',
   cancelledWord: '"ملغي"',

@@ -45,8 +45,12 @@ export function createOrder(token: string, body: OrderCreateRequest & { idempote
   return directRequest<{ id?: unknown; order_number?: unknown } | null>(ORDERS_PATH, { token, method: 'POST', body });
 }
 
-export function cancelOrder(token: string, orderId: string, reason: string) {
-  return directRequest<unknown>(orderPath(orderId, 'cancel'), { token, method: 'POST', body: { reason } });
+export function cancelOrder(token: string, orderId: string, reason: string, returnMaterialsToInventory = true) {
+  return directRequest<unknown>(orderPath(orderId, 'cancel'), {
+    token,
+    method: 'POST',
+    body: { reason, returnMaterialsToInventory },
+  });
 }
 
 export function deleteOrder(token: string, orderId: string) {

@@ -17,6 +17,8 @@ export interface Order {
   status: OrderStatus | (string & {});
   payment_status?: PaymentStatus | (string & {}) | null;
   created_at?: string | null;
+  /** Every production job of the order was cancelled: it waits to be started over. */
+  awaiting_restart?: boolean;
 }
 
 /** An order line as the entry form sends it. */

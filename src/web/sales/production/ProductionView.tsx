@@ -4,6 +4,9 @@ import { LoadFailure, LoadingCard, Notice, PageHeader } from '../../core/ui';
 import { CheckChip, StepFilter, useCompactBoard } from './BoardControls';
 import { filterCards, isLate, sortCards, stepNames } from './boardOrder';
 import { CancelJobDialog } from './CancelJobDialog';
+import { CancelledJobs } from './CancelledJobs';
+import { ExtraMaterialButton, ExtraMaterialDialog } from './ExtraMaterialDialog';
+import { restartJob } from './jobCostingApi';
 import { FinishedToggle, useHideFinished } from './FinishedToggle';
 import { JobCardView } from './JobCardView';
 import { TEXT } from './labels';
@@ -38,6 +41,7 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
   const [lateOnly, setLateOnly] = useState(false);
   const [now, setNow] = useState(() => new Date());
   const shownOnce = useRef(false);
+  const [extraTarget, setExtraTarget] = useState<JobCard | null>(null);
 
   // The walk in progress; a newer load, a new token or leaving the section
   // stops it, so an overtaken walk neither sends more requests nor touches
@@ -136,11 +140,22 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
     }
   }
 
-  const sorted = useMemo(() => sortCards(cards), [cards]);
+  async function handleRestart(card: JobCard) {
+    setBoardNotice('');
+    const result = await restartJob(token, card.id);
+    if (result.kind === 'ok') {
+      void refresh();
+    } else {
+      setBoardNotice(failureMessage(result, { fallback: TEXT.restartFailed, unreachable: TEXT.restartUnreachable }));
+    }
+  }
+
+  const sorted = useMemo(() => sortCards(cards.filter((card) => card.status !== 'CANCELLED')), [cards]);
   const shown = filterCards(sorted, { step: stepFilter, lateOnly, hideFinished }, now);
   const steps = stepNames(sorted);
   const lateCount = sorted.filter((card) => isLate(card, now)).length;
   const finishedCount = hideFinished ? sorted.filter((card) => card.status === 'COMPLETED').length : 0;
+  const cancelled = cards.filter((card) => card.status === 'CANCELLED');
 
   // Only the first load replaces the board: a reload after a step keeps the
   // cards (and so the worker's place) until the new ones arrive.
@@ -209,11 +224,23 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
                 onFinish={handleFinish}
                 onCancel={mayCancel ? openCancel : null}
                 error={cardErrors[card.id] ?? ''}
+                actions={<ExtraMaterialButton onClick={() => setExtraTarget(card)} />}
               />
             ))}
           </div>
         </div>
       )}
+
+      {loaded && <CancelledJobs cards={cancelled} onRestart={mayCancel ? (target) => void handleRestart(target) : null} />}
+
+      <ExtraMaterialDialog
+        open={extraTarget !== null}
+        token={token}
+        jobId={extraTarget?.id ?? ''}
+        orderNumber={extraTarget?.orderNumber ?? ''}
+        onClose={() => setExtraTarget(null)}
+        onRecorded={() => setBoardNotice('')}
+      />
 
       <CancelJobDialog
         open={cancelOpen}

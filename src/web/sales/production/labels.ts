@@ -71,6 +71,8 @@ export const TEXT = {
   scrap: 'اعتبار الخامات فاقدًا / هالكًا (Scrap / Waste)',
   cancelling: 'جاري الإلغاء...',
   confirmCancel: 'تأكيد إلغاء الطلب',
+  restartFailed: 'تعذر إعادة تشغيل البند',
+  restartUnreachable: 'تعذر الاتصال بالخادم — لم يُعد تشغيل البند، حاول مرة أخرى',
   back: 'تراجع',
   hideFinished: 'إخفاء المنتهية',
   late: 'متأخر',

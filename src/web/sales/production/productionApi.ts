@@ -132,13 +132,15 @@ export async function walkBoard(token: string, signal?: AbortSignal): Promise<Bo
     if (!orders) return { kind: 'failed', failure: { kind: 'not-json', status: list.status } };
     const cards: JobCard[] = [];
     for (const order of orders) {
-      if (order.status === 'CANCELLED') continue;
+      if (order.status === 'CANCELLED' || order.status === 'DELIVERED') continue;
       const detailPath = `/api/v1/orders/${encodeURIComponent(order.id)}`;
       const lines = itemsOf(await read<ItemsEnvelopeData<OrderLine>>(detailPath, token, signal));
       if (!lines) continue;
       for (const line of lines) {
         const job = await read<ProductionJob>(`/api/v1/production/jobs/${encodeURIComponent(line.id)}`, token, signal);
-        if (!job || job.status === 'CANCELLED') continue;
+        // A cancelled job stays on the board while its order waits for it (every
+        // job of the order was cancelled), to be started over.
+        if (!job || (job.status === 'CANCELLED' && order.status !== 'CONFIRMED')) continue;
         cards.push({
           ...job,
           orderNumber: order.order_number,
