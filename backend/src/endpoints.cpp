@@ -8,6 +8,7 @@
 #include "orders.h"
 #include "production.h"
 #include "reports.h"
+#include "shop_profile.h"
 #include "sync.h"
 #include "users.h"
 #include "workflows.h"
@@ -26,6 +27,7 @@ void register_endpoints(Api& api) {
   register_finance(api);
   register_reports(api);
   register_users(api);
+  register_shop_profile(api);
 }
 
 }  // namespace qimo

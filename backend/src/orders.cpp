@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <regex>
 
 #include "catalog.h"
 #include "changes.h"
@@ -17,6 +18,7 @@ namespace {
 
 const char* kPaymentLabel = "طريقة الدفع";
 const char* kDepositLabel = "المبلغ المدفوع مقدماً";
+const char* kDueDateLabel = "موعد التسليم";
 
 std::optional<double> dimension(const json& item, const char* key, const char* label) {
   auto it = item.find(key);
@@ -69,6 +71,7 @@ struct LineRoute {
   std::optional<std::string> product_id;
   std::optional<std::string> workflow_id;
   std::string kind;
+  bool by_area = false;
 };
 
 // A line follows its catalogue product's workflow (named by code or id), else
@@ -76,13 +79,14 @@ struct LineRoute {
 LineRoute route_line(Db& db, const std::string& product_type) {
   LineRoute route{std::nullopt, std::nullopt, product_type};
   auto product = db.query(
-      "SELECT p.id, p.workflow_id, w.product_type FROM products p "
+      "SELECT p.id, p.workflow_id, w.product_type, p.default_unit FROM products p "
       "LEFT JOIN workflows w ON w.id = p.workflow_id WHERE p.code = ? OR p.id = ? LIMIT 1",
       product_type, product_type);
   if (product.step()) {
     route.product_id = product.text(0);
     route.workflow_id = product.opt_text(1);
     if (!product.is_null(2)) route.kind = product.text(2);
+    route.by_area = product.text(3) == kSquareMetreUnit;
     return route;
   }
   route.workflow_id = db.scalar_text(
@@ -95,8 +99,8 @@ const char* kSummarySelect =
     "SELECT o.id, o.order_number, o.customer_id, c.name, c.phone, o.total_amount_piastres, "
     "o.paid_amount_piastres, o.status, o.payment_status, o.payment_method, o.created_at, "
     "o.updated_at, o.cancel_reason, "
-    "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT 1) "
-    "FROM orders o JOIN customers c ON c.id = o.customer_id";
+    "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT 1), "
+    "o.due_date FROM orders o JOIN customers c ON c.id = o.customer_id";
 
 // One order as listed; written directly, the list may hold thousands.
 void write_summary(JsonWriter& out, const Stmt& stmt) {
@@ -128,6 +132,7 @@ void write_summary(JsonWriter& out, const Stmt& stmt) {
   text_or_null("cancel_reason", 12);
   // The dashboard's latest-orders table shows the first line's description.
   text_or_null("itemDescription", 13);
+  text_or_null("dueDate", 14);
   out.end_object();
 }
 
@@ -170,7 +175,30 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
   if (paid != body.end() && !paid->is_null() && !blank) {
     request.paid_amount = field::money(body, "paidAmount", kDepositLabel, true);
   }
+  auto due = body.find("dueDate");
+  if (due != body.end() && !due->is_null() && !(due->is_string() && due->get<std::string>().empty())) {
+    if (!due->is_string() || !is_due_date(due->get<std::string>())) {
+      refuse(400, std::string(kDueDateLabel) +
+                      ": تاريخ غير صالح (المطلوب سنة-شهر-يوم، ويجوز معه الوقت)");
+    }
+    request.due_date = due->get<std::string>();
+  }
   return request;
+}
+
+bool is_due_date(const std::string& text) {
+  static const std::regex pattern(
+      R"((\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,9})?)?(?:Z|[+-]\d{2}:\d{2})?)?)");
+  std::smatch parts;
+  if (text.size() > 40 || !std::regex_match(text, parts, pattern)) return false;
+  int year = std::stoi(parts[1]), month = std::stoi(parts[2]), day = std::stoi(parts[3]);
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 2000 || year > 2200 || month < 1 || month > 12 || day < 1) return false;
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+  if (parts[4].matched && (std::stoi(parts[4]) > 23 || std::stoi(parts[5]) > 59)) return false;
+  if (parts[6].matched && std::stoi(parts[6]) > 59) return false;
+  return true;
 }
 
 std::string payment_status_of(std::int64_t total, std::int64_t paid) {
@@ -191,6 +219,7 @@ json order_content(const OrderRequest& request) {
   json content = {{"paymentMethod", request.payment_method}, {"items", std::move(lines)}};
   // Only when given, so the keys of orders sent without a deposit keep their content.
   if (request.paid_amount) content["paidAmount"] = *request.paid_amount;
+  if (request.due_date) content["dueDate"] = *request.due_date;
   if (request.new_customer) {
     content["customer"] = {{"name", request.new_customer->name},
                            {"phone", request.new_customer->phone}};
@@ -220,12 +249,21 @@ std::string customer_of_queued_order(Db& db, const NewCustomer& customer,
   return id;
 }
 
-std::int64_t line_total(const OrderLine& line) {
-  return divide_round_half_up(
-      static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled, 1000);
+}  // namespace
+
+const char* const kSquareMetreUnit = "متر مربع";
+
+std::int64_t area_thousandths(const OrderLine& line) {
+  if (!line.width_cm || !line.height_cm) return 0;
+  // cm × cm ÷ 10,000 is m²; in thousandths that is cm × cm ÷ 10.
+  return static_cast<std::int64_t>(std::floor(*line.width_cm * *line.height_cm / 10.0 + 0.5));
 }
 
-}  // namespace
+std::int64_t line_total(const OrderLine& line) {
+  __int128 amount = static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled;
+  if (!line.priced_by_area) return divide_round_half_up(amount, 1000);
+  return divide_round_half_up(amount * area_thousandths(line), 1000 * 1000);
+}
 
 std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
                          const std::string& source, TimePoint created) {
@@ -239,8 +277,18 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
 
   // Each line is rounded once and the total is their sum, so every report
   // that adds lines or orders reads the same figure.
+  std::vector<LineRoute> routes;
+  std::vector<OrderLine> lines = request.items;
   __int128 sum = 0;
-  for (const auto& line : request.items) sum += line_total(line);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    routes.push_back(route_line(db, lines[i].product_type));
+    lines[i].priced_by_area = routes.back().by_area;
+    if (lines[i].priced_by_area && area_thousandths(lines[i]) <= 0) {
+      refuse(400, "العرض والطول مطلوبان للمنتجات المسعّرة بالمتر المربع (البند " +
+                      std::to_string(i + 1) + ")");
+    }
+    sum += line_total(lines[i]);
+  }
   if (sum > 1'000'000'000'000'000) refuse(400, "إجمالي الطلب كبير جداً");
   auto total = static_cast<std::int64_t>(sum);
   bool deferred = request.payment_method == "DEFERRED";
@@ -261,23 +309,24 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   std::string id = new_id();
   db.run(
       "INSERT INTO orders (id, order_number, customer_id, payment_method, status, payment_status, "
-      "total_amount_piastres, paid_amount_piastres, source, created_by, created_at, updated_at) "
-      "VALUES (?, ?, ?, ?, 'CONFIRMED', ?, ?, ?, ?, ?, ?, ?)",
+      "total_amount_piastres, paid_amount_piastres, source, created_by, created_at, updated_at, "
+      "due_date) VALUES (?, ?, ?, ?, 'CONFIRMED', ?, ?, ?, ?, ?, ?, ?, ?)",
       id, next_order_number(db, created), customer_id, request.payment_method, payment_status,
-      total, paid, source, user_id, created_at, created_at);
+      total, paid, source, user_id, created_at, created_at, request.due_date);
 
   bool in_production = false;
   int line_no = 0;
-  for (const auto& line : request.items) {
-    LineRoute route = route_line(db, line.product_type);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const OrderLine& line = lines[i];
+    const LineRoute& route = routes[i];
     std::string item_id = new_id();
     db.run(
         "INSERT INTO order_items (id, order_id, line_no, product_type, product_id, kind, "
         "item_description, width_cm, height_cm, unit_price_piastres, quantity_scaled, "
-        "line_total_piastres) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "line_total_piastres, priced_by_area) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         item_id, id, ++line_no, line.product_type, route.product_id, route.kind,
         line.item_description, line.width_cm, line.height_cm, line.unit_price_piastres,
-        line.quantity_scaled, line_total(line));
+        line.quantity_scaled, line_total(line), line.priced_by_area ? 1 : 0);
     if (route.workflow_id && start_job(db, id, item_id, *route.workflow_id, created_at)) {
       in_production = true;
     }
@@ -287,6 +336,20 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   record_change(db, "orders", id, "INSERT");
   return id;
 }
+
+namespace {
+
+// A stored line's area in thousandths of a square metre (null for a line not
+// priced by area), from the columns width 6, height 7 and the flag 14.
+json area_of(const Stmt& stmt) {
+  if (stmt.i64(14) != 1) return nullptr;
+  OrderLine line{};
+  if (!stmt.is_null(6)) line.width_cm = stmt.real(6);
+  if (!stmt.is_null(7)) line.height_cm = stmt.real(7);
+  return area_thousandths(line);
+}
+
+}  // namespace
 
 json order_detail_json(Db& db, const std::string& id) {
   json order;
@@ -301,7 +364,7 @@ json order_detail_json(Db& db, const std::string& id) {
   auto stmt = db.query(
       "SELECT i.id, i.line_no, i.product_type, i.product_id, i.kind, i.item_description, "
       "i.width_cm, i.height_cm, i.unit_price_piastres, i.quantity_scaled, i.line_total_piastres, "
-      "j.id, j.status, p.name FROM order_items i "
+      "j.id, j.status, p.name, i.priced_by_area FROM order_items i "
       "LEFT JOIN production_jobs j ON j.order_item_id = i.id "
       "LEFT JOIN products p ON p.id = i.product_id WHERE i.order_id = ? ORDER BY i.line_no",
       id);
@@ -321,9 +384,17 @@ json order_detail_json(Db& db, const std::string& id) {
                      {"line_total_piastres", stmt.i64(10)},
                      {"production_job_id", text(11)},
                      {"production_status", text(12)},
-                     {"product_name", text(13)}});
+                     {"product_name", text(13)},
+                     {"priced_by_area", stmt.i64(14) == 1},
+                     {"area_scaled", area_of(stmt)}});
   }
   order["items"] = std::move(items);
+  // The receipt names who took the order.
+  auto cashier = db.query(
+      "SELECT COALESCE(NULLIF(u.full_name, ''), u.username) FROM orders o "
+      "JOIN users u ON u.id = o.created_by WHERE o.id = ?",
+      id);
+  order["cashier_name"] = cashier.step() ? json(cashier.text(0)) : json(nullptr);
   return order;
 }
 

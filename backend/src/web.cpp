@@ -97,7 +97,7 @@ void configure_http(httplib::Server& server, const Settings& settings) {
         response.set_header("Access-Control-Allow-Origin", origin);
         response.set_header("Vary", "Origin");
         if (request.method == "OPTIONS") {
-          response.set_header("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, OPTIONS");
+          response.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
           response.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
           response.set_header("Access-Control-Max-Age", "600");
         }

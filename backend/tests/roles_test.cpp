@@ -105,6 +105,9 @@ const std::vector<Row> kRoutes = {
     {"POST", "/api/v1/users", "/api/v1/users", "admin"},
     {"PATCH", R"(/api/v1/users/([^/]+))", "/api/v1/users/unknown", "admin"},
     {"PATCH", R"(/api/v1/users/([^/]+)/password)", "/api/v1/users/unknown/password", "admin"},
+    // Every receipt prints the shop's profile; only the admin edits it.
+    {"GET", "/api/v1/settings/shop", "/api/v1/settings/shop", "signedIn"},
+    {"PUT", "/api/v1/settings/shop", "/api/v1/settings/shop", "admin"},
 };
 
 std::string describe(const Row& row) {

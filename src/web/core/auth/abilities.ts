@@ -3,11 +3,13 @@
 // after the user filled in its dialog. The service still decides every call.
 import type { SignedInUser } from './session';
 
-export type Ability = 'deleteOrder' | 'cancelJob';
+export type Ability = 'deleteOrder' | 'cancelJob' | 'deliverOwing';
 
 const ALLOWED: Record<Ability, readonly string[]> = {
   deleteOrder: ['ADMIN', 'MANAGER'],
   cancelJob: ['ADMIN', 'MANAGER'],
+  // Handing over an order that still owes money (after confirming the amount).
+  deliverOwing: ['ADMIN', 'MANAGER'],
 };
 
 /** Whether the signed-in user's roles allow the action; a user without a stored record gets the benefit of the doubt. */

@@ -64,3 +64,47 @@ export function formatDateTime(iso: string | null | undefined): string {
   if (!date) return iso ? iso : '—';
   return date.toLocaleString('ar-EG', { dateStyle: 'short', timeStyle: 'short' });
 }
+
+/** Thousandths of a unit with no trailing zeros: 1000 → "1", 2500 → "2.5", 200000 → "200". */
+export function formatQuantity(thousandths: MaybeNumber): string {
+  const text = fixedPoint(toInteger(thousandths), 3);
+  return text.replace(/\.?0+$/, '');
+}
+
+/** An area in thousandths of a square metre: 6000 → "6 م²", 248 → "0.248 م²". */
+export function formatArea(thousandths: MaybeNumber): string {
+  return `${formatQuantity(thousandths)} م²`;
+}
+
+// Printed papers keep one digit system: Arabic month names, Western digits.
+let westernDates: Intl.DateTimeFormat | null = null;
+let westernDateTimes: Intl.DateTimeFormat | null = null;
+
+/** A date as "30 أغسطس 2026" (Western digits), with the time when asked; empty "—", unreadable unchanged. */
+export function formatDateWestern(iso: string | null | undefined, withTime = false): string {
+  const date = parseDate(iso);
+  if (!date) return iso ? iso : '—';
+  if (withTime) {
+    westernDateTimes ??= new Intl.DateTimeFormat('ar-EG-u-nu-latn', {
+      year: 'numeric',
+      month: 'long',
+      day: 'numeric',
+      hour: 'numeric',
+      minute: '2-digit',
+    });
+    return westernDateTimes.format(date);
+  }
+  westernDates ??= new Intl.DateTimeFormat('ar-EG-u-nu-latn', { year: 'numeric', month: 'long', day: 'numeric' });
+  return westernDates.format(date);
+}
+
+/**
+ * A promised date as sent (`YYYY-MM-DD`, or with a time): the day alone, or the
+ * day and the time, in Western digits. A bare day is read as that calendar day, not UTC midnight.
+ */
+export function formatDueDate(due: string | null | undefined): string {
+  if (!due) return '—';
+  const day = /^(\d{4})-(\d{2})-(\d{2})$/.exec(due);
+  if (day) return formatDateWestern(new Date(Number(day[1]), Number(day[2]) - 1, Number(day[3])).toISOString());
+  return formatDateWestern(due, true);
+}
