@@ -99,7 +99,8 @@ const char* kSummarySelect =
     "SELECT o.id, o.order_number, o.customer_id, c.name, c.phone, o.total_amount_piastres, "
     "o.paid_amount_piastres, o.status, o.payment_status, o.payment_method, o.created_at, "
     "o.updated_at, o.cancel_reason, "
-    "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT 1), "
+    "(SELECT item_description FROM order_items i WHERE i.order_id = o.id ORDER BY line_no LIMIT "
+    "1), "
     "o.due_date FROM orders o JOIN customers c ON c.id = o.customer_id";
 
 // One order as listed; written directly, the list may hold thousands.
@@ -176,7 +177,8 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
     request.paid_amount = field::money(body, "paidAmount", kDepositLabel, true);
   }
   auto due = body.find("dueDate");
-  if (due != body.end() && !due->is_null() && !(due->is_string() && due->get<std::string>().empty())) {
+  if (due != body.end() && !due->is_null() &&
+      !(due->is_string() && due->get<std::string>().empty())) {
     if (!due->is_string() || !is_due_date(due->get<std::string>())) {
       refuse(400, std::string(kDueDateLabel) +
                       ": تاريخ غير صالح (المطلوب سنة-شهر-يوم، ويجوز معه الوقت)");

@@ -85,8 +85,9 @@ json shop_profile(Db& db) {
 }
 
 void register_shop_profile(Api& api) {
-  api.get("/api/v1/settings/shop", access::kSignedIn,
-          [](Call& call) { return Reply{200, shop_profile(call.db())}; });
+  api.get("/api/v1/settings/shop", access::kSignedIn, [](Call& call) {
+    return Reply{200, shop_profile(call.db())};
+  });
 
   // The whole profile is sent each time; a field left out is emptied.
   api.put("/api/v1/settings/shop", access::kAdmin, [](Call& call) {

@@ -1210,12 +1210,13 @@ TEST_F(Http, ServesTheWebClientAndAnswersCorsOnlyToAppOrigins) {
 // A product sold by the square metre is priced by area × pieces × unit price,
 // sent directly or pushed from the outbox; other lines keep price × quantity.
 TEST_F(Http, AreaPricedLinesCostAreaTimesPiecesTimesPriceDirectAndPushed) {
-  Answer product = as_admin("POST", "/api/v1/products",
-                            {{"name", "فليكس بالمتر"}, {"code", "FLEX-M2"}, {"default_unit", "متر مربع"}});
+  Answer product =
+      as_admin("POST", "/api/v1/products",
+               {{"name", "فليكس بالمتر"}, {"code", "FLEX-M2"}, {"default_unit", "متر مربع"}});
   ASSERT_EQ(product.status, 201) << product.body;
   auto area_line = [](json width, json height, const char* quantity) {
     return json{{"productType", "FLEX-M2"}, {"itemDescription", "بانر"}, {"widthCm", width},
-                {"heightCm", height},       {"unitPrice", "150"},       {"quantity", quantity}};
+                {"heightCm", height},       {"unitPrice", "150"},        {"quantity", quantity}};
   };
   struct Case {
     json width, height;
@@ -1224,8 +1225,10 @@ TEST_F(Http, AreaPricedLinesCostAreaTimesPiecesTimesPriceDirectAndPushed) {
   };
   // 3 × 2 m = 6 m² × 150 = 900.00; two pieces double it; 55 × 45 cm = 0.2475 m²
   // rounds to 0.248 m² (thousandths, half up) × 150 × 3 = 111.60.
-  const std::vector<Case> cases = {
-      {300, 200, "1", 90000}, {300, 200, "2", 180000}, {55, 45, "3", 11160}, {12.5, 100, "1", 1875}};
+  const std::vector<Case> cases = {{300, 200, "1", 90000},
+                                   {300, 200, "2", 180000},
+                                   {55, 45, "3", 11160},
+                                   {12.5, 100, "1", 1875}};
   std::string customer = new_customer();
   int n = 0;
   for (const auto& c : cases) {
@@ -1256,10 +1259,9 @@ TEST_F(Http, AreaPricedLinesCostAreaTimesPiecesTimesPriceDirectAndPushed) {
     Answer read = as_admin("GET", "/api/v1/orders/" + result["entityId"].get<std::string>());
     EXPECT_EQ(read.data()["total_amount_piastres"], c.total + 2000);
   }
-  Answer first = as_admin("POST", "/api/v1/orders",
-                          {{"customerId", customer},
-                           {"paymentMethod", "CASH"},
-                           {"items", {area_line(300, 200, "1")}}});
+  Answer first = as_admin(
+      "POST", "/api/v1/orders",
+      {{"customerId", customer}, {"paymentMethod", "CASH"}, {"items", {area_line(300, 200, "1")}}});
   EXPECT_EQ(first.data()["items"][0]["area_scaled"], 6000);
 
   // Without both sizes an area-priced line has no price: refused, not billed as 0.
@@ -1276,9 +1278,8 @@ TEST_F(Http, AreaPricedLinesCostAreaTimesPiecesTimesPriceDirectAndPushed) {
 TEST_F(Http, ThePromisedDateIsStoredAndReturnedDirectAndPushed) {
   std::string customer = new_customer();
   auto order = [&](json due) {
-    json body = {{"customerId", customer},
-                 {"paymentMethod", "CASH"},
-                 {"items", {line("MUG", "10", "1")}}};
+    json body = {
+        {"customerId", customer}, {"paymentMethod", "CASH"}, {"items", {line("MUG", "10", "1")}}};
     if (!due.is_discarded()) body["dueDate"] = due;
     return body;
   };
@@ -1295,9 +1296,9 @@ TEST_F(Http, ThePromisedDateIsStoredAndReturnedDirectAndPushed) {
     std::string item = made.data()["items"][0]["id"];
     EXPECT_EQ(as_admin("GET", "/api/v1/production/jobs/" + item).data()["dueDate"], due);
   }
-  EXPECT_EQ(as_admin("POST", "/api/v1/orders", order(json(json::value_t::discarded)))
-                .data()["dueDate"],
-            nullptr);
+  EXPECT_EQ(
+      as_admin("POST", "/api/v1/orders", order(json(json::value_t::discarded))).data()["dueDate"],
+      nullptr);
   for (json bad : {json("05/03/2026"), json("2026-02-30"), json("2026-03-05T25:00"), json(5)}) {
     Answer refused = as_admin("POST", "/api/v1/orders", order(bad));
     EXPECT_EQ(refused.status, 400) << bad;
@@ -1311,9 +1312,9 @@ TEST_F(Http, ThePromisedDateIsStoredAndReturnedDirectAndPushed) {
                            {{"clientId", "CLIENT-WEB-APP"}, {"operations", {operation}}});
   const json& result = pushed.data()["results"][0];
   ASSERT_EQ(result["status"], "SYNCED") << result;
-  EXPECT_EQ(as_admin("GET", "/api/v1/orders/" + result["entityId"].get<std::string>())
-                .data()["dueDate"],
-            "2026-04-01");
+  EXPECT_EQ(
+      as_admin("GET", "/api/v1/orders/" + result["entityId"].get<std::string>()).data()["dueDate"],
+      "2026-04-01");
 }
 
 // A READY order that still owes money: a cashier cannot hand it over; a manager
@@ -1337,12 +1338,10 @@ TEST_F(Http, AnOrderThatOwesMoneyIsHandedOverOnlyByALeadWhoConfirmsTheAmount) {
   EXPECT_NE(cashier.message().find("157.75"), std::string::npos) << cashier.body;
   Answer unconfirmed = service().call("POST", path, nullptr, tokens_["MANAGER"]);
   EXPECT_EQ(unconfirmed.status, 409);
-  Answer wrong =
-      service().call("POST", path, {{"confirmRemaining", 100}}, tokens_["MANAGER"]);
+  Answer wrong = service().call("POST", path, {{"confirmRemaining", 100}}, tokens_["MANAGER"]);
   EXPECT_EQ(wrong.status, 409);
   EXPECT_EQ(as_admin("GET", "/api/v1/orders/" + id).data()["status"], "READY");
-  Answer handed =
-      service().call("POST", path, {{"confirmRemaining", 15775}}, tokens_["MANAGER"]);
+  Answer handed = service().call("POST", path, {{"confirmRemaining", 15775}}, tokens_["MANAGER"]);
   ASSERT_TRUE(handed.ok()) << handed.body;
   EXPECT_EQ(handed.data()["status"], "DELIVERED");
   EXPECT_EQ(handed.data()["remaining_amount_piastres"], 15775);

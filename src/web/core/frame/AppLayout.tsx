@@ -125,26 +125,26 @@ export function AppLayout({
       </div>
 
       <div className="col-start-1 row-start-2 border-l border-slate-800 bg-[#0f172a]">
-          {user && (
-            <div className="m-3 flex items-center gap-3 rounded-xl border border-slate-800 bg-[#1e293b] p-3" data-testid="user-box">
-              <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-gradient-to-br from-blue-500 to-indigo-600 text-lg font-black text-white">
-                {userInitial(user)}
-              </span>
-              <span className="flex min-w-0 flex-1 flex-col">
-                <span className="truncate text-sm font-bold text-white">{displayName(user)}</span>
-                <span className="truncate text-xs font-semibold text-blue-400">{roleLabel(user)}</span>
-              </span>
-              <button
-                type="button"
-                onClick={() => (connectivity.pendingCount > 0 ? setConfirmingLogout(true) : onLogout())}
-                title="تسجيل الخروج"
-                aria-label="تسجيل الخروج"
-                className="cursor-pointer rounded-lg p-2 text-slate-400 transition-colors hover:bg-rose-500/10 hover:text-rose-400"
-              >
-                <LogoutIcon />
-              </button>
-            </div>
-          )}
+        {user && (
+          <div className="m-3 flex items-center gap-3 rounded-xl border border-slate-800 bg-[#1e293b] p-3" data-testid="user-box">
+            <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-gradient-to-br from-blue-500 to-indigo-600 text-lg font-black text-white">
+              {userInitial(user)}
+            </span>
+            <span className="flex min-w-0 flex-1 flex-col">
+              <span className="truncate text-sm font-bold text-white">{displayName(user)}</span>
+              <span className="truncate text-xs font-semibold text-blue-400">{roleLabel(user)}</span>
+            </span>
+            <button
+              type="button"
+              onClick={() => (connectivity.pendingCount > 0 ? setConfirmingLogout(true) : onLogout())}
+              title="تسجيل الخروج"
+              aria-label="تسجيل الخروج"
+              className="cursor-pointer rounded-lg p-2 text-slate-400 transition-colors hover:bg-rose-500/10 hover:text-rose-400"
+            >
+              <LogoutIcon />
+            </button>
+          </div>
+        )}
       </div>
 
       <Modal open={confirmingLogout} title={LOGOUT_TEXT.title} onClose={() => setConfirmingLogout(false)} size="md">

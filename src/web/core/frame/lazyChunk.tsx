@@ -97,7 +97,11 @@ export function lazyChunk<P extends object>(
     };
     const { onClose } = props as { onClose?: unknown };
     return (
-      <ChunkBoundary onRetry={retry} compact={compact} onDismiss={typeof onClose === 'function' ? () => (onClose as () => void)() : undefined}>
+      <ChunkBoundary
+        onRetry={retry}
+        compact={compact}
+        onDismiss={typeof onClose === 'function' ? () => (onClose as () => void)() : undefined}
+      >
         <Suspense fallback={fallback}>
           <Loaded {...props} />
         </Suspense>

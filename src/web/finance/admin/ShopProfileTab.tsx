@@ -1,13 +1,17 @@
 import { useEffect, useId, useRef, useState, type ChangeEvent, type FormEvent } from 'react';
-import { failureMessage, SubmissionKey } from '../../core/api';
 import { BusyLabel, ErrorLine } from '../../core/ui';
-import { EMPTY_SHOP_PROFILE, readShopProfile, saveShopProfile, type ShopProfile } from '../../core/shop/shopProfile';
+import { EMPTY_SHOP_PROFILE, failureMessage, readShopProfile, saveShopProfile, SubmissionKey, type ShopProfile } from './adminApi';
 import { SHOP_TEXT } from './labels';
 
 /** The largest logo the service keeps, as a data URL. */
 const MAX_LOGO_CHARS = 512 * 1024;
 
-const TEXT_FIELDS: ReadonlyArray<{ key: Exclude<keyof ShopProfile, 'logoDataUrl'>; label: string; multiline?: boolean; required?: boolean }> = [
+const TEXT_FIELDS: ReadonlyArray<{
+  key: Exclude<keyof ShopProfile, 'logoDataUrl'>;
+  label: string;
+  multiline?: boolean;
+  required?: boolean;
+}> = [
   { key: 'name', label: SHOP_TEXT.name, required: true },
   { key: 'address', label: SHOP_TEXT.address },
   { key: 'phones', label: SHOP_TEXT.phones },
@@ -129,7 +133,13 @@ export function ShopProfileTab({ token }: { token: string }) {
         )}
         <label className="btn-secondary cursor-pointer">
           {SHOP_TEXT.chooseLogo}
-          <input type="file" accept="image/png,image/jpeg" className="sr-only" disabled={!loaded} onChange={(event) => void chooseLogo(event)} />
+          <input
+            type="file"
+            accept="image/png,image/jpeg"
+            className="sr-only"
+            disabled={!loaded}
+            onChange={(event) => void chooseLogo(event)}
+          />
         </label>
         {profile.logoDataUrl && (
           <button type="button" className="btn-secondary" onClick={() => setProfile((current) => ({ ...current, logoDataUrl: '' }))}>

@@ -157,7 +157,11 @@ export function CollectPaymentDialog({
             </p>
           )}
           {deliverAfter && mayHandOverOwing && confirmingOwing && (
-            <div className="space-y-2 rounded-xl border border-amber-300 bg-amber-50 p-3" role="alertdialog" aria-label={COLLECT_TEXT.owingTitle}>
+            <div
+              className="space-y-2 rounded-xl border border-amber-300 bg-amber-50 p-3"
+              role="alertdialog"
+              aria-label={COLLECT_TEXT.owingTitle}
+            >
               <p className="text-sm font-bold text-amber-900">
                 {COLLECT_TEXT.owingQuestion(formatPiastres(order.remaining_amount_piastres))}
               </p>
@@ -181,7 +185,13 @@ export function CollectPaymentDialog({
               {COLLECT_TEXT.cancel}
             </button>
             <button type="submit" className="btn-primary" disabled={saving}>
-              {saving ? COLLECT_TEXT.saving : collected ? COLLECT_TEXT.deliverRetry : deliverAfter ? COLLECT_TEXT.collectAndDeliver : COLLECT_TEXT.confirm}
+              {saving
+                ? COLLECT_TEXT.saving
+                : collected
+                  ? COLLECT_TEXT.deliverRetry
+                  : deliverAfter
+                    ? COLLECT_TEXT.collectAndDeliver
+                    : COLLECT_TEXT.confirm}
             </button>
           </div>
         </form>

@@ -101,10 +101,22 @@ export function ManageRowActions({
   return (
     <>
       {cancellable && (
-        <RowIconButton name={ORDERS_TEXT.cancelAction} tip={ORDERS_TEXT.cancelTip} icon={CancelIcon} tone="cancel" onClick={() => onCancel(order)} />
+        <RowIconButton
+          name={ORDERS_TEXT.cancelAction}
+          tip={ORDERS_TEXT.cancelTip}
+          icon={CancelIcon}
+          tone="cancel"
+          onClick={() => onCancel(order)}
+        />
       )}
       {onDelete && (
-        <RowIconButton name={ORDERS_TEXT.deleteAction} tip={ORDERS_TEXT.deleteTip} icon={TrashIcon} tone="delete" onClick={() => onDelete(order)} />
+        <RowIconButton
+          name={ORDERS_TEXT.deleteAction}
+          tip={ORDERS_TEXT.deleteTip}
+          icon={TrashIcon}
+          tone="delete"
+          onClick={() => onDelete(order)}
+        />
       )}
     </>
   );

@@ -16,7 +16,10 @@ export function matchCustomers(customers: readonly Customer[], query: string): C
   if (!text) return customers.slice(0, SHOWN_MATCHES);
   const digits = text.replace(/\D/g, '');
   return customers
-    .filter((customer) => lowered(customer.name).includes(text) || (digits.length > 0 && lowered(customer.phone).replace(/\D/g, '').includes(digits)))
+    .filter(
+      (customer) =>
+        lowered(customer.name).includes(text) || (digits.length > 0 && lowered(customer.phone).replace(/\D/g, '').includes(digits)),
+    )
     .slice(0, SHOWN_MATCHES);
 }
 
@@ -64,7 +67,10 @@ export function CustomerPicker({ id, customers, balances, value, onChange }: Cus
   if (chosen || value) {
     const owed = chosen ? owedBy(chosen) : 0;
     return (
-      <div className="flex flex-wrap items-center justify-between gap-2 rounded-xl border border-blue-200 bg-blue-50/60 px-3 py-2" data-testid="chosen-customer">
+      <div
+        className="flex flex-wrap items-center justify-between gap-2 rounded-xl border border-blue-200 bg-blue-50/60 px-3 py-2"
+        data-testid="chosen-customer"
+      >
         <span className="text-sm font-bold text-slate-800">
           {chosen ? `${chosen.name ?? ''} (${chosen.phone ?? ''})` : PICKER_TEXT.unknown(value)}
           {owed > 0 && <span className="ms-2 text-xs font-bold text-red-700">{PICKER_TEXT.owes(formatPiastres(owed))}</span>}

@@ -45,7 +45,17 @@ export interface OrderEntryFormProps {
  * The order entry dialog. It stays mounted while the orders screen lives, so
  * closing it with "✕" keeps what was typed; "إلغاء" and a save reset it.
  */
-export function OrderEntryForm({ open, token, customers, balances, products, onClose, onSaved, queued = null, note = null }: OrderEntryFormProps) {
+export function OrderEntryForm({
+  open,
+  token,
+  customers,
+  balances,
+  products,
+  onClose,
+  onSaved,
+  queued = null,
+  note = null,
+}: OrderEntryFormProps) {
   const [entry, setEntry] = useState<OrderEntry>(newEntry);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
@@ -432,7 +442,13 @@ function DueDateFields({ id, day, time, onChange }: DueDateFieldsProps) {
         <label className="form-label text-xs" htmlFor={`${id}-day`}>
           {DUE_TEXT.day}
         </label>
-        <input id={`${id}-day`} type="date" className="form-input" value={day} onChange={(event) => onChange({ dueDay: event.target.value })} />
+        <input
+          id={`${id}-day`}
+          type="date"
+          className="form-input"
+          value={day}
+          onChange={(event) => onChange({ dueDay: event.target.value })}
+        />
       </div>
       <div>
         <label className="form-label text-xs" htmlFor={`${id}-time`}>

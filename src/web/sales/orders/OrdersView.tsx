@@ -1,7 +1,17 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { can, type SignedInUser } from '../../core/auth';
 import { syncEngine, type PendingOperation } from '../../core/sync';
-import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatDueDate, formatPiastres } from '../../core/ui';
+import {
+  LoadFailure,
+  Notice,
+  OfflineBanner,
+  PageHeader,
+  PlusIcon,
+  StatusBadge,
+  formatDateLong,
+  formatDueDate,
+  formatPiastres,
+} from '../../core/ui';
 import type { Customer } from '../customers/types';
 import { CollectPaymentDialog } from './CollectPaymentDialog';
 import { deliverOrder } from './counterActions';
@@ -112,7 +122,9 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
   // push delivers one (the count drops) or the service answers again while the
   // list came from the cache, the list is read anew and the real row takes its place.
   const offlineRef = useRef(offline);
-  offlineRef.current = offline;
+  useLayoutEffect(() => {
+    offlineRef.current = offline;
+  });
   useEffect(() => {
     let lastCount: number | null = null;
     return syncEngine.subscribe((state) => {

@@ -69,9 +69,7 @@ export function estimateLines(items: readonly (PricedLine & { productType?: stri
 }
 
 /** The area rule of a catalogue: a line is priced by area when its product (by code or id) is sold by the square metre. */
-export function areaPricingOf(
-  products: readonly { id: string; code?: string | null; default_unit?: string | null }[],
-): AreaPricing {
+export function areaPricingOf(products: readonly { id: string; code?: string | null; default_unit?: string | null }[]): AreaPricing {
   const byArea = new Set<string>();
   for (const product of products) {
     if (product.default_unit !== SQUARE_METRE_UNIT) continue;

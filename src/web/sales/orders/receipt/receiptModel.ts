@@ -82,7 +82,9 @@ export function receiptOf(order: OrderDetail, profile: ShopProfile): Receipt {
       description: item.item_description,
       size: sizeText(item.width_cm, item.height_cm),
       quantity: quantityText(item),
-      unitPrice: item.priced_by_area ? RECEIPT_TEXT.perSquareMetre(formatPiastres(item.unit_price_piastres)) : formatPiastres(item.unit_price_piastres),
+      unitPrice: item.priced_by_area
+        ? RECEIPT_TEXT.perSquareMetre(formatPiastres(item.unit_price_piastres))
+        : formatPiastres(item.unit_price_piastres),
       total: formatPiastres(item.line_total_piastres),
     })),
     total: formatPiastres(order.total_amount_piastres),
