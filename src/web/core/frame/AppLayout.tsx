@@ -56,7 +56,7 @@ export function AppLayout({
   return (
     // The user box sits under the menu on screen but last in the page's order:
     // the first Tab after the menu reaches the screen, never "تسجيل الخروج".
-    <div className="grid h-screen grid-cols-[18rem_minmax(0,1fr)] grid-rows-[minmax(0,1fr)_auto] overflow-hidden bg-[#f8fafc]">
+    <div className="grid h-screen grid-cols-[15rem_minmax(0,1fr)] min-[1440px]:grid-cols-[18rem_minmax(0,1fr)] grid-rows-[minmax(0,1fr)_auto] overflow-hidden bg-[#f8fafc]">
       <aside className="col-start-1 row-start-1 flex min-h-0 flex-col border-l border-slate-800 bg-[#0f172a] text-slate-100">
         <div className="flex items-center justify-center border-b border-slate-800 px-6 py-6">
           <img src={logoUrl} alt="مطبعة كيمو" className="h-11 w-auto" />
@@ -119,7 +119,7 @@ export function AppLayout({
           </div>
         </header>
         {pendingOpen && renderPendingPanel?.(() => setPendingOpen(false))}
-        <main className="flex-1 overflow-y-auto bg-[#f8fafc] p-8">
+        <main className="flex-1 overflow-y-auto bg-[#f8fafc] p-5 min-[1440px]:p-8">
           <div className="mx-auto max-w-7xl space-y-6">{children}</div>
         </main>
       </div>

@@ -100,11 +100,28 @@ export function formatDateWestern(iso: string | null | undefined, withTime = fal
 
 /**
  * A promised date as sent (`YYYY-MM-DD`, or with a time): the day alone, or the
- * day and the time, in Western digits. A bare day is read as that calendar day, not UTC midnight.
+ * day and the time; in Western digits for paper, else as the screens show dates
+ * (ar-EG). A bare day is read as that calendar day, not UTC midnight.
  */
-export function formatDueDate(due: string | null | undefined): string {
+export function formatDueDate(due: string | null | undefined, western = true): string {
   if (!due) return '—';
   const day = /^(\d{4})-(\d{2})-(\d{2})$/.exec(due);
-  if (day) return formatDateWestern(new Date(Number(day[1]), Number(day[2]) - 1, Number(day[3])).toISOString());
-  return formatDateWestern(due, true);
+  if (day) {
+    const local = new Date(Number(day[1]), Number(day[2]) - 1, Number(day[3])).toISOString();
+    return western ? formatDateWestern(local) : formatDateLong(local);
+  }
+  return western ? formatDateWestern(due, true) : formatDateTime(due);
+}
+
+let dueShort: Intl.DateTimeFormat | null = null;
+
+/** A promised date as a list shows it, short and in ar-EG digits: "٢٤/١٢" or "٢٤/١٢، ٢:٣٠ م"; empty "—". */
+export function formatDueShort(due: string | null | undefined): string {
+  if (!due) return '—';
+  const day = /^(\d{4})-(\d{2})-(\d{2})$/.exec(due);
+  const date = day ? new Date(Number(day[1]), Number(day[2]) - 1, Number(day[3])) : parseDate(due);
+  if (!date) return due;
+  if (day) return date.toLocaleDateString('ar-EG', { day: 'numeric', month: 'numeric' });
+  dueShort ??= new Intl.DateTimeFormat('ar-EG', { day: 'numeric', month: 'numeric', hour: 'numeric', minute: '2-digit' });
+  return dueShort.format(date);
 }

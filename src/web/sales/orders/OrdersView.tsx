@@ -9,7 +9,7 @@ import {
   PlusIcon,
   StatusBadge,
   formatDateLong,
-  formatDueDate,
+  formatDueShort,
   formatPiastres,
 } from '../../core/ui';
 import type { Customer } from '../customers/types';
@@ -407,7 +407,7 @@ interface OrdersTableProps {
 function OrdersTable({ orders, onCancel, onDelete, counterActions }: OrdersTableProps) {
   // Nine columns share the content width: tighter cells and headers that may wrap keep the actions in view.
   return (
-    <table className="qimo-table [&_td]:px-2 [&_th]:px-2 [&_th]:whitespace-normal">
+    <table className="qimo-table [&_td]:px-2 [&_td]:py-1.5 [&_th]:px-2 [&_th]:whitespace-normal">
       <thead>
         <tr>
           {ORDERS_COLUMNS.map((column) => (
@@ -449,22 +449,23 @@ const OrderTableRow = memo(function OrderTableRow({ order, onCancel, onDelete, c
           <span dir="ltr">{order.order_number}</span>
         )}
       </td>
-      <td className="font-semibold">{order.customer_name}</td>
       <td>
-        <span dir="ltr" className="font-mono text-[0.8125rem] whitespace-nowrap">
+        {/* The phone under the name: one column fewer keeps the row's actions in a 1280 px window. */}
+        <span className="line-clamp-1 font-semibold">{order.customer_name}</span>
+        <span dir="ltr" className="block text-right font-mono text-xs whitespace-nowrap text-slate-500">
           {order.customer_phone}
         </span>
       </td>
-      <td className="font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
-      <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
-      <td className={`font-bold whitespace-nowrap ${settled || cancelled ? 'text-slate-400' : 'text-red-600'}`}>
+      <td className="text-[0.8125rem] font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
+      <td className="text-[0.8125rem] font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
+      <td className={`text-[0.8125rem] font-bold whitespace-nowrap ${settled || cancelled ? 'text-slate-400' : 'text-red-600'}`}>
         {formatPiastres(order.remaining_amount_piastres)}
       </td>
       <td>
         {queued ? (
           <StatusBadge status={order.payment_status} />
         ) : (
-          <div className="flex flex-wrap items-start gap-1">
+          <div className="flex flex-col items-start gap-1">
             <StatusBadge status={order.status} />
             {!cancelled && <StatusBadge status={order.payment_status} />}
           </div>
@@ -474,7 +475,7 @@ const OrderTableRow = memo(function OrderTableRow({ order, onCancel, onDelete, c
         <span className="whitespace-nowrap">{formatDateLong(order.created_at)}</span>
         {order.dueDate && (
           <span className="block text-xs font-bold whitespace-nowrap text-indigo-700" title={ORDERS_TEXT.dueTip}>
-            {ORDERS_TEXT.due(formatDueDate(order.dueDate))}
+            {ORDERS_TEXT.due(formatDueShort(order.dueDate))}
           </span>
         )}
       </td>
