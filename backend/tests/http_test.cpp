@@ -1289,7 +1289,8 @@ TEST_F(Http, ThePromisedDateIsStoredAndReturnedDirectAndPushed) {
     EXPECT_EQ(made.data()["dueDate"], due);
     std::string id = made.data()["id"];
     bool listed = false;
-    for (const auto& row : as_admin("GET", "/api/v1/orders").data()["items"]) {
+    Answer list = as_admin("GET", "/api/v1/orders");
+    for (const auto& row : list.data()["items"]) {
       if (row["id"] == id) listed = row["dueDate"] == due;
     }
     EXPECT_TRUE(listed) << due;
