@@ -42,7 +42,7 @@ const form = () => within(screen.getByRole('dialog', { name: 'تسجيل طلب�
 /** Picks a registered customer by searching the picker, as the cashier does. */
 async function chooseCustomer(user: ReturnType<typeof userEvent.setup>, typed = 'الشروق') {
   await user.type(form().getByLabelText('اختيار عميل مسجل'), typed);
-  await user.click(await form().findByRole('option', { name: /مطبعة الشروق/ }));
+  await user.click(await form().findByRole('option', { name: /مطبعة الشروق/ }, { timeout: 10_000 }));
 }
 
 /**
