@@ -72,7 +72,9 @@ describe('the counter and the floor at 1280×768', () => {
 
     await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill('مكتب التقدير');
     await form.getByPlaceholder('رقم الهاتف *').fill('01099887766');
+    // A catalogue product starts the price from its own; this line's price is typed over it.
     await chooseKind(line);
+    await line.getByLabel('سعر الوحدة (جم)').fill('');
     await line.getByLabel('الوصف التفصيلي').fill('بانر واجهة');
     await line.getByLabel('العرض (سم)').pressSequentially('٣٠٠');
     await line.getByLabel('الطول (سم)').pressSequentially('۲۰۰');
