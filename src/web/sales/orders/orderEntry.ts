@@ -34,7 +34,7 @@ export const QUEUED_CLOSE_DELAY_MS = 2000;
  * wrong workflow.
  */
 export function blankLine(productType = '', unitPrice = ''): OrderItemRequest {
-  return { productType, itemDescription: '', widthCm: null, heightCm: null, unitPrice, quantity: '1' };
+  return { productType, itemDescription: '', widthCm: null, heightCm: null, unitPrice, quantity: '1.000' };
 }
 
 export function firstLine(): OrderItemRequest {
