@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD_DIR ?= build
 WEB_DIR := src/web
 
-.PHONY: all deps lint web native build run test test-native test-web test-e2e test-faults faults bench clean
+.PHONY: all deps lint web native build run test test-native test-web test-e2e test-faults faults bench clean .test-start
 
 all: build
 
@@ -45,7 +45,23 @@ faults: test-faults
 lint: deps
 	@bash scripts/lint.sh
 
-test: lint test-native test-web test-e2e test-faults
+# Marks between the stages: make runs a target's prerequisites in the order
+# given, so a mark after each stage times it without touching its recipe.
+TEST_MARKS = $(BUILD_DIR)/.test-stage-marks
+timed-stages = .test-start $(foreach stage,$(1),$(stage) .test-done-$(stage))
+.NOTPARALLEL: test
+
+# `make test` runs these stages in turn and ends with a table of each one's wall
+# time (scripts/stage-times.sh), so the budget of a fresh clone stays in view.
+# A new stage is one more word on the `test` line.
+test: $(call timed-stages,deps lint build test-native test-web test-e2e test-faults)
+	@bash scripts/stage-times.sh $(TEST_MARKS)
+
+.test-start:
+	@mkdir -p $(BUILD_DIR) && date +%s.%N >$(TEST_MARKS)
+
+.test-done-%:
+	@echo "$* $$(date +%s.%N)" >>$(TEST_MARKS)
 
 bench: build
 	@bash bench/run.sh

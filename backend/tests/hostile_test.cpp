@@ -13,11 +13,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "db.h"
 #include "pg_server.h"
+#include "request_guard.h"
 #include "service.h"
 
 namespace qimo::test {
@@ -254,6 +256,111 @@ TEST_F(Hostile, RefusedRequestsLeaveTheServiceUpAndTheDataUnchanged) {
             200);
 }
 
+// Names that look like the service's own or an app origin but are not: each
+// is refused, and only the exact forms pass. Screened as the service screens
+// every request, for a service on port 4000 (where 40001 begins like it) and
+// one on port 80 (where a browser names the origin without a port), then over
+// HTTP at this service's own port.
+TEST_F(Hostile, LookalikeOriginsAndHostsAreRefusedAndOnlyTheExactFormsPass) {
+  struct Case {
+    int port;
+    std::string header;  // "Host" or "Origin"
+    std::string value;
+    int status;  // 0: served
+  };
+  const std::vector<Case> cases = {
+      // Host: another port, a longer name, a trailing dot, a path.
+      {4000, "Host", "127.0.0.1:4000", 0},
+      {4000, "Host", "localhost:4000", 0},
+      {4000, "Host", "[::1]:4000", 0},
+      {4000, "Host", "127.0.0.1:40001", 421},
+      {4000, "Host", "127.0.0.1:400", 421},
+      {4000, "Host", "127.0.0.1", 421},
+      {4000, "Host", "localhost.evil.com:4000", 421},
+      {4000, "Host", "127.0.0.1.evil.com:4000", 421},
+      {4000, "Host", "localhost.:4000", 421},
+      {4000, "Host", "127.0.0.1:4000.", 421},
+      {4000, "Host", "127.0.0.1:4000/", 421},
+      {80, "Host", "localhost", 0},
+      {80, "Host", "127.0.0.1", 0},
+      {80, "Host", "localhost.evil.com", 421},
+      {80, "Host", "localhost.", 421},
+      {80, "Host", "localhost:8080", 421},
+      // Origin: the service's own, another port, a longer host, another scheme,
+      // a path, a trailing dot.
+      {4000, "Origin", "http://127.0.0.1:4000", 0},
+      {4000, "Origin", "http://localhost:4000", 0},
+      {4000, "Origin", "http://127.0.0.1:40001", 403},
+      {4000, "Origin", "http://127.0.0.1:400", 403},
+      {4000, "Origin", "http://127.0.0.1", 403},
+      {4000, "Origin", "http://localhost.evil.com:4000", 403},
+      {4000, "Origin", "http://127.0.0.1.evil.com:4000", 403},
+      {4000, "Origin", "https://127.0.0.1:4000", 403},
+      {4000, "Origin", "ws://localhost:4000", 403},
+      {4000, "Origin", "http://127.0.0.1:4000/", 403},
+      {4000, "Origin", "http://localhost:4000/api/v1", 403},
+      {4000, "Origin", "http://127.0.0.1.:4000", 403},
+      {4000, "Origin", "http://localhost.:4000", 403},
+      {80, "Origin", "http://localhost", 0},
+      {80, "Origin", "http://127.0.0.1", 0},
+      {80, "Origin", "http://localhost.evil.com", 403},
+      {80, "Origin", "http://127.0.0.10", 403},
+      {80, "Origin", "http://localhost:8080", 403},
+      {80, "Origin", "https://localhost", 403},
+      {80, "Origin", "http://localhost/", 403},
+      {80, "Origin", "http://localhost.", 403},
+      // Origin: the app origins exactly, and their lookalikes.
+      {4000, "Origin", "qimo://app", 0},
+      {4000, "Origin", "http://qimo.localhost", 0},
+      {4000, "Origin", "qimo://app.evil.com", 403},
+      {4000, "Origin", "qimo://application", 403},
+      {4000, "Origin", "qimo://app:4000", 403},
+      {4000, "Origin", "qimo://app/", 403},
+      {4000, "Origin", "qimo://app.", 403},
+      {4000, "Origin", "http://app", 403},
+      {4000, "Origin", "http://qimo.localhost.evil.com", 403},
+      {4000, "Origin", "http://qimo.localhost:8080", 403},
+      {4000, "Origin", "https://qimo.localhost", 403},
+      {4000, "Origin", "http://qimo.localhost/", 403},
+      {4000, "Origin", "http://qimo.localhost.", 403},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.port) + " " + c.header + ": " + c.value);
+    Settings settings;
+    settings.port = c.port;
+    settings.cors_origins = {"qimo://app", "http://qimo.localhost"};
+    httplib::Request screened;
+    screened.method = "GET";
+    screened.headers.emplace("Host",
+                             c.header == "Host" ? c.value : "127.0.0.1:" + std::to_string(c.port));
+    if (c.header == "Origin") screened.headers.emplace("Origin", c.value);
+    auto refusal = screen_request(settings, screened);
+    EXPECT_EQ(refusal ? refusal->status : 0, c.status);
+  }
+
+  // The same over HTTP at this service's port.
+  const std::string bearer = "Authorization: Bearer " + admin_;
+  const std::string own = std::to_string(port());
+  const std::vector<std::pair<std::vector<std::string>, int>> live = {
+      {{"Host: 127.0.0.1:" + own + "1"}, 421},
+      {{"Host: localhost.evil.com:" + own}, 421},
+      {{"Host: " + host(), "Origin: http://127.0.0.1:" + own + "1"}, 403},
+      {{"Host: " + host(), "Origin: http://localhost.evil.com:" + own}, 403},
+      {{"Host: " + host(), "Origin: https://127.0.0.1:" + own}, 403},
+      {{"Host: " + host(), "Origin: http://127.0.0.1:" + own + "/"}, 403},
+      {{"Host: " + host(), "Origin: http://127.0.0.1.:" + own}, 403},
+      {{"Host: " + host(), "Origin: qimo://app."}, 403},
+      {{"Host: " + host(), "Origin: http://127.0.0.1:" + own}, 200},
+      {{"Host: localhost:" + own, "Origin: http://localhost:" + own}, 200},
+      {{"Host: " + host(), "Origin: http://qimo.localhost"}, 200},
+  };
+  for (auto [headers, status] : live) {
+    SCOPED_TRACE(headers.back());
+    headers.push_back(bearer);
+    EXPECT_EQ(status_of(exchange(request("GET", "/api/v1/orders", headers))), status);
+  }
+}
+
 TEST_F(Hostile, SlowHeadersNeitherStarveANormalReadNorStayOpen) {
   std::vector<std::unique_ptr<RawConnection>> slow;
   for (int i = 0; i < 24; ++i) {
@@ -267,11 +374,13 @@ TEST_F(Hostile, SlowHeadersNeitherStarveANormalReadNorStayOpen) {
       std::this_thread::sleep_for(milliseconds(500));
     }
   });
+  // A read that waited behind the slow connections would wait until their
+  // 5-second head deadline; half of it is a bound that load alone cannot cross.
   for (int i = 0; i < 3; ++i) {
     auto start = Clock::now();
     Answer read = service().call("GET", "/api/v1/orders", nullptr, admin_);
     EXPECT_EQ(read.status, 200);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, milliseconds(2500));
     std::this_thread::sleep_for(milliseconds(500));
   }
   // Past the head deadline every slow connection has been closed or refused.
@@ -287,39 +396,78 @@ TEST_F(Hostile, SlowHeadersNeitherStarveANormalReadNorStayOpen) {
   expect_still_answering();
 }
 
+// The middle of a handful of durations.
+double median(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
+}
+
+// Durations on a busy machine are compared with each other, never with a
+// fixed figure: load slows a read and a login alike.
 TEST_F(Hostile, ALoginFloodLeavesReadsAnsweredAndUnknownNamesCostTheSame) {
   json before = snapshot();
   std::atomic<bool> flooding = true;
   std::atomic<int> floods = 0;
+  std::mutex logins_lock;
+  std::vector<double> logins;
   std::vector<std::thread> flooders;
   for (int t = 0; t < 8; ++t) {
     flooders.emplace_back([&, t] {
       for (int i = 0; flooding; ++i) {
         // Many names, so that the per-name pause does not make the flood cheap.
+        auto start = Clock::now();
         service().call("POST", "/api/v1/auth/login",
                        {{"username", "flood-" + std::to_string(t) + "-" + std::to_string(i)},
                         {"password", "wrong"}});
+        double took = std::chrono::duration<double>(Clock::now() - start).count();
+        {
+          std::lock_guard lock(logins_lock);
+          logins.push_back(took);
+        }
         ++floods;
       }
     });
   }
-  std::this_thread::sleep_for(milliseconds(500));
-  std::vector<double> seconds;
+  // The flood is under way once every flooder has had an answer or so.
+  while (floods.load() < 8) std::this_thread::sleep_for(milliseconds(10));
+  const int floods_before_reads = floods.load();
+  std::vector<double> reads;
   for (int i = 0; i < 10; ++i) {
     auto start = Clock::now();
     Answer read = service().call("GET", "/api/v1/orders", nullptr, admin_);
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    reads.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     EXPECT_EQ(read.status, 200);
     std::this_thread::sleep_for(milliseconds(100));
   }
+  const int floods_during_reads = floods.load() - floods_before_reads;
   flooding = false;
   for (auto& flooder : flooders) flooder.join();
-  EXPECT_GT(floods.load(), 8);
-  EXPECT_LT(*std::max_element(seconds.begin(), seconds.end()), 1.0);
+  // The reads were answered while the flood went on, not once it stopped, and
+  // each took a small part of what a login took beside it: a read that waited
+  // behind the logins would take about as long as one.
+  EXPECT_GT(floods_during_reads, 0);
+  const double login = median(logins);
+  EXPECT_LT(median(reads), login / 5) << median(reads) << " s a read, " << login << " s a login";
+  EXPECT_LT(*std::max_element(reads.begin(), reads.end()), login * 2)
+      << *std::max_element(reads.begin(), reads.end()) << " s the slowest read, " << login
+      << " s a login";
   EXPECT_EQ(snapshot(), before);
 
   // A wrong password for a real user and any password for an unknown name take
-  // about as long (coarsely: neither is three times the other).
+  // about as long (coarsely: neither is three times the other). Each real try
+  // is a user of its own, so no per-name pause adds to it; the quickest of
+  // several tries is compared, as load only ever adds time.
+  const int tries = 5;
+  for (int i = 0; i < tries; ++i) {
+    const std::string name = "timing_real_" + std::to_string(i);
+    Answer made = service().call("POST", "/api/v1/users",
+                                 {{"username", name},
+                                  {"password", "pass-1234"},
+                                  {"fullName", name},
+                                  {"roleNames", json::array({"CASHIER"})}},
+                                 admin_);
+    ASSERT_EQ(made.status, 201) << made.body;
+  }
   auto timed = [&](const std::string& username) {
     auto start = Clock::now();
     Answer answer =
@@ -329,14 +477,14 @@ TEST_F(Hostile, ALoginFloodLeavesReadsAnsweredAndUnknownNamesCostTheSame) {
   };
   timed("warm-up-unknown");
   std::vector<double> real, unknown;
-  for (int i = 0; i < 3; ++i) {
-    real.push_back(timed("timing_user"));
+  for (int i = 0; i < tries; ++i) {
+    real.push_back(timed("timing_real_" + std::to_string(i)));
     unknown.push_back(timed("nobody-" + std::to_string(i)));
   }
-  std::sort(real.begin(), real.end());
-  std::sort(unknown.begin(), unknown.end());
-  EXPECT_LT(real[1], unknown[1] * 3) << real[1] << " s against " << unknown[1] << " s";
-  EXPECT_LT(unknown[1], real[1] * 3) << unknown[1] << " s against " << real[1] << " s";
+  const double real_best = *std::min_element(real.begin(), real.end());
+  const double unknown_best = *std::min_element(unknown.begin(), unknown.end());
+  EXPECT_LT(real_best, unknown_best * 3) << real_best << " s against " << unknown_best << " s";
+  EXPECT_LT(unknown_best, real_best * 3) << unknown_best << " s against " << real_best << " s";
 }
 
 TEST_F(Hostile, FiveFailedLoginsPauseThatNameEvenForTheRightPassword) {
@@ -361,8 +509,9 @@ TEST_F(Hostile, FiveFailedLoginsPauseThatNameEvenForTheRightPassword) {
 
 TEST_F(Hostile, ExpiredAndLoggedOutTokensAreRefused) {
   TempDir dir;
-  // 0.0005 hours: a session ends after 1.8 s without use.
-  Service sessions(dir.path() / "data", {{"QIMO_SESSION_IDLE_HOURS", "0.0005"}});
+  // 0.001 hours: a session ends after 3.6 s without use, well apart from the
+  // half second between uses below even when the machine is busy.
+  Service sessions(dir.path() / "data", {{"QIMO_SESSION_IDLE_HOURS", "0.001"}});
   std::string idle = sessions.login("admin", kAdminPassword);
   std::string kept = sessions.login("admin", kAdminPassword);
   std::string ended = sessions.login("admin", kAdminPassword);
@@ -375,7 +524,7 @@ TEST_F(Hostile, ExpiredAndLoggedOutTokensAreRefused) {
   EXPECT_EQ(sessions.call("POST", "/api/v1/auth/logout", json::object(), ended).status, 401);
 
   // Used every half second, one session stays; the unused one ends.
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(sessions.call("GET", "/api/v1/orders", nullptr, kept).status, 200);
     std::this_thread::sleep_for(milliseconds(500));
   }
@@ -383,7 +532,7 @@ TEST_F(Hostile, ExpiredAndLoggedOutTokensAreRefused) {
   EXPECT_EQ(sessions.call("GET", "/api/v1/orders", nullptr, kept).status, 200);
 
   // Expired rows are removed: after another idle spell one login leaves one row.
-  std::this_thread::sleep_for(milliseconds(2500));
+  std::this_thread::sleep_for(milliseconds(4000));
   sessions.login("admin", kAdminPassword);
   EXPECT_EQ(Db(database_location(dir.path() / "data")).scalar("SELECT COUNT(*) FROM sessions"), 1);
 }

@@ -1,8 +1,8 @@
 // Who may call what: every endpoint of the service against the roles that list
-// its screen in the client's sidebar. The sidebar's table is read from the web
-// client's own file, so a screen and the service cannot drift apart; every
-// route the service registers must have a row here, so a new endpoint cannot
-// slip past the check.
+// its screen in the client's sidebar, or that the client offers the action to.
+// Both tables are read from the web client's own files, so a screen and the
+// service cannot drift apart; every route the service registers must have a
+// row here, so a new endpoint cannot slip past the check.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,13 +19,13 @@ using Roles = std::set<std::string>;
 const std::vector<std::string> kEveryRole = {"ADMIN",  "CASHIER",  "MANAGER",
                                              "WORKER", "DESIGNER", "ACCOUNTANT"};
 
-// Roles per sidebar section, as the web client lists them.
-std::map<std::string, Roles> section_roles() {
-  std::ifstream in(QIMO_SECTION_ROLES);
+// Roles per name in one of the web client's role tables.
+std::map<std::string, Roles> role_table(const char* path) {
+  std::ifstream in(path);
   json table = json::parse(in);
-  std::map<std::string, Roles> sections;
-  for (const auto& [section, roles] : table.items()) sections[section] = roles.get<Roles>();
-  return sections;
+  std::map<std::string, Roles> named;
+  for (const auto& [name, roles] : table.items()) named[name] = roles.get<Roles>();
+  return named;
 }
 
 // Who may call a group of endpoints. Most groups are a sidebar section; the
@@ -37,7 +37,8 @@ struct Group {
 
 std::map<std::string, Group> groups() {
   std::map<std::string, Group> groups;
-  for (auto& [section, roles] : section_roles()) groups[section] = {false, roles};
+  // The sidebar's sections, as the web client lists them.
+  for (auto& [section, roles] : role_table(QIMO_SECTION_ROLES)) groups[section] = {false, roles};
   groups["public"] = {true, {}};
   // Read by every screen (the dashboard's summary, the board's order lines, the sync
   // engine), so any signed-in user.
@@ -46,8 +47,9 @@ std::map<std::string, Group> groups() {
   Roles catalogue = groups.at("inventory").roles;
   catalogue.merge(Roles(groups.at("orders").roles));
   groups["catalogueRead"] = {false, catalogue};
-  // Deleting an order and cancelling a whole job are for those who lead the shop.
-  groups["shopLead"] = {false, {"ADMIN", "MANAGER"}};
+  // Actions the screens offer only to some roles of their section (deleting an
+  // order, cancelling a whole job), as the web client's ability table names them.
+  for (auto& [ability, roles] : role_table(QIMO_ABILITIES)) groups[ability] = {false, roles};
   return groups;
 }
 
@@ -70,14 +72,14 @@ const std::vector<Row> kRoutes = {
     {"GET", R"(/api/v1/orders/([^/]+))", "/api/v1/orders/unknown", "signedIn"},
     {"POST", "/api/v1/orders", "/api/v1/orders", "orders"},
     {"POST", R"(/api/v1/orders/([^/]+)/cancel)", "/api/v1/orders/unknown/cancel", "orders"},
-    {"DELETE", R"(/api/v1/orders/([^/]+))", "/api/v1/orders/unknown", "shopLead"},
+    {"DELETE", R"(/api/v1/orders/([^/]+))", "/api/v1/orders/unknown", "deleteOrder"},
     {"POST", R"(/api/v1/orders/([^/]+)/payments)", "/api/v1/orders/unknown/payments", "orders"},
     {"POST", R"(/api/v1/orders/([^/]+)/deliver)", "/api/v1/orders/unknown/deliver", "orders"},
     {"GET", R"(/api/v1/production/jobs/([^/]+))", "/api/v1/production/jobs/unknown", "production"},
     {"PATCH", "/api/v1/production/steps/transition", "/api/v1/production/steps/transition",
      "production"},
     {"POST", R"(/api/v1/production/jobs/([^/]+)/cancel)", "/api/v1/production/jobs/unknown/cancel",
-     "shopLead"},
+     "cancelJob"},
     {"GET", "/api/v1/inventory/materials", "/api/v1/inventory/materials", "inventory"},
     {"POST", "/api/v1/inventory/materials", "/api/v1/inventory/materials", "inventory"},
     {"GET", "/api/v1/products", "/api/v1/products", "catalogueRead"},

@@ -90,9 +90,7 @@ describe('client core against the reference backend', () => {
 
     await backend.restart();
     await page.evaluate(() => window.qimoProbe.syncEngine.triggerSync());
-    await page.waitForFunction(() => window.lastSyncState?.status === 'ONLINE' && window.lastSyncState.pendingCount === 0, null, {
-      timeout: 5000,
-    });
+    await page.waitForFunction(() => window.lastSyncState?.status === 'ONLINE' && window.lastSyncState.pendingCount === 0);
     const delivered = await ordersOf();
     assert.equal(delivered.length, 1);
 

@@ -306,7 +306,7 @@ describe('the counter, round three, at 1280×768', () => {
     await startSyncPass(page);
     await page.getByPlaceholder(SEARCH).fill('الغد');
     const real = page.locator('tbody tr').filter({ hasText: 'مكتبة الغد' }).filter({ hasText: /ORD-/ });
-    await real.waitFor({ timeout: 30_000 });
+    await real.waitFor();
     assert.equal(await page.locator('tbody tr[data-queued="true"]').count(), 0);
     const [stored] = (await data('/api/v1/orders')).items.filter((o) => o.customer_name === 'مكتبة الغد');
     assert.equal(stored.total_amount_piastres, 10000);

@@ -3,7 +3,7 @@
 // keep a screenshot of every screen visited.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { ADMIN_USERNAME, Backend, launchBrowser, openSection, screenshots, signIn } from './harness.mjs';
+import { ADMIN_USERNAME, Backend, launchBrowser, openSection, screenshots, signIn, STATE_DEADLINE_MS } from './harness.mjs';
 
 
 const shot = screenshots('finance', { fullPage: true });
@@ -77,7 +77,7 @@ describe('treasury', () => {
     });
     // A write's notice shows before the reload that follows it ends: wait for the balance to move.
     const figuresAfter = async (previous) => {
-      for (let attempt = 0; attempt < 100; attempt += 1) {
+      for (const deadline = Date.now() + STATE_DEADLINE_MS; Date.now() < deadline; ) {
         const now = await figures();
         if (now.balance !== previous.balance) return now;
         await page.waitForTimeout(100);

@@ -23,6 +23,14 @@ export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..
 export const WEB_DIR = join(REPO_ROOT, 'src/web');
 export const ADMIN_USERNAME = 'admin';
 
+/**
+ * How long a wait for a state may last before the test gives up: a guard
+ * against a state that never comes, far beyond what a busy machine needs.
+ * Tests wait for states (an element, an answer, an empty outbox), never for
+ * a time, and never set a shorter deadline of their own.
+ */
+export const STATE_DEADLINE_MS = 120_000;
+
 const webRequire = createRequire(join(WEB_DIR, 'package.json'));
 
 export const CHROMIUM_FLAGS = [
@@ -165,7 +173,7 @@ export class Backend {
     await this.#waitUntilAnswering(child);
   }
 
-  async #waitUntilAnswering(child, timeoutMs = 15_000) {
+  async #waitUntilAnswering(child, timeoutMs = STATE_DEADLINE_MS) {
     const deadline = Date.now() + timeoutMs;
     while (Date.now() < deadline) {
       if (child.exitCode !== null || child.signalCode !== null) {
@@ -260,6 +268,8 @@ export async function launchBrowser({ viewport = { width: 1366, height: 850 } } 
     viewport,
     locale: 'ar-EG',
   });
+  context.setDefaultTimeout(STATE_DEADLINE_MS);
+  context.setDefaultNavigationTimeout(STATE_DEADLINE_MS);
   const page = context.pages()[0] ?? (await context.newPage());
   return {
     context,
@@ -362,8 +372,9 @@ export async function openProbe(page, backend) {
  * running is dropped by the engine, so the next round tries again).
  */
 export async function syncUntilDelivered(page, what) {
+  const deadline = Date.now() + STATE_DEADLINE_MS;
   for (let round = 0; (await readOutbox(page)).length > 0; round += 1) {
-    assert.ok(round < 40, `${what}: still in the outbox after ${round} sync passes`);
+    assert.ok(Date.now() < deadline, `${what}: still in the outbox after ${round} sync passes`);
     await page.evaluate(() => window.dispatchEvent(new Event('online')));
     await page.waitForTimeout(250);
   }

@@ -4,7 +4,7 @@
 // exactly one record and the treasury balance moved once.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ADMIN_USERNAME, Backend, launchBrowser, openSection, readOutbox, signIn, fillOrderLine } from './harness.mjs';
+import { ADMIN_USERNAME, Backend, launchBrowser, openSection, readOutbox, signIn, fillOrderLine, STATE_DEADLINE_MS } from './harness.mjs';
 import { LostAnswers } from './lostAnswer.mjs';
 
 const QUEUED_TEXT = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
@@ -144,8 +144,8 @@ describe('a lost answer, then the user presses again', () => {
     await taken;
     await orderForm().getByText(QUEUED_TEXT).waitFor();
     // The enqueue starts a pass at once; the push registers nobody new.
-    for (let tries = 0; (await readOutbox(page)).length > 0; tries += 1) {
-      assert.ok(tries < 200, 'the outbox empties');
+    for (const deadline = Date.now() + STATE_DEADLINE_MS; (await readOutbox(page)).length > 0; ) {
+      assert.ok(Date.now() < deadline, 'the outbox empties');
       await page.waitForTimeout(100);
     }
     assert.equal(await countOf('/api/v1/customers', 'name', 'عميل الطابور'), 1);

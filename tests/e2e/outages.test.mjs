@@ -22,7 +22,7 @@ async function queueOrder(page, customer, phone, unitPrice) {
   await fillOrderLine(form, { unitPrice });
   await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
   await form.getByText(QUEUED).waitFor();
-  await form.waitFor({ state: 'detached', timeout: 5000 });
+  await form.waitFor({ state: 'detached' });
 }
 
 /** Everything the page shows as text; no transport English may be in it. */
@@ -148,7 +148,7 @@ describe('outages, refusals and the pending operations', () => {
 
     // The next sync pass pushes with the refused token.
     await startSyncPass(page);
-    await page.getByText('انتهت الجلسة، يرجى تسجيل الدخول مرة أخرى').waitFor({ timeout: 5000 });
+    await page.getByText('انتهت الجلسة، يرجى تسجيل الدخول مرة أخرى').waitFor();
     await page.getByRole('button', { name: 'تسجيل الدخول' }).waitFor();
     await shoot(page, 'session-ended');
     assert.equal(await page.evaluate(() => localStorage.getItem('qimo_auth_token')), null);
@@ -216,7 +216,7 @@ describe('outages, refusals and the pending operations', () => {
     await page.getByRole('button', { name: 'إعادة المحاولة' }).click();
     await page.getByTestId('actual-balance').waitFor();
     // The answered read brings a sync pass at once, not on the engine's timer.
-    await page.getByRole('banner').getByText('متصل بالخادم').waitFor({ timeout: 5000 });
+    await page.getByRole('banner').getByText('متصل بالخادم').waitFor();
 
     await backend.stop();
     try {

@@ -143,7 +143,7 @@ describe('sales screens against the reference backend', () => {
       await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
       await form.getByText(QUEUED).waitFor();
       await shoot(page, 'order-queued');
-      await form.waitFor({ state: 'detached', timeout: 5000 });
+      await form.waitFor({ state: 'detached' });
 
       const outbox = await readOutbox(page);
       assert.equal(outbox.length, 1);
@@ -170,5 +170,41 @@ describe('sales screens against the reference backend', () => {
     await page.getByRole('row').filter({ hasText: 'ورشة النخيل' }).waitFor();
     await page.getByRole('row').filter({ hasText: 'استوديو الندى' }).waitFor();
     await shoot(page, 'orders-after-sync');
+  });
+  test('a cash order with a typed zero deposit is recorded unpaid, from the form and from the outbox', async () => {
+    const { page } = browser;
+    await openSection(page, 'الطلبات والمبيعات');
+    const placeOrder = async (name, phone, deposit) => {
+      await page.getByRole('button', { name: 'إنشاء طلب جديد' }).click();
+      const form = page.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' });
+      await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill(name);
+      await form.getByPlaceholder('رقم الهاتف *').fill(phone);
+      await fillOrderLine(form);
+      await form.getByLabel('المبلغ المدفوع مقدماً (جم)').fill(deposit);
+      await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
+      return form;
+    };
+
+    await (await placeOrder('مطبعة بلا عربون', '01200000101', '0')).waitFor({ state: 'detached' });
+    await backend.stop();
+    try {
+      const form = await placeOrder('ورشة بلا عربون', '01200000102', '٠');
+      await form.getByText(QUEUED).waitFor();
+      await form.waitFor({ state: 'detached' });
+      const [queued] = (await readOutbox(page)).filter((op) => op.payload.customer?.name === 'ورشة بلا عربون');
+      // The field shows Arabic digits as Western ones; the zero goes with the order, not left out.
+      assert.equal(queued.payload.paidAmount, '0');
+    } finally {
+      await backend.restart();
+    }
+    await syncUntilDelivered(page, 'the queued order with a zero deposit');
+
+    for (const name of ['مطبعة بلا عربون', 'ورشة بلا عربون']) {
+      const orders = (await listOf('/api/v1/orders')).filter((o) => o.customer_name === name);
+      assert.equal(orders.length, 1, name);
+      assert.equal(orders[0].paid_amount_piastres, 0, name);
+      assert.equal(orders[0].remaining_amount_piastres, orders[0].total_amount_piastres, name);
+      assert.equal(orders[0].payment_status, 'UNPAID', name);
+    }
   });
 });

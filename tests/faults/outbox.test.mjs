@@ -22,8 +22,8 @@ const SEED = Number(process.env.QIMO_FAULTS_SEED ?? 20261215) >>> 0;
 const ROUNDS = Number(process.env.QIMO_FAULTS_ROUNDS ?? 4);
 // The private client gives up on a request after this long, so a hung service costs seconds, not minutes.
 const REQUEST_TIMEOUT_MS = 1500;
-const DRAIN_LIMIT_MS = 30_000;
-const TRIAL_LIMIT_MS = 90_000;
+const DRAIN_LIMIT_MS = 60_000;
+const TRIAL_LIMIT_MS = 180_000;
 const QUEUED_TEXT = 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً';
 
 /** mulberry32: small, seeded, good enough to choose fault timings. */
@@ -85,7 +85,7 @@ function startPass(page) {
   return page.evaluate(() => window.dispatchEvent(new Event('online'))).catch(() => {});
 }
 
-async function waitFor(condition, what, limitMs = 10_000) {
+async function waitFor(condition, what, limitMs = 30_000) {
   const deadline = Date.now() + limitMs;
   while (!(await condition())) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (seed ${SEED})`);
@@ -328,9 +328,9 @@ describe(`queued orders under faults (seed ${SEED})`, () => {
     await form.getByPlaceholder('رقم الهاتف *').fill(`0122${String(trial).padStart(7, '0')}`);
     await fillOrderLine(form);
     await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
-    await form.getByText(QUEUED_TEXT).waitFor({ timeout: 15_000 });
+    await form.getByText(QUEUED_TEXT).waitFor();
     figures.queued += 1;
-    await form.waitFor({ state: 'detached', timeout: 10_000 });
+    await form.waitFor({ state: 'detached' });
     await drain();
     await assertDeliveredOnce([name]);
   }

@@ -1,4 +1,4 @@
-import { cleanup, render, screen } from '@testing-library/react';
+import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LoginScreen } from './LoginScreen';
@@ -37,6 +37,8 @@ describe('LoginScreen', () => {
     const user = { id: 1, username: 'admin', full_name: 'مدير النظام', roles: ['ADMIN'], extra: 'kept' };
     const fetchStub = stubLogin(() => json(200, { success: true, data: { token: 'tok-1', user } }));
     const onLoginSuccess = await submit('pw');
+    // The answer is read after the click has returned: wait for the hand-over, not for a time.
+    await waitFor(() => expect(onLoginSuccess).toHaveBeenCalled());
 
     const [url, init] = fetchStub.mock.calls[0]!;
     expect(url).toMatch(/\/api\/v1\/auth\/login$/);
@@ -73,7 +75,7 @@ describe('LoginScreen', () => {
     let release: (r: Response) => void = () => {};
     stubLogin(() => new Promise<Response>((resolve) => (release = resolve)));
     await submit();
-    const busy = screen.getByRole<HTMLButtonElement>('button', { name: 'جاري التحقق...' });
+    const busy = await screen.findByRole<HTMLButtonElement>('button', { name: 'جاري التحقق...' });
     expect(busy.disabled).toBe(true);
     release(json(401, { success: false }));
     expect(await screen.findByRole('button', { name: 'تسجيل الدخول' })).toBeDefined();

@@ -4,4 +4,4 @@ export { signIn, signOut, loginFailureMessage, LoginError, LOGIN_MESSAGES, LOGIN
 export type { LoginSuccess } from './login';
 export { LoginScreen } from './LoginScreen';
 export type { LoginScreenProps } from './LoginScreen';
-export { can, type Ability } from './abilities';
+export { ABILITY_ROLES, can, type Ability } from './abilities';

@@ -2,13 +2,13 @@ import { useEffect, useState } from 'react';
 import type { SignedInUser } from '../auth';
 import { displayName, isListedTab } from '../frame/navigation';
 import { LoadingCard } from '../ui/LoadingCard';
+import { materialUnitLabel } from '../ui/units';
 import { PackagePlusIcon, PlusIcon, ReceiptIcon, SparklesIcon, UserPlusIcon } from '../ui/icons';
 import { preloadCharts, ProductionStagesCard, SalesTrendCard } from './ChartCards';
 import { OwnerWithdrawalsNotice } from './OwnerWithdrawalsNotice';
 import { RecentOrdersCard } from './RecentOrdersCard';
 import { StatCard } from './StatCard';
 import { StockAlertsCard } from './StockAlertsCard';
-import { materialUnitLabel } from '../../sales/inventory/labels';
 import { readDashboard } from './dashboardApi';
 import { DASHBOARD_TEXT as TEXT } from './labels';
 import { RECENT_ORDER_LIMIT, liveStages, liveStockAlerts, recentOrderRows, salesWeek, statCards } from './summary';
@@ -151,8 +151,8 @@ export function Dashboard({ token, user, onNavigate, onNewOrder }: DashboardProp
       {/* Side by side only when the content area itself is wide: the orders table needs the room. */}
       <div className="@container">
         <div className="grid grid-cols-1 gap-6 @6xl:grid-cols-12">
-          <RecentOrdersCard rows={recent.rows} sample={recent.sample} onNavigate={onNavigate} />
-          <StockAlertsCard alerts={liveStockAlerts(summary, materialUnitLabel)} onNavigate={onNavigate} />
+          <RecentOrdersCard rows={recent.rows} sample={recent.sample} onNavigate={offers('orders') ? onNavigate : undefined} />
+          <StockAlertsCard alerts={liveStockAlerts(summary, materialUnitLabel)} onNavigate={offers('inventory') ? onNavigate : undefined} />
         </div>
       </div>
 

@@ -19,3 +19,4 @@ export { Field, type FieldProps } from './Field';
 export { EmptyList, type EmptyListProps } from './EmptyList';
 export { EmptyCard } from './EmptyCard';
 export { TableRegion, type TableRegionProps } from './TableRegion';
+export { materialUnitLabel } from './units';

@@ -1,4 +1,4 @@
-import { act, cleanup, configure, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, expect, it, vi } from 'vitest';
 import type { UpdateProgressEvent } from '../../core/shell';
@@ -14,10 +14,6 @@ vi.mock('../../core/api', async (importOriginal) => ({
 }));
 
 import { AdminView } from './AdminView';
-
-// These flows type whole forms; give them room on a busy machine.
-vi.setConfig({ testTimeout: 20_000 });
-configure({ asyncUtilTimeout: 5_000 });
 
 afterEach(cleanup);
 

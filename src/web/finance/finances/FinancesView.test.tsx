@@ -1,4 +1,4 @@
-import { cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../core/api';
@@ -10,10 +10,6 @@ vi.mock('../../core/api', async (importOriginal) => ({
 }));
 
 import { FinancesView } from './FinancesView';
-
-// These flows type whole forms; give them room on a busy machine.
-vi.setConfig({ testTimeout: 20_000 });
-configure({ asyncUtilTimeout: 5_000 });
 
 type Reads = Record<string, { data: unknown; _isOfflineCache: boolean }>;
 

@@ -1,4 +1,4 @@
-import { cleanup, configure, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DirectResult } from '../../core/api';
@@ -10,10 +10,6 @@ vi.mock('../../core/api', async (importOriginal) => ({
 }));
 
 import { ReportsView } from './ReportsView';
-
-// These flows type whole forms; give them room on a busy machine.
-vi.setConfig({ testTimeout: 20_000 });
-configure({ asyncUtilTimeout: 5_000 });
 
 const ok = (data: unknown): DirectResult => ({ kind: 'ok', status: 200, data, envelope: { success: true, data } });
 const month = (name: string, profit: string) => ({ monthStr: name, revenueEgp: 'r', cogsEgp: 'c', expensesEgp: 'e', netProfitEgp: profit });

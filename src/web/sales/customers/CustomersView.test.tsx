@@ -30,9 +30,6 @@ describe('filterCustomers', () => {
 const LIST = 'GET /api/v1/customers';
 const CREATE = 'POST /api/v1/customers';
 
-// Whole screens typed into key by key: slow on a busy machine, so allow more than the default.
-vi.setConfig({ testTimeout: 20_000 });
-
 beforeEach(async () => {
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});

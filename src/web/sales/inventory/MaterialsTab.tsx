@@ -1,6 +1,6 @@
-import { EmptyCard, formatPiastres, formatThousandths } from '../../core/ui';
+import { EmptyCard, formatPiastres, formatThousandths, materialUnitLabel } from '../../core/ui';
 import { isLowStock } from './catalogue';
-import { MATERIALS_TABLE, materialUnitLabel, TEXT } from './labels';
+import { MATERIALS_TABLE, TEXT } from './labels';
 import type { Material } from './types';
 
 /** The raw materials with their stock; a row at or below its alert threshold is flagged low. */

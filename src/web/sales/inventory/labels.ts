@@ -113,20 +113,6 @@ export const MATERIAL_UNIT_CHOICES: ReadonlyArray<{ code: string; text: string }
   { code: 'PACK', text: 'رزمة / رول / علبة' },
 ];
 
-// The list names the service's stored codes; anything else shows as it is.
-const MATERIAL_UNIT_LABELS: Readonly<Record<string, string>> = {
-  PIECE: 'قطعة',
-  SQM: 'متر مربع',
-  METER: 'متر طولي',
-  KG: 'كيلو جرام',
-  ROLL: 'رول',
-};
-
-export function materialUnitLabel(code: string | null | undefined): string {
-  const unit = code ?? '';
-  return Object.hasOwn(MATERIAL_UNIT_LABELS, unit) ? (MATERIAL_UNIT_LABELS[unit] ?? unit) : unit;
-}
-
 export const DEFAULT_SALE_UNIT = 'قطعة';
 
 /** Default units of sale: the word stored and sent, and its text in the choice. */

@@ -16,9 +16,6 @@ const register: Customer[] = [{ id: 'cust-7', name: 'مطبعة الشروق', p
 
 let enqueue: MockInstance<typeof syncEngine.enqueueMutation>;
 
-// Whole screens typed into key by key: slow on a busy machine, so allow more than the default.
-vi.setConfig({ testTimeout: 40_000 });
-
 beforeEach(() => {
   enqueue = vi.spyOn(syncEngine, 'enqueueMutation').mockResolvedValue(undefined);
 });
@@ -42,7 +39,7 @@ const form = () => within(screen.getByRole('dialog', { name: 'تسجيل طلب�
 /** Picks a registered customer by searching the picker, as the cashier does. */
 async function chooseCustomer(user: ReturnType<typeof userEvent.setup>, typed = 'الشروق') {
   await user.type(form().getByLabelText('اختيار عميل مسجل'), typed);
-  await user.click(await form().findByRole('option', { name: /مطبعة الشروق/ }, { timeout: 10_000 }));
+  await user.click(await form().findByRole('option', { name: /مطبعة الشروق/ }));
 }
 
 /**

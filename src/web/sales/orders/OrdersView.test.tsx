@@ -44,9 +44,6 @@ function rowOf(orderNumber: string) {
   return within(screen.getByText(orderNumber).closest('tr')!);
 }
 
-// Whole screens typed into key by key: slow on a busy machine, so allow more than the default.
-vi.setConfig({ testTimeout: 20_000 });
-
 beforeEach(async () => {
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});

@@ -38,7 +38,6 @@ function serve() {
 
 const rowOf = (number: string) => within(screen.getByText(number).closest('tr')!);
 
-vi.setConfig({ testTimeout: 20_000 });
 beforeEach(async () => {
   for (const path of ['/api/v1/orders', '/api/v1/customers', '/api/v1/products']) await apiClient.invalidateCache(path);
 });
