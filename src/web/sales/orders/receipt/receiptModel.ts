@@ -3,7 +3,7 @@
 // same rules), only formatted here. One digit system on paper: Western digits
 // for dates, quantities and money alike.
 import { formatArea, formatDateWestern, formatDueDate, formatPiastres, formatQuantity, statusStyle } from '../../../core/ui';
-import type { ShopProfile } from '../../../core/shop/shopProfile';
+import { EMPTY_SHOP_PROFILE, type ShopProfile } from '../../../core/shop/shopProfile';
 import { paymentMethodLabel, RECEIPT_TEXT } from '../labels';
 import type { OrderDetail } from '../types';
 
@@ -68,7 +68,7 @@ function quantityText(item: ReceiptItem): string {
   return RECEIPT_TEXT.areaQuantity(formatArea(item.area_scaled), pieces);
 }
 
-export function receiptOf(order: OrderDetail, profile: ShopProfile): Receipt {
+export function receiptOf(order: OrderDetail, profile: ShopProfile = EMPTY_SHOP_PROFILE): Receipt {
   return {
     shop: receiptShop(profile),
     number: order.order_number,
