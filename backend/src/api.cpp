@@ -143,6 +143,10 @@ void Api::patch(const std::string& pattern, const Access& access, Handler handle
   routes_.push_back({"PATCH", pattern, access});
   server_.Patch(pattern, wrap(access, std::move(handler), Reuse::kNever));
 }
+void Api::put(const std::string& pattern, const Access& access, Handler handler) {
+  routes_.push_back({"PUT", pattern, access});
+  server_.Put(pattern, wrap(access, std::move(handler), Reuse::kNever));
+}
 void Api::del(const std::string& pattern, const Access& access, Handler handler) {
   routes_.push_back({"DELETE", pattern, access});
   server_.Delete(pattern, wrap(access, std::move(handler), Reuse::kNever));

@@ -146,6 +146,7 @@ class Api {
            Reuse reuse = Reuse::kNever);
   void post(const std::string& pattern, const Access& access, Handler handler);
   void patch(const std::string& pattern, const Access& access, Handler handler);
+  void put(const std::string& pattern, const Access& access, Handler handler);
   void del(const std::string& pattern, const Access& access, Handler handler);
 
   // Every endpoint registered so far, in registration order.

@@ -1,5 +1,7 @@
 #include "counter.h"
 
+#include <algorithm>
+
 #include "changes.h"
 #include "clock.h"
 #include "finance.h"
@@ -71,20 +73,51 @@ Reply collect(Call& call) {
   return Reply{201, std::move(answer)};
 }
 
+// Handing over an order that still owes money: only a manager or the admin,
+// and only with a confirmation naming the amount owed (`confirmRemaining`, in
+// piastres), so a stale screen cannot hand over more debt than it showed.
+void require_owing_handover(Call& call, std::int64_t remaining) {
+  std::string owed = egp(remaining);
+  if (!call.user().has_any({"ADMIN", "MANAGER"})) {
+    refuse(403, "لا يمكن تسليم الطلب قبل تحصيل المتبقي (" + owed +
+                    ")؛ التسليم مع وجود مبلغ متبقٍ للمدير أو المشرف فقط");
+  }
+  json body = call.request().body.empty() ? json::object() : call.body();
+  auto confirmed = body.find("confirmRemaining");
+  if (confirmed == body.end() || !confirmed->is_number_integer() ||
+      confirmed->get<std::int64_t>() != remaining) {
+    refuse(409, "على الطلب مبلغ متبقٍ قدره " + owed + "؛ يلزم تأكيد التسليم مع هذا المبلغ");
+  }
+}
+
 Reply deliver(Call& call) {
   Db& db = call.db();
   std::string id = call.param(1);
+  // The key (optional) makes a repeat after a lost answer the handover it already was.
+  json body = call.request().body.empty() ? json::object() : call.body();
+  KeyedWrite write(key_field(body), "deliveries", {{"orderId", id}});
+  if (write.earlier(db)) {
+    json order = order_detail_json(db, id);
+    if (order.is_null()) refuse(409, "تم تسليم هذا الطلب من قبل");
+    order["alreadyProcessed"] = true;
+    return Reply{200, std::move(order)};
+  }
   OrderMoney order = order_money(db, id);
   if (order.status == "DELIVERED") refuse(409, "تم تسليم هذا الطلب من قبل");
   if (order.status == "CANCELLED") refuse(409, "لا يمكن تسليم طلب ملغي");
   if (order.status != "READY") refuse(409, "لا يمكن تسليم الطلب قبل أن يصبح جاهزاً للتسليم");
+  std::int64_t remaining = std::max<std::int64_t>(order.total - order.paid, 0);
+  if (remaining > 0) require_owing_handover(call, remaining);
   Transaction tx(db);
   std::string now = now_iso();
   db.run("UPDATE orders SET status = 'DELIVERED', updated_at = ? WHERE id = ? AND status = 'READY'",
          now, id);
   record_change(db, "orders", id, "UPDATE");
-  record_audit(db, "ORDER_DELIVERED", "orders", id, call.user().id,
-               {{"remainingPiastres", order.total - order.paid}});
+  json details = {{"remainingPiastres", remaining}};
+  if (remaining > 0) details["deliveredOwing"] = true;
+  record_audit(db, remaining > 0 ? "ORDER_DELIVERED_OWING" : "ORDER_DELIVERED", "orders", id,
+               call.user().id, details);
+  write.remember(db, id, call.user().id);
   tx.commit();
   return Reply{200, order_detail_json(db, id)};
 }

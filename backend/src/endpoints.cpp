@@ -12,6 +12,7 @@
 #include "production.h"
 #include "recipes.h"
 #include "reports.h"
+#include "shop_profile.h"
 #include "statements.h"
 #include "sync.h"
 #include "users.h"
@@ -36,6 +37,7 @@ void register_endpoints(Api& api) {
   register_statements(api);
   register_backups(api);
   register_movements(api);
+  register_shop_profile(api);
 }
 
 }  // namespace qimo

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <regex>
 
 #include "catalog.h"
 #include "changes.h"
@@ -23,6 +24,7 @@ namespace {
 
 const char* kPaymentLabel = "طريقة الدفع";
 const char* kDepositLabel = "المبلغ المدفوع مقدماً";
+const char* kDueDateLabel = "موعد التسليم";
 
 std::optional<double> dimension(const json& item, const char* key, const char* label) {
   auto it = item.find(key);
@@ -78,6 +80,7 @@ struct LineRoute {
   std::optional<std::string> product_id;
   std::optional<std::string> workflow_id;
   std::string kind;
+  bool by_area = false;
 };
 
 // A line follows its catalogue product's workflow (named by code or id), else
@@ -85,13 +88,14 @@ struct LineRoute {
 LineRoute route_line(Db& db, const std::string& product_type) {
   LineRoute route{std::nullopt, std::nullopt, product_type};
   auto product = db.query(
-      "SELECT p.id, p.workflow_id, w.product_type FROM products p "
+      "SELECT p.id, p.workflow_id, w.product_type, p.default_unit FROM products p "
       "LEFT JOIN workflows w ON w.id = p.workflow_id WHERE p.code = ? OR p.id = ? LIMIT 1",
       product_type, product_type);
   if (product.step()) {
     route.product_id = product.text(0);
     route.workflow_id = product.opt_text(1);
     if (!product.is_null(2)) route.kind = product.text(2);
+    route.by_area = product.text(3) == kSquareMetreUnit;
     return route;
   }
   route.workflow_id = db.scalar_text(
@@ -108,8 +112,8 @@ const char* kSummarySelect =
     "1), "
     "CASE WHEN o.status = 'CONFIRMED' AND EXISTS (SELECT 1 FROM production_jobs j WHERE "
     "j.order_id = o.id) AND NOT EXISTS (SELECT 1 FROM production_jobs j WHERE j.order_id = o.id "
-    "AND j.status <> 'CANCELLED') THEN 1 ELSE 0 END "
-    "FROM orders o JOIN customers c ON c.id = o.customer_id";
+    "AND j.status <> 'CANCELLED') THEN 1 ELSE 0 END, "
+    "o.due_date FROM orders o JOIN customers c ON c.id = o.customer_id";
 
 // Those who take, collect or account for orders read them whole; everyone
 // else (the workshop) reads only what the production board shows: no
@@ -161,12 +165,13 @@ void write_summary(JsonWriter& out, const Stmt& stmt, OrderView view) {
   text_or_null("itemDescription", 13);
   // Every job of the order was cancelled: it waits for one to be started over.
   out.key("awaiting_restart").value(stmt.i64(14) == 1);
+  text_or_null("dueDate", 15);
   out.end_object();
 }
 
 // A parsed line's total; parse_line has refused lines over the limit.
 std::int64_t priced(const OrderLine& line) {
-  auto total = line_total(line.unit_price_piastres, line.quantity_scaled);
+  auto total = line_total(line);
   if (!total) refuse(400, line_limit_message());
   return *total;
 }
@@ -177,29 +182,6 @@ std::string require_order(Db& db, const std::string& id) {
 }
 
 }  // namespace
-
-std::optional<std::string> parse_due_date(const json& body) {
-  auto it = body.find("dueDate");
-  if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) refuse(400, "موعد التسليم: تاريخ غير صالح");
-  const std::string text = it->get<std::string>();
-  if (text.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
-  int year = 0, month = 0, day = 0;
-  char rest = 0;
-  bool shaped =
-      text.size() >= 10 && text[4] == '-' && text[7] == '-' &&
-      std::all_of(text.begin(), text.begin() + 10,
-                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }) &&
-      (text.size() == 10 || text[10] == 'T') &&
-      std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) >= 3;
-  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (!shaped || year < 2000 || year > 2200 || month < 1 || month > 12 || day < 1 ||
-      day > kDays[month - 1] ||
-      (month == 2 && day == 29 && !(year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)))) {
-    refuse(400, "موعد التسليم: تاريخ غير صالح");
-  }
-  return text.substr(0, 10);
-}
 
 OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
   OrderRequest request;
@@ -237,8 +219,31 @@ OrderRequest parse_order_request(const json& body, bool allow_new_customer) {
   if (paid != body.end() && !paid->is_null() && !blank) {
     request.paid_amount = field::money(body, "paidAmount", kDepositLabel, true);
   }
-  request.due_date = parse_due_date(body);
+  auto due = body.find("dueDate");
+  if (due != body.end() && !due->is_null() &&
+      !(due->is_string() && due->get<std::string>().empty())) {
+    if (!due->is_string() || !is_due_date(due->get<std::string>())) {
+      refuse(400, std::string(kDueDateLabel) +
+                      ": تاريخ غير صالح (المطلوب سنة-شهر-يوم، ويجوز معه الوقت)");
+    }
+    request.due_date = due->get<std::string>();
+  }
   return request;
+}
+
+bool is_due_date(const std::string& text) {
+  static const std::regex pattern(
+      R"((\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,9})?)?(?:Z|[+-]\d{2}:\d{2})?)?)");
+  std::smatch parts;
+  if (text.size() > 40 || !std::regex_match(text, parts, pattern)) return false;
+  int year = std::stoi(parts[1]), month = std::stoi(parts[2]), day = std::stoi(parts[3]);
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 2000 || year > 2200 || month < 1 || month > 12 || day < 1) return false;
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+  if (parts[4].matched && (std::stoi(parts[4]) > 23 || std::stoi(parts[5]) > 59)) return false;
+  if (parts[6].matched && std::stoi(parts[6]) > 59) return false;
+  return true;
 }
 
 std::string payment_status_of(std::int64_t total, std::int64_t paid) {
@@ -259,6 +264,7 @@ json order_content(const OrderRequest& request) {
   json content = {{"paymentMethod", request.payment_method}, {"items", std::move(lines)}};
   // Only when given, so the keys of orders sent without a deposit keep their content.
   if (request.paid_amount) content["paidAmount"] = *request.paid_amount;
+  if (request.due_date) content["dueDate"] = *request.due_date;
   if (request.new_customer) {
     content["customer"] = {{"name", request.new_customer->name},
                            {"phone", request.new_customer->phone}};
@@ -290,9 +296,9 @@ std::string customer_of_queued_order(Db& db, const NewCustomer& customer,
 
 // A priced line whose total rounds to nothing would be handed over for free
 // and the order would show as fully paid.
-void refuse_vanishing_lines(const OrderRequest& request) {
-  for (size_t i = 0; i < request.items.size(); ++i) {
-    const OrderLine& line = request.items[i];
+void refuse_vanishing_lines(const std::vector<OrderLine>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const OrderLine& line = lines[i];
     if (line.unit_price_piastres > 0 && priced(line) == 0) {
       refuse(400, "البند " + std::to_string(i + 1) +
                       ": إجمالي البند أقل من قرش واحد؛ راجع الكمية أو سعر الوحدة");
@@ -314,6 +320,30 @@ void consume_line(Db& db, const std::string& order_id, const std::string& item_i
 
 }  // namespace
 
+const char* const kSquareMetreUnit = "متر مربع";
+
+std::int64_t area_thousandths(const OrderLine& line) {
+  if (!line.width_cm || !line.height_cm) return 0;
+  // cm × cm ÷ 10,000 is m²; in thousandths that is cm × cm ÷ 10.
+  return static_cast<std::int64_t>(std::floor(*line.width_cm * *line.height_cm / 10.0 + 0.5));
+}
+
+std::optional<std::int64_t> line_total(const OrderLine& line) {
+  if (!line.priced_by_area) return line_total(line.unit_price_piastres, line.quantity_scaled);
+  if (line.unit_price_piastres < 0 || line.quantity_scaled < 0 ||
+      line.quantity_scaled > kMaxLineQuantityScaled ||
+      line.unit_price_piastres > kMaxAmountPiastres) {
+    return std::nullopt;
+  }
+  // price × pieces × area, rounded once; sizes are at most 100,000 cm, so the
+  // product stays far inside 128 bits.
+  __int128 amount = static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled *
+                    area_thousandths(line);
+  std::int64_t total = divide_round_half_up(amount, 1000 * 1000);
+  if (total > kMaxLinePiastres) return std::nullopt;
+  return total;
+}
+
 std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
                          const std::string& source, TimePoint created) {
   std::string created_at = iso_utc(created);
@@ -326,11 +356,19 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
 
   // Each line is rounded once and the total is their sum, so every report
   // that adds lines or orders reads the same figure.
+  std::vector<LineRoute> routes;
+  std::vector<OrderLine> lines = request.items;
   OrderTotal sum;
-  for (const auto& line : request.items) {
-    if (!sum.add(priced(line))) refuse(400, order_limit_message());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    routes.push_back(route_line(db, lines[i].product_type));
+    lines[i].priced_by_area = routes.back().by_area;
+    if (lines[i].priced_by_area && area_thousandths(lines[i]) <= 0) {
+      refuse(400, "العرض والطول مطلوبان للمنتجات المسعّرة بالمتر المربع (البند " +
+                      std::to_string(i + 1) + ")");
+    }
+    if (!sum.add(priced(lines[i]))) refuse(400, order_limit_message());
   }
-  refuse_vanishing_lines(request);
+  refuse_vanishing_lines(lines);
   std::int64_t total = sum.piastres();
   bool deferred = request.payment_method == "DEFERRED";
   std::int64_t paid = deferred ? 0 : total;
@@ -350,25 +388,24 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   std::string id = new_id();
   db.run(
       "INSERT INTO orders (id, order_number, customer_id, payment_method, status, payment_status, "
-      "total_amount_piastres, paid_amount_piastres, source, created_by, created_at, updated_at) "
-      "VALUES (?, ?, ?, ?, 'CONFIRMED', ?, ?, ?, ?, ?, ?, ?)",
+      "total_amount_piastres, paid_amount_piastres, source, created_by, created_at, updated_at, "
+      "due_date) VALUES (?, ?, ?, ?, 'CONFIRMED', ?, ?, ?, ?, ?, ?, ?, ?)",
       id, next_order_number(db, created), customer_id, request.payment_method, payment_status,
-      total, paid, source, user_id, created_at, created_at);
-  if (request.due_date)
-    db.run("UPDATE orders SET due_date = ? WHERE id = ?", *request.due_date, id);
+      total, paid, source, user_id, created_at, created_at, request.due_date);
 
   bool in_production = false;
   int line_no = 0;
-  for (const auto& line : request.items) {
-    LineRoute route = route_line(db, line.product_type);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const OrderLine& line = lines[i];
+    const LineRoute& route = routes[i];
     std::string item_id = new_id();
     db.run(
         "INSERT INTO order_items (id, order_id, line_no, product_type, product_id, kind, "
         "item_description, width_cm, height_cm, unit_price_piastres, quantity_scaled, "
-        "line_total_piastres) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "line_total_piastres, priced_by_area) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         item_id, id, ++line_no, line.product_type, route.product_id, route.kind,
         line.item_description, line.width_cm, line.height_cm, line.unit_price_piastres,
-        line.quantity_scaled, priced(line));
+        line.quantity_scaled, priced(line), line.priced_by_area ? 1 : 0);
     if (route.workflow_id && start_job(db, id, item_id, *route.workflow_id, created_at)) {
       in_production = true;
     }
@@ -381,6 +418,20 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   record_change(db, "orders", id, "INSERT");
   return id;
 }
+
+namespace {
+
+// A stored line's area in thousandths of a square metre (null for a line not
+// priced by area), from the columns width 6, height 7 and the flag 14.
+json area_of(const Stmt& stmt) {
+  if (stmt.i64(14) != 1) return nullptr;
+  OrderLine line{};
+  if (!stmt.is_null(6)) line.width_cm = stmt.real(6);
+  if (!stmt.is_null(7)) line.height_cm = stmt.real(7);
+  return area_thousandths(line);
+}
+
+}  // namespace
 
 json order_detail_json(Db& db, const std::string& id, OrderView view) {
   json order;
@@ -395,7 +446,7 @@ json order_detail_json(Db& db, const std::string& id, OrderView view) {
   auto stmt = db.query(
       "SELECT i.id, i.line_no, i.product_type, i.product_id, i.kind, i.item_description, "
       "i.width_cm, i.height_cm, i.unit_price_piastres, i.quantity_scaled, i.line_total_piastres, "
-      "j.id, j.status, p.name FROM order_items i "
+      "j.id, j.status, p.name, i.priced_by_area FROM order_items i "
       "LEFT JOIN production_jobs j ON j.order_item_id = i.id "
       "LEFT JOIN products p ON p.id = i.product_id WHERE i.order_id = ? ORDER BY i.line_no",
       id);
@@ -413,7 +464,9 @@ json order_detail_json(Db& db, const std::string& id, OrderView view) {
                  {"quantity_scaled", stmt.i64(9)},
                  {"production_job_id", text(11)},
                  {"production_status", text(12)},
-                 {"product_name", text(13)}};
+                 {"product_name", text(13)},
+                 {"priced_by_area", stmt.i64(14) == 1},
+                 {"area_scaled", area_of(stmt)}};
     if (view == OrderView::kWhole) {
       item["unit_price_piastres"] = stmt.i64(8);
       item["line_total_piastres"] = stmt.i64(10);
@@ -421,6 +474,12 @@ json order_detail_json(Db& db, const std::string& id, OrderView view) {
     items.push_back(std::move(item));
   }
   order["items"] = std::move(items);
+  // The receipt names who took the order.
+  auto cashier = db.query(
+      "SELECT COALESCE(NULLIF(u.full_name, ''), u.username) FROM orders o "
+      "JOIN users u ON u.id = o.created_by WHERE o.id = ?",
+      id);
+  order["cashier_name"] = cashier.step() ? json(cashier.text(0)) : json(nullptr);
   return order;
 }
 

@@ -17,7 +17,25 @@ struct OrderLine {
   std::optional<double> height_cm;
   std::int64_t unit_price_piastres;
   std::int64_t quantity_scaled;
+  // Sold by the square metre (its catalogue product's unit): the total is
+  // area × pieces × unit price. Decided by the service from the product.
+  bool priced_by_area = false;
 };
+
+// Name of the catalogue unit whose products are priced by area.
+extern const char* const kSquareMetreUnit;
+
+// A line's area in thousandths of a square metre (width × height ÷ 10,000,
+// rounded half up); 0 when a size is missing.
+std::int64_t area_thousandths(const OrderLine& line);
+
+// What one line comes to in piastres, rounded once, half up: unit price ×
+// quantity, or unit price × area × pieces for a line priced by area.
+std::optional<std::int64_t> line_total(const OrderLine& line);
+
+// A promised date as the client sends it: YYYY-MM-DD, or an ISO date and time
+// (YYYY-MM-DDTHH:MM[:SS[.fff]] with an optional Z or ±HH:MM).
+bool is_due_date(const std::string& text);
 
 struct NewCustomer {
   std::string name;
@@ -33,13 +51,9 @@ struct OrderRequest {
   // The deposit taken at the counter (`paidAmount`); absent, the payment
   // method decides: nothing for a deferred order, else the whole total.
   std::optional<std::int64_t> paid_amount;
-  // The promised day (`dueDate`), as YYYY-MM-DD.
+  // "موعد التسليم" (`dueDate`), as sent; absent when none was promised.
   std::optional<std::string> due_date;
 };
-
-// The optional `dueDate` of an order: YYYY-MM-DD or an ISO date-time, kept as
-// its calendar day; anything else is refused with an Arabic message.
-std::optional<std::string> parse_due_date(const json& body);
 
 // FULLY_PAID, PARTIALLY_PAID or UNPAID for what was paid of a total.
 std::string payment_status_of(std::int64_t total, std::int64_t paid);

@@ -42,7 +42,7 @@ json job_json(Db& db, const std::string& job_id) {
     auto stmt = db.query(
         "SELECT j.id, j.order_id, j.order_item_id, j.workflow_id, j.workflow_name, j.status, "
         "j.current_step_id, j.cancel_reason, j.return_materials_to_inventory, j.created_at, "
-        "j.updated_at, j.completed_at, j.cancelled_at, o.order_number "
+        "j.updated_at, j.completed_at, j.cancelled_at, o.order_number, o.due_date "
         "FROM production_jobs j JOIN orders o ON o.id = j.order_id WHERE j.id = ?",
         job_id);
     if (!stmt.step()) return nullptr;
@@ -61,7 +61,8 @@ json job_json(Db& db, const std::string& job_id) {
         {"updated_at", stmt.text(10)},
         {"completed_at", text(11)},
         {"cancelled_at", text(12)},
-        {"order_number", stmt.text(13)}};
+        {"order_number", stmt.text(13)},
+        {"dueDate", text(14)}};
   }
   json steps = json::array();
   auto stmt = db.query(

@@ -91,21 +91,21 @@ void configure_http(httplib::Server& server, const Settings& settings) {
         return httplib::Server::HandlerResponse::Handled;
       });
 
-  server.set_post_routing_handler(
-      [settings](const httplib::Request& request, httplib::Response& response) {
-        std::string origin = request.get_header_value("Origin");
-        if (!origin_allowed(settings, origin)) return;
-        response.set_header("Access-Control-Allow-Origin", origin);
-        response.set_header("Vary", "Origin");
-        // The board revalidates its copy by the list's ETag.
-        response.set_header("Access-Control-Expose-Headers", "ETag");
-        if (request.method == "OPTIONS") {
-          response.set_header("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, OPTIONS");
-          response.set_header("Access-Control-Allow-Headers",
-                              "Authorization, Content-Type, If-None-Match");
-          response.set_header("Access-Control-Max-Age", "600");
-        }
-      });
+  server.set_post_routing_handler([settings](const httplib::Request& request,
+                                             httplib::Response& response) {
+    std::string origin = request.get_header_value("Origin");
+    if (!origin_allowed(settings, origin)) return;
+    response.set_header("Access-Control-Allow-Origin", origin);
+    response.set_header("Vary", "Origin");
+    // The board revalidates its copy by the list's ETag.
+    response.set_header("Access-Control-Expose-Headers", "ETag");
+    if (request.method == "OPTIONS") {
+      response.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+      response.set_header("Access-Control-Allow-Headers",
+                          "Authorization, Content-Type, If-None-Match");
+      response.set_header("Access-Control-Max-Age", "600");
+    }
+  });
 
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& response) {

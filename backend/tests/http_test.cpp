@@ -1306,5 +1306,197 @@ TEST_F(Http, ServesTheWebClientAndAnswersCorsOnlyToAppOrigins) {
   EXPECT_EQ(read.headers["Access-Control-Allow-Origin"], "qimo://app");
 }
 
+// A product sold by the square metre is priced by area × pieces × unit price,
+// sent directly or pushed from the outbox; other lines keep price × quantity.
+TEST_F(Http, AreaPricedLinesCostAreaTimesPiecesTimesPriceDirectAndPushed) {
+  Answer product =
+      as_admin("POST", "/api/v1/products",
+               {{"name", "فليكس بالمتر"}, {"code", "FLEX-M2"}, {"default_unit", "متر مربع"}});
+  ASSERT_EQ(product.status, 201) << product.body;
+  auto area_line = [](json width, json height, const char* quantity) {
+    return json{{"productType", "FLEX-M2"}, {"itemDescription", "بانر"}, {"widthCm", width},
+                {"heightCm", height},       {"unitPrice", "150"},        {"quantity", quantity}};
+  };
+  struct Case {
+    json width, height;
+    const char* quantity;
+    std::int64_t total;
+  };
+  // 3 × 2 m = 6 m² × 150 = 900.00; two pieces double it; 55 × 45 cm = 0.2475 m²
+  // rounds to 0.248 m² (thousandths, half up) × 150 × 3 = 111.60.
+  const std::vector<Case> cases = {{300, 200, "1", 90000},
+                                   {300, 200, "2", 180000},
+                                   {55, 45, "3", 11160},
+                                   {12.5, 100, "1", 1875}};
+  std::string customer = new_customer();
+  int n = 0;
+  for (const auto& c : cases) {
+    json body = {{"customerId", customer},
+                 {"paymentMethod", "DEFERRED"},
+                 {"items", {area_line(c.width, c.height, c.quantity), line("MUG", "10", "2")}}};
+    Answer direct = as_admin("POST", "/api/v1/orders", body);
+    ASSERT_EQ(direct.status, 201) << direct.body;
+    EXPECT_EQ(direct.data()["total_amount_piastres"], c.total + 2000) << c.width << "x" << c.height;
+    const json& item = direct.data()["items"][0];
+    EXPECT_EQ(item["line_total_piastres"], c.total);
+    EXPECT_EQ(item["priced_by_area"], true);
+    EXPECT_EQ(direct.data()["items"][1]["priced_by_area"], false);
+    EXPECT_EQ(direct.data()["items"][1]["area_scaled"], nullptr);
+
+    json operation = {{"operationId", "area-op-" + std::to_string(n)},
+                      {"entityType", "orders"},
+                      {"entityId", nullptr},
+                      {"action", "INSERT"},
+                      {"idempotencyKey", "IDEM-AREA-" + std::to_string(n++)},
+                      {"payload", body},
+                      {"clientTimestamp", "2026-01-01T10:00:00.000Z"}};
+    Answer pushed = as_admin("POST", "/api/v1/sync/push",
+                             {{"clientId", "CLIENT-WEB-APP"}, {"operations", {operation}}});
+    ASSERT_TRUE(pushed.ok()) << pushed.body;
+    const json& result = pushed.data()["results"][0];
+    ASSERT_EQ(result["status"], "SYNCED") << result;
+    Answer read = as_admin("GET", "/api/v1/orders/" + result["entityId"].get<std::string>());
+    EXPECT_EQ(read.data()["total_amount_piastres"], c.total + 2000);
+  }
+  Answer first = as_admin(
+      "POST", "/api/v1/orders",
+      {{"customerId", customer}, {"paymentMethod", "CASH"}, {"items", {area_line(300, 200, "1")}}});
+  EXPECT_EQ(first.data()["items"][0]["area_scaled"], 6000);
+
+  // Without both sizes an area-priced line has no price: refused, not billed as 0.
+  Answer sizeless = as_admin("POST", "/api/v1/orders",
+                             {{"customerId", customer},
+                              {"paymentMethod", "CASH"},
+                              {"items", {area_line(nullptr, 200, "1")}}});
+  EXPECT_EQ(sizeless.status, 400);
+  EXPECT_NE(sizeless.message().find("المتر المربع"), std::string::npos) << sizeless.body;
+}
+
+// "موعد التسليم" travels as dueDate: stored as sent, answered by the list, the
+// detail and the board's job; absent is null; a malformed date is refused.
+TEST_F(Http, ThePromisedDateIsStoredAndReturnedDirectAndPushed) {
+  std::string customer = new_customer();
+  auto order = [&](json due) {
+    json body = {
+        {"customerId", customer}, {"paymentMethod", "CASH"}, {"items", {line("MUG", "10", "1")}}};
+    if (!due.is_discarded()) body["dueDate"] = due;
+    return body;
+  };
+  for (const char* due : {"2026-03-05", "2026-03-05T14:30", "2026-03-05T14:30:00.000Z"}) {
+    Answer made = as_admin("POST", "/api/v1/orders", order(due));
+    ASSERT_EQ(made.status, 201) << made.body;
+    EXPECT_EQ(made.data()["dueDate"], due);
+    std::string id = made.data()["id"];
+    bool listed = false;
+    Answer list = as_admin("GET", "/api/v1/orders");
+    for (const auto& row : list.data()["items"]) {
+      if (row["id"] == id) listed = row["dueDate"] == due;
+    }
+    EXPECT_TRUE(listed) << due;
+    std::string item = made.data()["items"][0]["id"];
+    EXPECT_EQ(as_admin("GET", "/api/v1/production/jobs/" + item).data()["dueDate"], due);
+  }
+  EXPECT_EQ(
+      as_admin("POST", "/api/v1/orders", order(json(json::value_t::discarded))).data()["dueDate"],
+      nullptr);
+  for (json bad : {json("05/03/2026"), json("2026-02-30"), json("2026-03-05T25:00"), json(5)}) {
+    Answer refused = as_admin("POST", "/api/v1/orders", order(bad));
+    EXPECT_EQ(refused.status, 400) << bad;
+    EXPECT_NE(refused.message().find("موعد التسليم"), std::string::npos) << refused.body;
+  }
+
+  json operation = {{"operationId", "due-op"},      {"entityType", "orders"},
+                    {"entityId", nullptr},          {"action", "INSERT"},
+                    {"idempotencyKey", "IDEM-DUE"}, {"payload", order("2026-04-01")}};
+  Answer pushed = as_admin("POST", "/api/v1/sync/push",
+                           {{"clientId", "CLIENT-WEB-APP"}, {"operations", {operation}}});
+  const json& result = pushed.data()["results"][0];
+  ASSERT_EQ(result["status"], "SYNCED") << result;
+  EXPECT_EQ(
+      as_admin("GET", "/api/v1/orders/" + result["entityId"].get<std::string>()).data()["dueDate"],
+      "2026-04-01");
+}
+
+// A READY order that still owes money: a cashier cannot hand it over; a manager
+// can, only by confirming the amount owed, and the handover is audited.
+TEST_F(Http, AnOrderThatOwesMoneyIsHandedOverOnlyByALeadWhoConfirmsTheAmount) {
+  Answer made = new_order({line("MUG", "157.75", "1")}, "DEFERRED");
+  std::string id = made.data()["id"];
+  std::string item = made.data()["items"][0]["id"];
+  json job = as_admin("GET", "/api/v1/production/jobs/" + item).data();
+  for (const auto& step : job["steps"]) {
+    ASSERT_TRUE(as_admin("PATCH", "/api/v1/production/steps/transition",
+                         {{"productionJobId", job["id"]},
+                          {"stepDefinitionId", step["step_definition_id"]},
+                          {"newStatus", "COMPLETED"},
+                          {"notes", ""}})
+                    .ok());
+  }
+  std::string path = "/api/v1/orders/" + id + "/deliver";
+  Answer cashier = service().call("POST", path, nullptr, tokens_["CASHIER"]);
+  EXPECT_EQ(cashier.status, 403);
+  EXPECT_NE(cashier.message().find("157.75"), std::string::npos) << cashier.body;
+  Answer unconfirmed = service().call("POST", path, nullptr, tokens_["MANAGER"]);
+  EXPECT_EQ(unconfirmed.status, 409);
+  Answer wrong = service().call("POST", path, {{"confirmRemaining", 100}}, tokens_["MANAGER"]);
+  EXPECT_EQ(wrong.status, 409);
+  EXPECT_EQ(as_admin("GET", "/api/v1/orders/" + id).data()["status"], "READY");
+  Answer handed = service().call("POST", path, {{"confirmRemaining", 15775}}, tokens_["MANAGER"]);
+  ASSERT_TRUE(handed.ok()) << handed.body;
+  EXPECT_EQ(handed.data()["status"], "DELIVERED");
+  EXPECT_EQ(handed.data()["remaining_amount_piastres"], 15775);
+  Answer cancel = as_admin("POST", "/api/v1/orders/" + id + "/cancel", {{"reason", "x"}});
+  EXPECT_EQ(cancel.status, 409);
+}
+
+// The shop's profile: anyone signed in reads it (defaults before any save);
+// only the admin writes it, under a key, with a PNG or JPEG logo of bounded size.
+TEST_F(Http, TheShopProfileIsReadByEveryoneAndWrittenByTheAdminOnly) {
+  Answer before = service().call("GET", "/api/v1/settings/shop", nullptr, tokens_["CASHIER"]);
+  ASSERT_TRUE(before.ok()) << before.body;
+  EXPECT_EQ(before.data()["name"], "مطبعة وورشة QIMO");
+  EXPECT_EQ(before.data()["address"], "");
+  EXPECT_NE(before.data()["whatsappTemplate"].get<std::string>().find("{orderNumber}"),
+            std::string::npos);
+
+  json profile = {{"name", "مطبعة النور"},
+                  {"address", "12 شارع النصر، المنصورة"},
+                  {"phones", "01001234567"},
+                  {"taxNumber", "123-456-789"},
+                  {"commercialRegister", "98765"},
+                  {"receiptFooter", "البضاعة المباعة لا ترد"},
+                  {"logoDataUrl", "data:image/png;base64,iVBORw0KGgo="},
+                  {"whatsappTemplate", "أهلاً {name}"},
+                  {"idempotencyKey", "SHOP-1"}};
+  for (const char* role : {"CASHIER", "MANAGER", "ACCOUNTANT", "WORKER"}) {
+    EXPECT_EQ(service().call("PUT", "/api/v1/settings/shop", profile, tokens_[role]).status, 403)
+        << role;
+  }
+  Answer saved = as_admin("PUT", "/api/v1/settings/shop", profile);
+  ASSERT_TRUE(saved.ok()) << saved.body;
+  EXPECT_TRUE(as_admin("PUT", "/api/v1/settings/shop", profile).ok());  // the same press again
+  Answer read = service().call("GET", "/api/v1/settings/shop", nullptr, tokens_["WORKER"]);
+  for (const char* key : {"name", "address", "phones", "taxNumber", "commercialRegister",
+                          "receiptFooter", "logoDataUrl", "whatsappTemplate"}) {
+    EXPECT_EQ(read.data()[key], profile[key]) << key;
+  }
+
+  struct Bad {
+    const char* key;
+    json value;
+  };
+  for (const Bad& bad : {Bad{"logoDataUrl", "data:image/svg+xml;base64,PHN2Zz4="},
+                         Bad{"logoDataUrl", "data:image/png;base64,not base64!"},
+                         Bad{"logoDataUrl", "data:image/png;base64," + std::string(600000, 'A')},
+                         Bad{"name", "  "}, Bad{"address", 5}}) {
+    json body = profile;
+    body[bad.key] = bad.value;
+    body["idempotencyKey"] = std::string("SHOP-BAD-") + bad.key;
+    Answer refused = as_admin("PUT", "/api/v1/settings/shop", body);
+    EXPECT_EQ(refused.status, 400) << bad.key;
+  }
+  EXPECT_EQ(as_admin("GET", "/api/v1/settings/shop").data()["name"], "مطبعة النور");
+}
+
 }  // namespace
 }  // namespace qimo::test

@@ -122,6 +122,8 @@ Answer Service::raw(const std::string& method, const std::string& path, const st
     result = client.Post(path, request_headers, body, "application/json");
   } else if (method == "PATCH") {
     result = client.Patch(path, request_headers, body, "application/json");
+  } else if (method == "PUT") {
+    result = client.Put(path, request_headers, body, "application/json");
   } else if (method == "DELETE") {
     result = client.Delete(path, request_headers);
   } else if (method == "OPTIONS") {

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fillOrderLine, launchBrowser, openSection, signIn, startSignedIn, WEB_DIR } from './harness.mjs';
+import { chooseCustomer, chooseKind, fillOrderLine, launchBrowser, openSection, signIn, startSignedIn, WEB_DIR } from './harness.mjs';
 
 const VIEWPORT = { width: 1280, height: 768 };
 const SHOTS = process.env.QIMO_E2E_SHOTS;
@@ -72,6 +72,9 @@ describe('the counter and the floor at 1280×768', () => {
 
     await form.getByPlaceholder('اسم العميل الجديد بالكامل *').fill('مكتب التقدير');
     await form.getByPlaceholder('رقم الهاتف *').fill('01099887766');
+    // A catalogue product starts the price from its own; this line's price is typed over it.
+    await chooseKind(line);
+    await line.getByLabel('سعر الوحدة (جم)').fill('');
     await line.getByLabel('الوصف التفصيلي').fill('بانر واجهة');
     await line.getByLabel('العرض (سم)').pressSequentially('٣٠٠');
     await line.getByLabel('الطول (سم)').pressSequentially('۲۰۰');
@@ -112,7 +115,7 @@ describe('the counter and the floor at 1280×768', () => {
     await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
     await form.getByRole('alert').filter({ hasText: 'هذا الرقم مسجل لعميل موجود' }).waitFor();
     await form.getByRole('button', { name: 'استخدام العميل المسجل' }).click();
-    assert.equal(await form.getByLabel('اختيار عميل مسجل').inputValue(), String(known.id));
+    assert.match(await form.getByTestId('chosen-customer').innerText(), new RegExp(known.name));
     await form.getByRole('button', { name: 'حفظ وتأكيد الطلب' }).click();
     await form.waitFor({ state: 'detached' });
 
@@ -136,7 +139,7 @@ describe('the counter and the floor at 1280×768', () => {
 
     const form = await openOrderForm(page);
     const customer = (await data('/api/v1/customers')).items[0];
-    await form.getByLabel('اختيار عميل مسجل').selectOption(String(customer.id));
+    await chooseCustomer(form, customer.name);
     const line = form.locator('fieldset').first();
     await line.getByLabel('نوع الخدمة / المنتج').selectOption({ label: 'رول أب للتجربة' });
     assert.equal(await line.getByLabel('سعر الوحدة (جم)').inputValue(), '250.00');

@@ -130,9 +130,11 @@ describe('the counter against the reference backend', () => {
       const file = join(pdfDir, `counter-receipt-${layout}.pdf`);
       writeFileSync(file, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
       const text = pdfText(file);
-      for (const figure of [wanted.order_number, '01020000157', '300.00', '100.00', '200.00', '150.00', '2.000']) {
+      for (const figure of [wanted.order_number, '01020000157', '300.00', '100.00', '200.00', '150.00']) {
         assert.ok(text.includes(figure), `${layout} receipt lacks ${figure}:\n${text}`);
       }
+      // Two pieces print as "2", not "2.000".
+      assert.ok(!text.includes('2.000'), `${layout} receipt prints a quantity with trailing zeros:\n${text}`);
       // The size reads right to left like the rest of the line ("3×2 متر"), so the text holds it in visual order.
       assert.match(text, /20×9/, `${layout} receipt lacks the size:\n${text}`);
       const [width, height] = pdfPageSize(file);

@@ -406,11 +406,34 @@ export function readOutbox(page) {
 }
 
 /**
- * The order entry form starts with an empty line (its sample values are only
- * placeholders): fills one line's description and unit price (the first by default).
+ * The kind of an order line whose kind is still to be chosen (the form takes none by
+ * default): the given label, else a per-piece kind (the built-in banner, or the
+ * demo shop's photo mug), else the first one offered.
  */
-export async function fillOrderLine(form, { description = 'بانر اعلاني 3×2 متر', unitPrice = '150.00', line = 0 } = {}) {
+export async function chooseKind(box, label) {
+  const kind = box.getByLabel('نوع الخدمة / المنتج');
+  if (label) return kind.selectOption({ label });
+  if (await kind.inputValue()) return undefined;
+  const values = await kind.locator('option').evaluateAll((options) => options.map((option) => option.value).filter(Boolean));
+  const value = ['BANNER', 'MUG-PHOTO'].find((preferred) => values.includes(preferred)) ?? values[0];
+  return kind.selectOption(value);
+}
+
+/** Picks a registered customer in the order form by searching its name (or phone). */
+export async function chooseCustomer(form, typed, name = typed) {
+  await form.getByLabel('اختيار عميل مسجل').fill(typed);
+  await form.getByRole('option', { name: new RegExp(name) }).first().click();
+  await form.getByTestId('chosen-customer').waitFor();
+}
+
+/**
+ * The order entry form starts with an empty line (its sample values are only
+ * placeholders): fills one line's kind (when none is chosen), description and
+ * unit price (the first line by default).
+ */
+export async function fillOrderLine(form, { description = 'بانر اعلاني 3×2 متر', unitPrice = '150.00', line = 0, kind } = {}) {
   const box = form.locator('fieldset').nth(line);
+  await chooseKind(box, kind);
   await box.getByLabel('الوصف التفصيلي').fill(description);
   await box.getByLabel('سعر الوحدة (جم)').fill(unitPrice);
 }

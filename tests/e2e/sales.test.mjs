@@ -75,8 +75,9 @@ describe('sales screens against the reference backend', () => {
     const row = page.getByRole('row').filter({ hasText: 'استوديو الندى' });
     await row.waitFor();
     const cells = await row.getByRole('cell').allInnerTexts();
-    assert.deepEqual(cells.slice(3, 6), ['187.50 جم', '187.50 جم', '0.00 جم']);
-    assert.match(cells[6], /مدفوع بالكامل/);
+    // The phone shares the customer's cell: number, customer, then the three amounts.
+    assert.deepEqual(cells.slice(2, 5), ['187.50 جم', '187.50 جم', '0.00 جم']);
+    assert.match(cells[5], /مدفوع بالكامل/);
     await shoot(page, 'orders');
 
     const [order] = (await listOf('/api/v1/orders')).filter((o) => o.customer_name === 'استوديو الندى');

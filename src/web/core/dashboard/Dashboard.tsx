@@ -29,6 +29,8 @@ export interface DashboardProps {
   token: string;
   user: SignedInUser | null;
   onNavigate?: (id: string) => void;
+  /** "طلب جديد": the orders screen with its entry form open (else the orders screen alone). */
+  onNewOrder?: () => void;
 }
 
 interface DashboardState {
@@ -62,7 +64,7 @@ function hasContent(value: unknown): value is DashboardSummary {
 }
 
 /** The first screen after sign-in: greeting, shortcuts, key figures, charts and latest orders. */
-export function Dashboard({ token, user, onNavigate }: DashboardProps) {
+export function Dashboard({ token, user, onNavigate, onNewOrder }: DashboardProps) {
   const [state, setState] = useState<DashboardState>({ summary: null, orders: [], ordersRead: false, offline: false, message: null });
   const [loading, setLoading] = useState(true);
 
@@ -145,7 +147,13 @@ export function Dashboard({ token, user, onNavigate }: DashboardProps) {
 
       <div className="flex flex-wrap gap-3">
         {offers('orders') && (
-          <button type="button" className="btn-primary" onClick={() => go('orders')}>
+          <button
+            type="button"
+            className="btn-primary"
+            title={TEXT.newOrderShortcut}
+            aria-keyshortcuts="Alt+N"
+            onClick={() => (onNewOrder ? onNewOrder() : go('orders'))}
+          >
             <PlusIcon />
             {TEXT.newOrder}
           </button>

@@ -18,6 +18,7 @@ export const DASHBOARD_TEXT = {
   intro: 'إليك ملخص أداء الورشة، حركة المبيعات، والسيولة المتاحة لليوم.',
   introFloor: 'إليك ملخص أعمال الورشة لليوم.',
   newOrder: 'طلب جديد',
+  newOrderShortcut: 'طلب جديد (Alt+N)',
   newCustomer: 'عميل جديد',
   addMaterial: 'إضافة خامة',
   recordExpense: 'تسجيل مصروف',

@@ -3,6 +3,7 @@ import type { SignedInUser } from '../auth';
 import { APP_VERSION } from '../shell/settings';
 import { syncEngine, type ConnectivityState } from '../sync';
 import { LogoutIcon } from '../ui/icons';
+import { Modal } from '../ui/Modal';
 import { StatusBadge } from '../ui/StatusBadge';
 import { displayName, listedEntries, roleLabel, screenTitle, userInitial, type TabId } from './navigation';
 import logoUrl from './qimo-logo.png';
@@ -23,6 +24,14 @@ export interface AppLayoutProps {
 
 export const PENDING_BUTTON = 'العمليات المعلقة';
 
+export const LOGOUT_TEXT = {
+  title: 'تسجيل الخروج',
+  question: (count: number) =>
+    `على هذا الجهاز ${count} ${count === 1 ? 'عملية معلقة لم تصل' : 'عمليات معلقة لم تصل'} إلى الخادم بعد. تبقى محفوظة وتُرسل عند الدخول التالي، لكنها لن تُرسل وأنت خارج النظام. هل تريد تسجيل الخروج الآن؟`,
+  stay: 'البقاء',
+  confirm: 'تسجيل الخروج',
+} as const;
+
 const subscribeToEngine: SyncSubscription = (listener) => syncEngine.subscribe(listener);
 
 /** Sidebar on the right, header on top, the current screen below it. */
@@ -37,6 +46,7 @@ export function AppLayout({
 }: AppLayoutProps) {
   const [connectivity, setConnectivity] = useState<ConnectivityState>({ status: 'ONLINE', pendingCount: 0 });
   const [pendingOpen, setPendingOpen] = useState(false);
+  const [confirmingLogout, setConfirmingLogout] = useState(false);
 
   useEffect(() => subscribeToSync(setConnectivity), [subscribeToSync]);
 
@@ -44,8 +54,10 @@ export function AppLayout({
   const title = screenTitle(user, currentTab);
 
   return (
-    <div className="flex h-screen overflow-hidden bg-[#f8fafc]">
-      <aside className="flex h-screen w-72 shrink-0 flex-col border-l border-slate-800 bg-[#0f172a] text-slate-100">
+    // The user box sits under the menu on screen but last in the page's order:
+    // the first Tab after the menu reaches the screen, never "تسجيل الخروج".
+    <div className="grid h-screen grid-cols-[15rem_minmax(0,1fr)] min-[1440px]:grid-cols-[18rem_minmax(0,1fr)] grid-rows-[minmax(0,1fr)_auto] overflow-hidden bg-[#f8fafc]">
+      <aside className="col-start-1 row-start-1 flex min-h-0 flex-col border-l border-slate-800 bg-[#0f172a] text-slate-100">
         <div className="flex items-center justify-center border-b border-slate-800 px-6 py-6">
           <img src={logoUrl} alt="مطبعة كيمو" className="h-11 w-auto" />
         </div>
@@ -74,29 +86,9 @@ export function AppLayout({
             );
           })}
         </nav>
-        {user && (
-          <div className="m-3 flex items-center gap-3 rounded-xl border border-slate-800 bg-[#1e293b] p-3" data-testid="user-box">
-            <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-gradient-to-br from-blue-500 to-indigo-600 text-lg font-black text-white">
-              {userInitial(user)}
-            </span>
-            <span className="flex min-w-0 flex-1 flex-col">
-              <span className="truncate text-sm font-bold text-white">{displayName(user)}</span>
-              <span className="truncate text-xs font-semibold text-blue-400">{roleLabel(user)}</span>
-            </span>
-            <button
-              type="button"
-              onClick={onLogout}
-              title="تسجيل الخروج"
-              aria-label="تسجيل الخروج"
-              className="cursor-pointer rounded-lg p-2 text-slate-400 transition-colors hover:bg-rose-500/10 hover:text-rose-400"
-            >
-              <LogoutIcon />
-            </button>
-          </div>
-        )}
       </aside>
 
-      <div className="flex min-w-0 flex-1 flex-col">
+      <div className="col-start-2 row-span-2 row-start-1 flex min-h-0 min-w-0 flex-col">
         <header className="sticky top-0 z-10 flex h-16 shrink-0 items-center justify-between border-b border-slate-200 bg-white px-8">
           <div className="min-w-0">
             <nav className="flex items-center gap-1.5 text-xs font-semibold text-slate-500" aria-label="مسار الصفحة">
@@ -127,10 +119,52 @@ export function AppLayout({
           </div>
         </header>
         {pendingOpen && renderPendingPanel?.(() => setPendingOpen(false))}
-        <main className="flex-1 overflow-y-auto bg-[#f8fafc] p-8">
+        <main className="flex-1 overflow-y-auto bg-[#f8fafc] p-5 min-[1440px]:p-8">
           <div className="mx-auto max-w-7xl space-y-6">{children}</div>
         </main>
       </div>
+
+      <div className="col-start-1 row-start-2 border-l border-slate-800 bg-[#0f172a]">
+        {user && (
+          <div className="m-3 flex items-center gap-3 rounded-xl border border-slate-800 bg-[#1e293b] p-3" data-testid="user-box">
+            <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-gradient-to-br from-blue-500 to-indigo-600 text-lg font-black text-white">
+              {userInitial(user)}
+            </span>
+            <span className="flex min-w-0 flex-1 flex-col">
+              <span className="truncate text-sm font-bold text-white">{displayName(user)}</span>
+              <span className="truncate text-xs font-semibold text-blue-400">{roleLabel(user)}</span>
+            </span>
+            <button
+              type="button"
+              onClick={() => (connectivity.pendingCount > 0 ? setConfirmingLogout(true) : onLogout())}
+              title="تسجيل الخروج"
+              aria-label="تسجيل الخروج"
+              className="cursor-pointer rounded-lg p-2 text-slate-400 transition-colors hover:bg-rose-500/10 hover:text-rose-400"
+            >
+              <LogoutIcon />
+            </button>
+          </div>
+        )}
+      </div>
+
+      <Modal open={confirmingLogout} title={LOGOUT_TEXT.title} onClose={() => setConfirmingLogout(false)} size="md">
+        <p className="mb-4 text-sm font-semibold text-slate-700">{LOGOUT_TEXT.question(connectivity.pendingCount)}</p>
+        <div className="flex justify-end gap-3">
+          <button type="button" className="btn-secondary" onClick={() => setConfirmingLogout(false)}>
+            {LOGOUT_TEXT.stay}
+          </button>
+          <button
+            type="button"
+            className="btn-danger"
+            onClick={() => {
+              setConfirmingLogout(false);
+              onLogout();
+            }}
+          >
+            {LOGOUT_TEXT.confirm}
+          </button>
+        </div>
+      </Modal>
     </div>
   );
 }

@@ -7,6 +7,10 @@ export interface PageHeaderProps {
   /** An element (`<PlusIcon />`) or an icon component (`PlusIcon`). */
   actionIcon?: ReactNode | ElementType;
   onAction?: () => void;
+  /** The action's hint on hover (its keyboard shortcut, say). */
+  actionTitle?: string;
+  /** The action's keyboard shortcut as `aria-keyshortcuts` names it ("Alt+N"). */
+  actionShortcut?: string;
   children?: ReactNode;
 }
 
@@ -20,7 +24,7 @@ function renderIcon(icon: PageHeaderProps['actionIcon']): ReactNode {
 }
 
 /** The card at the top of a screen: breadcrumb, title, subtitle, extra controls and the main action. */
-export function PageHeader({ title, subtitle, actionLabel, actionIcon, onAction, children }: PageHeaderProps) {
+export function PageHeader({ title, subtitle, actionLabel, actionIcon, onAction, actionTitle, actionShortcut, children }: PageHeaderProps) {
   return (
     <div className="erp-card flex flex-col gap-4 p-6 md:flex-row md:items-center md:justify-between">
       <div className="min-w-0">
@@ -36,7 +40,7 @@ export function PageHeader({ title, subtitle, actionLabel, actionIcon, onAction,
       <div className="flex flex-wrap items-center gap-3">
         {children}
         {actionLabel && onAction && (
-          <button type="button" className="btn-primary" onClick={onAction}>
+          <button type="button" className="btn-primary" onClick={onAction} title={actionTitle} aria-keyshortcuts={actionShortcut}>
             {renderIcon(actionIcon)}
             <span>{actionLabel}</span>
           </button>

@@ -4,6 +4,8 @@
 import type { ComponentType, SVGProps } from 'react';
 import ArrowDownRight from 'lucide-react/icons/arrow-down-right';
 import ArrowUpRight from 'lucide-react/icons/arrow-up-right';
+import Ban from 'lucide-react/icons/ban';
+import Banknote from 'lucide-react/icons/banknote';
 import Box from 'lucide-react/icons/box';
 import ChartColumn from 'lucide-react/icons/chart-column';
 import CircleDollarSign from 'lucide-react/icons/circle-dollar-sign';
@@ -13,13 +15,16 @@ import Factory from 'lucide-react/icons/factory';
 import Layers from 'lucide-react/icons/layers';
 import LayoutGrid from 'lucide-react/icons/layout-grid';
 import LogOut from 'lucide-react/icons/log-out';
+import PackageCheck from 'lucide-react/icons/package-check';
 import PackagePlus from 'lucide-react/icons/package-plus';
 import Plus from 'lucide-react/icons/plus';
+import Printer from 'lucide-react/icons/printer';
 import Receipt from 'lucide-react/icons/receipt';
 import ShieldCheck from 'lucide-react/icons/shield-check';
 import ShoppingBag from 'lucide-react/icons/shopping-bag';
 import ShoppingCart from 'lucide-react/icons/shopping-cart';
 import Sparkles from 'lucide-react/icons/sparkles';
+import Trash2 from 'lucide-react/icons/trash-2';
 import TrendingUp from 'lucide-react/icons/trending-up';
 import TriangleAlert from 'lucide-react/icons/triangle-alert';
 import UserPlus from 'lucide-react/icons/user-plus';
@@ -76,3 +81,10 @@ export const FactoryIcon = outline(Factory, NAV);
 export const ShoppingBagIcon = outline(ShoppingBag, NAV);
 export const ArrowUpRightIcon = outline(ArrowUpRight, SMALL);
 export const ArrowDownRightIcon = outline(ArrowDownRight, SMALL);
+
+// Row actions of the orders table.
+export const PrintIcon = outline(Printer, SMALL);
+export const CollectIcon = outline(Banknote, SMALL);
+export const DeliverIcon = outline(PackageCheck, SMALL);
+export const CancelIcon = outline(Ban, SMALL);
+export const TrashIcon = outline(Trash2, SMALL);

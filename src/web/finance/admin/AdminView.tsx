@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { LoadFailure, LoadingCard, Notice, PageHeader, TabBar } from '../../core/ui';
 import { ADMIN_TABS, SCREEN_TEXT, type AdminTab } from './labels';
 import { BackupsTab } from '../backups';
+import { ShopProfileTab } from './ShopProfileTab';
 import { UpdatesTab } from './UpdatesTab';
 import { useAdmin } from './useAdmin';
 import { UserDialog } from './UserDialog';
@@ -47,6 +48,7 @@ export function AdminView({ token }: { token: string }) {
             <UsersTab users={admin.users} onAdd={userDialog.openAdd} onEdit={userDialog.openEdit} onPassword={userDialog.openPassword} />
           )}
           {tab === 'workflows' && admin.loaded && <WorkflowsTab workflows={admin.workflows} onEdit={editor.open} />}
+          {tab === 'shop' && <ShopProfileTab token={token} />}
           {tab === 'updates' && <UpdatesTab status={update.status} checking={update.checking} onCheck={() => void update.check()} />}
           {tab === 'backups' && <BackupsTab token={token} />}
         </div>

@@ -37,14 +37,41 @@ export const DEFAULT_STEPS: readonly WorkflowStepDraft[] = [
   { stepName: 'جاهز للتسليم', requiredRole: 'CASHIER' },
 ];
 
-export type AdminTab = 'users' | 'workflows' | 'updates' | 'backups';
+export type AdminTab = 'users' | 'workflows' | 'shop' | 'updates' | 'backups';
 
 export const ADMIN_TABS: ReadonlyArray<readonly [AdminTab, string]> = [
   ['users', '👥 إدارة حسابات الموظفين'],
   ['workflows', '⚙️ مسارات الإنتاج الديناميكية (Workflows)'],
+  ['shop', '🏪 بيانات المحل'],
   ['updates', '🔄 تحديثات البرنامج'],
   ['backups', '💾 النسخ الاحتياطي'],
 ];
+
+/** "بيانات المحل": the profile every receipt prints. */
+export const SHOP_TEXT = {
+  heading: 'بيانات المحل',
+  intro: 'تظهر هذه البيانات في رأس وتذييل إيصالات الطلبات (A5 والحراري).',
+  name: 'اسم المحل *',
+  address: 'العنوان',
+  phones: 'أرقام الهاتف',
+  taxNumber: 'رقم التسجيل الضريبي',
+  commercialRegister: 'السجل التجاري',
+  receiptFooter: 'تذييل الإيصال',
+  whatsappTemplate: 'نص رسالة "الطلب جاهز" (واتساب)',
+  templateHint: 'في نص الرسالة: {name} اسم العميل، {orderNumber} رقم الطلب، {remaining} المبلغ المتبقي.',
+  logo: 'شعار المحل',
+  noLogo: 'لا يوجد شعار — يُطبع شعار النظام',
+  chooseLogo: 'اختيار صورة الشعار',
+  removeLogo: 'إزالة الشعار',
+  logoType: 'الشعار يجب أن يكون صورة PNG أو JPEG',
+  logoRead: 'تعذرت قراءة ملف الصورة',
+  logoTooBig: 'صورة الشعار أكبر من المسموح (حوالي 380 كيلوبايت) — اختر صورة أصغر',
+  save: 'حفظ بيانات المحل',
+  saving: 'جاري الحفظ...',
+  saved: '✓ تم حفظ بيانات المحل',
+  saveFailed: 'فشل حفظ بيانات المحل',
+  loadFailed: 'تعذر تحميل بيانات المحل',
+} as const;
 
 /** The screen's frame: header, loading card, load failure and the writes' shared errors. */
 export const SCREEN_TEXT = {

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { SubmissionKey } from './ordersApi';
 import { Modal, NumericInput, formatPiastres, piastresToPounds } from '../../core/ui';
-import { COLLECT_METHODS, collectPayment } from './counterActions';
+import { COLLECT_METHODS, collectPayment, deliverOrder } from './counterActions';
 import { type Order, type PaymentMethod } from './types';
 import { COLLECT_TEXT, paymentMethodLabel } from './labels';
 
@@ -14,11 +14,30 @@ interface CollectPaymentDialogProps {
   onCollected: (order: Order, collected: string) => void;
   /** The service does not know the endpoint yet. */
   onUnsupported: () => void;
+  /** "تسليم" on an order that owes money: collect the remainder, then hand the order over. */
+  deliverAfter?: boolean;
+  /** A manager or the admin may hand over without collecting, after confirming the amount owed. */
+  mayHandOverOwing?: boolean;
+  /** The order was handed over (after the collection, or without it). */
+  onDelivered?: (order: Order) => void;
 }
 
 /** Collects money on an order: the amount defaults to what remains, one key per submission. */
-export function CollectPaymentDialog({ order, token, onClose, onCollected, onUnsupported }: CollectPaymentDialogProps) {
+export function CollectPaymentDialog({
+  order,
+  token,
+  onClose,
+  onCollected,
+  onUnsupported,
+  deliverAfter = false,
+  mayHandOverOwing = false,
+  onDelivered,
+}: CollectPaymentDialogProps) {
   const [amount, setAmount] = useState('');
+  const [confirmingOwing, setConfirmingOwing] = useState(false);
+  // Collected already in this opening: a retry of the handover must not collect again.
+  const [collected, setCollected] = useState(false);
+  const deliveryKey = useRef(new SubmissionKey('DLV'));
   const [method, setMethod] = useState<PaymentMethod>('CASH');
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
@@ -30,8 +49,32 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
     setAmount(piastresToPounds(order.remaining_amount_piastres));
     setMethod('CASH');
     setError('');
+    setConfirmingOwing(false);
+    setCollected(false);
     key.current = new SubmissionKey('PAY');
+    deliveryKey.current = new SubmissionKey('DLV');
   }, [order]);
+
+  async function handOver(target: Order, confirmRemaining?: number) {
+    const values = { orderId: target.id, confirmRemaining: confirmRemaining ?? null };
+    const outcome = await deliverOrder(token, target.id, {
+      idempotencyKey: deliveryKey.current.for(values),
+      ...(confirmRemaining !== undefined ? { confirmRemaining } : {}),
+    });
+    if (outcome.kind === 'done') {
+      deliveryKey.current.done();
+      onDelivered?.(target);
+    } else if (outcome.kind === 'unsupported') onUnsupported();
+    else setError(outcome.message);
+  }
+
+  async function handOverOwing() {
+    if (!order || saving) return;
+    setSaving(true);
+    setError('');
+    await handOver(order, order.remaining_amount_piastres);
+    setSaving(false);
+  }
 
   async function handleSubmit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
@@ -42,9 +85,21 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
     }
     setSaving(true);
     setError('');
+    if (collected) {
+      await handOver(order);
+      setSaving(false);
+      return;
+    }
     // The same values pressed again (after a lost answer) carry the same key, so they are taken once.
     const values = { orderId: order.id, amount, paymentMethod: method };
     const outcome = await collectPayment(token, order.id, { amount, paymentMethod: method, idempotencyKey: key.current.for(values) });
+    if (outcome.kind === 'done' && deliverAfter) {
+      key.current.done();
+      setCollected(true);
+      await handOver(order);
+      setSaving(false);
+      return;
+    }
     setSaving(false);
     if (outcome.kind === 'done') {
       key.current.done();
@@ -58,7 +113,7 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
   }
 
   return (
-    <Modal open={order !== null} title={COLLECT_TEXT.title} onClose={onClose} size="md">
+    <Modal open={order !== null} title={deliverAfter ? COLLECT_TEXT.deliverTitle : COLLECT_TEXT.title} onClose={onClose} size="md">
       {order && (
         <form onSubmit={handleSubmit} className="space-y-4">
           <dl className="grid grid-cols-2 gap-2 rounded-xl border border-slate-100 bg-slate-50 p-3 text-sm">
@@ -77,7 +132,7 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
             <label className="form-label" htmlFor={`${ids}-amount`}>
               {COLLECT_TEXT.amount}
             </label>
-            <NumericInput id={`${ids}-amount`} required value={amount} onChange={setAmount} />
+            <NumericInput id={`${ids}-amount`} required value={amount} onChange={setAmount} disabled={collected} />
           </div>
           <div>
             <label className="form-label" htmlFor={`${ids}-method`}>
@@ -101,12 +156,42 @@ export function CollectPaymentDialog({ order, token, onClose, onCollected, onUns
               ⚠ {error}
             </p>
           )}
-          <div className="flex justify-end gap-3 pt-2">
+          {deliverAfter && mayHandOverOwing && confirmingOwing && (
+            <div
+              className="space-y-2 rounded-xl border border-amber-300 bg-amber-50 p-3"
+              role="alertdialog"
+              aria-label={COLLECT_TEXT.owingTitle}
+            >
+              <p className="text-sm font-bold text-amber-900">
+                {COLLECT_TEXT.owingQuestion(formatPiastres(order.remaining_amount_piastres))}
+              </p>
+              <div className="flex gap-2">
+                <button type="button" className="btn-danger" disabled={saving} onClick={() => void handOverOwing()}>
+                  {COLLECT_TEXT.owingConfirm(formatPiastres(order.remaining_amount_piastres))}
+                </button>
+                <button type="button" className="btn-secondary" onClick={() => setConfirmingOwing(false)}>
+                  {COLLECT_TEXT.owingBack}
+                </button>
+              </div>
+            </div>
+          )}
+          <div className="flex flex-wrap justify-end gap-3 pt-2">
+            {deliverAfter && mayHandOverOwing && !collected && !confirmingOwing && (
+              <button type="button" className="btn-secondary me-auto" disabled={saving} onClick={() => setConfirmingOwing(true)}>
+                {COLLECT_TEXT.owingAction}
+              </button>
+            )}
             <button type="button" className="btn-secondary" onClick={onClose} disabled={saving}>
               {COLLECT_TEXT.cancel}
             </button>
             <button type="submit" className="btn-primary" disabled={saving}>
-              {saving ? COLLECT_TEXT.saving : COLLECT_TEXT.confirm}
+              {saving
+                ? COLLECT_TEXT.saving
+                : collected
+                  ? COLLECT_TEXT.deliverRetry
+                  : deliverAfter
+                    ? COLLECT_TEXT.collectAndDeliver
+                    : COLLECT_TEXT.confirm}
             </button>
           </div>
         </form>

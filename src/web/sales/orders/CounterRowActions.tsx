@@ -1,5 +1,7 @@
+import type { IconComponent } from '../../core/ui';
+import { CancelIcon, CollectIcon, DeliverIcon, PrintIcon, TrashIcon } from '../../core/ui';
 import type { Order } from './types';
-import { COUNTER_TEXT } from './labels';
+import { COUNTER_TEXT, ORDERS_TEXT } from './labels';
 
 export type CounterAction = 'collect' | 'deliver';
 
@@ -10,49 +12,112 @@ interface CounterRowActionsProps {
   /** The order whose delivery is on its way, if any. */
   delivering: boolean;
   onCollect: (order: Order) => void;
+  /** "تسليم": hands a settled order over; on one that owes money it opens "تحصيل وتسليم". */
   onDeliver: (order: Order) => void;
   onReceipt: (order: Order) => void;
 }
 
-const BUTTON =
-  'cursor-pointer rounded-lg border px-2.5 py-1.5 whitespace-nowrap text-xs font-bold disabled:cursor-not-allowed disabled:opacity-60';
+// Square icon buttons whose name is their label (read out, and shown on hover):
+// five of them fit the narrowest row at 1280 px.
+const ICON_BUTTON =
+  'inline-flex h-8 w-8 shrink-0 cursor-pointer items-center justify-center rounded-lg border disabled:cursor-not-allowed disabled:opacity-50';
+
+const TONES = {
+  collect: 'border-emerald-200 bg-emerald-50 text-emerald-700 hover:bg-emerald-100',
+  deliver: 'border-indigo-200 bg-indigo-50 text-indigo-700 hover:bg-indigo-100',
+  receipt: 'border-slate-200 bg-white text-slate-700 hover:bg-slate-100',
+  cancel: 'border-amber-200 bg-amber-50 text-amber-700 hover:bg-amber-100',
+  delete: 'border-red-200 bg-red-50 text-red-700 hover:bg-red-100',
+} as const;
+
+interface RowIconButtonProps {
+  name: string;
+  tip: string;
+  icon: IconComponent;
+  tone: keyof typeof TONES;
+  disabled?: boolean;
+  onClick: () => void;
+}
+
+export function RowIconButton({ name, tip, icon: Icon, tone, disabled = false, onClick }: RowIconButtonProps) {
+  return (
+    <button type="button" aria-label={name} title={tip} className={`${ICON_BUTTON} ${TONES[tone]}`} disabled={disabled} onClick={onClick}>
+      <Icon />
+    </button>
+  );
+}
 
 /** The counter's row actions: collect while money remains, deliver when ready, print the receipt. */
 export function CounterRowActions({ order, unsupported, delivering, onCollect, onDeliver, onReceipt }: CounterRowActionsProps) {
   const owes = order.status !== 'CANCELLED' && order.remaining_amount_piastres > 0;
   const ready = order.status === 'READY';
+  const queued = order.queued !== undefined;
+  const named = (action: CounterAction, name: string) => (unsupported.has(action) ? COUNTER_TEXT.unsupported : name);
   return (
     <>
-      {owes && (
-        <button
-          type="button"
-          className={`${BUTTON} border-emerald-200 bg-emerald-50 text-emerald-700 hover:bg-emerald-100`}
+      {owes && !queued && (
+        <RowIconButton
+          name={named('collect', COUNTER_TEXT.collect)}
+          tip={named('collect', COUNTER_TEXT.collectTip)}
+          icon={CollectIcon}
+          tone="collect"
           disabled={unsupported.has('collect')}
-          title={unsupported.has('collect') ? COUNTER_TEXT.unsupported : COUNTER_TEXT.collectTip}
           onClick={() => onCollect(order)}
-        >
-          {unsupported.has('collect') ? COUNTER_TEXT.unsupported : COUNTER_TEXT.collect}
-        </button>
+        />
       )}
       {ready && (
-        <button
-          type="button"
-          className={`${BUTTON} border-indigo-200 bg-indigo-50 text-indigo-700 hover:bg-indigo-100`}
+        <RowIconButton
+          name={named('deliver', COUNTER_TEXT.deliver)}
+          tip={named('deliver', owes ? COUNTER_TEXT.deliverOwingTip : COUNTER_TEXT.deliverTip)}
+          icon={DeliverIcon}
+          tone="deliver"
           disabled={unsupported.has('deliver') || delivering}
-          title={unsupported.has('deliver') ? COUNTER_TEXT.unsupported : COUNTER_TEXT.deliverTip}
           onClick={() => onDeliver(order)}
-        >
-          {unsupported.has('deliver') ? COUNTER_TEXT.unsupported : COUNTER_TEXT.deliver}
-        </button>
+        />
       )}
-      <button
-        type="button"
-        className={`${BUTTON} border-slate-200 bg-white text-slate-700 hover:bg-slate-100`}
-        title={COUNTER_TEXT.receiptTip}
+      <RowIconButton
+        name={COUNTER_TEXT.receipt}
+        tip={queued ? COUNTER_TEXT.temporaryReceiptTip : COUNTER_TEXT.receiptTip}
+        icon={PrintIcon}
+        tone="receipt"
         onClick={() => onReceipt(order)}
-      >
-        {COUNTER_TEXT.receipt}
-      </button>
+      />
+    </>
+  );
+}
+
+/** Cancel (not on a cancelled, delivered or queued order) and delete (for those who may). */
+export function ManageRowActions({
+  order,
+  onCancel,
+  onDelete,
+}: {
+  order: Order;
+  onCancel: (order: Order) => void;
+  onDelete: ((order: Order) => void) | null;
+}) {
+  if (order.queued) return null;
+  const cancellable = order.status !== 'CANCELLED' && order.status !== 'DELIVERED';
+  return (
+    <>
+      {cancellable && (
+        <RowIconButton
+          name={ORDERS_TEXT.cancelAction}
+          tip={ORDERS_TEXT.cancelTip}
+          icon={CancelIcon}
+          tone="cancel"
+          onClick={() => onCancel(order)}
+        />
+      )}
+      {onDelete && (
+        <RowIconButton
+          name={ORDERS_TEXT.deleteAction}
+          tip={ORDERS_TEXT.deleteTip}
+          icon={TrashIcon}
+          tone="delete"
+          onClick={() => onDelete(order)}
+        />
+      )}
     </>
   );
 }

@@ -36,10 +36,23 @@ function renderForm(options: { customers?: Customer[]; products?: CatalogueProdu
 }
 
 const form = () => within(screen.getByRole('dialog', { name: 'تسجيل طلبية عميل جديدة' }));
-/** The form starts from empty lines; lines left empty get the sample values before the press. */
+/** Picks a registered customer by searching the picker, as the cashier does. */
+async function chooseCustomer(user: ReturnType<typeof userEvent.setup>, typed = 'الشروق') {
+  await user.type(form().getByLabelText('اختيار عميل مسجل'), typed);
+  await user.click(await form().findByRole('option', { name: /مطبعة الشروق/ }));
+}
+
+/**
+ * The form starts from empty lines with no kind; lines left empty get the sample values before the
+ * press, and a kind (the first line a banner, the others stickers) when none was picked.
+ */
 async function fillEmptyLines(user: ReturnType<typeof userEvent.setup>) {
   const descriptions = form().getAllByLabelText<HTMLInputElement>('الوصف التفصيلي');
   const prices = form().getAllByLabelText<HTMLInputElement>('سعر الوحدة (جم)');
+  const kinds = form().getAllByLabelText<HTMLSelectElement>('نوع الخدمة / المنتج');
+  for (const [index, kind] of kinds.entries()) {
+    if (!kind.value) await user.selectOptions(kind, index === 0 ? 'BANNER' : 'STICKER');
+  }
   for (const [index, description] of descriptions.entries()) {
     if (description.value) continue;
     await user.type(description, SAMPLE.itemDescription);
@@ -58,7 +71,7 @@ async function typeNewCustomer(user: ReturnType<typeof userEvent.setup>, name = 
 }
 
 const SAMPLE = { itemDescription: 'بانر اعلاني 3×2 متر', unitPrice: '150.00' };
-const defaultItem = { ...firstLine(), ...SAMPLE };
+const defaultItem = { ...firstLine(), ...SAMPLE, productType: 'BANNER' };
 
 describe('the order request', () => {
   it('sends the lines as typed: emptied width is null, 0 stays 0, price and quantity as text', async () => {
@@ -67,7 +80,7 @@ describe('the order request', () => {
     const { onSaved } = renderForm();
 
     await typeNewCustomer(user, 'ignored', '000');
-    await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
+    await chooseCustomer(user);
     expect(form().queryByPlaceholderText('اسم العميل الجديد بالكامل *')).toBeNull();
 
     await user.click(form().getByRole('button', { name: '+ إضافة عنصر آخر' }));
@@ -114,17 +127,17 @@ describe('the order request', () => {
     });
 
     const type = form().getByLabelText<HTMLSelectElement>('نوع الخدمة / المنتج');
-    // The line still carries its first type, shown as its own entry until another is picked.
+    // No kind is taken by default: the line asks for one until it is picked.
     expect(Array.from(type.options, (o) => [o.value, o.text])).toEqual([
-      ['BANNER', 'طباعة بانر / فليكس'],
+      ['', '-- اختر نوع الخدمة / المنتج --'],
       ['CARDS', 'كروت شخصية'],
       ['p-2', 'دروع تكريم'],
     ]);
-    expect(type.value).toBe('BANNER');
+    expect(type.value).toBe('');
     await user.selectOptions(type, 'p-2');
     expect(Array.from(type.options, (o) => o.value)).toEqual(['CARDS', 'p-2']);
 
-    await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
+    await chooseCustomer(user);
     await submit(user);
     expect(service.to(ORDERS)[0]!.body).toMatchObject({ items: [{ productType: 'p-2' }] });
   });
@@ -136,10 +149,10 @@ describe('the order request', () => {
     fakeService({ [ORDERS]: reply });
     const user = userEvent.setup({ delay: null });
     const { onClose, onSaved } = renderForm();
-    await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
+    await chooseCustomer(user);
     await submit(user);
     expect(await form().findByText(`⚠ ${message}`)).toBeTruthy();
-    expect(form().getByLabelText<HTMLSelectElement>('اختيار عميل مسجل').value).toBe('cust-7');
+    expect(form().getByTestId('chosen-customer').textContent).toContain('مطبعة الشروق (0109)');
     expect(onClose).not.toHaveBeenCalled();
     expect(onSaved).not.toHaveBeenCalled();
     expect(enqueue).not.toHaveBeenCalled();
@@ -307,7 +320,7 @@ describe('queueing when the service is out of reach', () => {
     fakeService({ [ORDERS]: 'unreachable' });
     const user = userEvent.setup({ delay: null });
     const { onClose } = renderForm();
-    await user.selectOptions(form().getByLabelText('اختيار عميل مسجل'), 'cust-7');
+    await chooseCustomer(user);
     await submit(user);
     expect(await form().findByText(/لم يُحفظ الطلب/)).toBeTruthy();
     expect(form().queryByText(`⚠ ${QUEUED}`)).toBeNull();

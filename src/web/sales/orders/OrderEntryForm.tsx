@@ -1,5 +1,7 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { BusyLabel, ErrorLine, Modal, NumericInput, toWesternDigits } from '../../core/ui';
+import { BusyLabel, ErrorLine, Modal, NumericInput, formatArea, formatQuantity, toWesternDigits } from '../../core/ui';
+import { CustomerPicker } from './CustomerPicker';
+import { areaPricingOf, areaThousandths, scaled } from './lineTotals';
 import { DepositField } from './DepositField';
 import type { Customer } from '../customers/types';
 import { CustomerAccountLink } from '../statement';
@@ -10,6 +12,7 @@ import {
   centimetresText,
   customerWithPhone,
   defaultPriceText,
+  lineWithoutKind,
   newEntry,
   parseCentimetres,
   saveOrder,
@@ -19,12 +22,14 @@ import {
 import { type CatalogueProduct, type OrderItemRequest, type PaymentMethod } from './types';
 import { EstimatedTotal, KnownCustomerOffer } from './OrderEntryParts';
 import { entryFromPayload, saveQueuedOrder } from './queuedOrders';
-import { ENTRY_FORM_TEXT, ENTRY_TEXT, PARTS_TEXT, PAYMENT_METHODS } from './labels';
+import { AREA_TEXT, DUE_TEXT, ENTRY_FORM_TEXT, ENTRY_TEXT, PARTS_TEXT, PAYMENT_METHODS } from './labels';
 
 export interface OrderEntryFormProps {
   open: boolean;
   token: string;
   customers: readonly Customer[];
+  /** What each customer still owes, in piastres, by id; the picker shows it. */
+  balances?: ReadonlyMap<string, number>;
   products: readonly CatalogueProduct[];
   /** Hides the form; its entries stay for the next opening. */
   onClose: () => void;
@@ -41,7 +46,17 @@ export interface OrderEntryFormProps {
  * The order entry dialog. It stays mounted while the orders screen lives, so
  * closing it with "✕" keeps what was typed; "إلغاء" and a save reset it.
  */
-export function OrderEntryForm({ open, token, customers, products, onClose, onSaved, queued = null, note = null }: OrderEntryFormProps) {
+export function OrderEntryForm({
+  open,
+  token,
+  customers,
+  balances,
+  products,
+  onClose,
+  onSaved,
+  queued = null,
+  note = null,
+}: OrderEntryFormProps) {
   const [entry, setEntry] = useState<OrderEntry>(newEntry);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
@@ -85,6 +100,12 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
     if (savingRef.current || closing) return;
     savingRef.current = true;
     setError('');
+    const missingKind = lineWithoutKind(entry.items);
+    if (missingKind) {
+      savingRef.current = false;
+      setError(ENTRY_TEXT.kindMissing(missingKind));
+      return;
+    }
     if (!queued && !entry.customerId && knownCustomer) {
       savingRef.current = false;
       setError(PARTS_TEXT.duplicatePhone);
@@ -115,6 +136,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
   }
 
   const ids = useId();
+  const byArea = areaPricingOf(products);
   const knownCustomer = entry.customerId ? null : customerWithPhone(customers, entry.newCustomerPhone);
 
   function changeLine(index: number, change: Partial<OrderItemRequest>) {
@@ -135,19 +157,13 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
           <label className="form-label" htmlFor={`${ids}-customer`}>
             {ENTRY_FORM_TEXT.customerLabel}
           </label>
-          <select
+          <CustomerPicker
             id={`${ids}-customer`}
-            className="form-input"
+            customers={customers}
+            {...(balances ? { balances } : {})}
             value={entry.customerId}
-            onChange={(event) => setEntry((current) => ({ ...current, customerId: event.target.value }))}
-          >
-            <option value="">{ENTRY_FORM_TEXT.noCustomerChoice}</option>
-            {customers.map((customer) => (
-              <option key={customer.id} value={customer.id}>
-                {`${customer.name ?? ''} (${customer.phone ?? ''})`}
-              </option>
-            ))}
-          </select>
+            onChange={(customerId) => setEntry((current) => ({ ...current, customerId }))}
+          />
           {entry.customerId && (
             <CustomerAccountLink
               customerId={entry.customerId}
@@ -203,6 +219,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
               idPrefix={`${ids}-line-${index}`}
               line={line}
               products={products}
+              byArea={byArea(line.productType)}
               onChange={(change) => changeLine(index, change)}
             />
           ))}
@@ -226,6 +243,13 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
           </select>
         </section>
 
+        <DueDateFields
+          id={`${ids}-due`}
+          day={entry.dueDay ?? ''}
+          time={entry.dueTime ?? ''}
+          onChange={(change) => setEntry((current) => ({ ...current, ...change }))}
+        />
+
         <DepositField
           id={`${ids}-deposit`}
           value={entry.paidAmount ?? ''}
@@ -234,7 +258,7 @@ export function OrderEntryForm({ open, token, customers, products, onClose, onSa
 
         {/* The estimate, a refusal and the buttons stay in view however long the order grows. */}
         <div className="sticky -bottom-5 z-10 -mx-6 -mb-5 space-y-3 border-t border-slate-100 bg-white px-6 pt-3 pb-5">
-          <EstimatedTotal items={entry.items} />
+          <EstimatedTotal items={entry.items} byArea={byArea} />
 
           <ErrorLine message={error} />
 
@@ -258,10 +282,12 @@ interface OrderLineBoxProps {
   idPrefix: string;
   line: OrderItemRequest;
   products: readonly CatalogueProduct[];
+  /** The line's product is sold by the square metre. */
+  byArea: boolean;
   onChange: (change: Partial<OrderItemRequest>) => void;
 }
 
-function OrderLineBox({ idPrefix, line, products, onChange }: OrderLineBoxProps) {
+function OrderLineBox({ idPrefix, line, products, byArea, onChange }: OrderLineBoxProps) {
   return (
     <fieldset className="grid grid-cols-2 gap-3 rounded-xl border border-slate-200 bg-slate-50/60 p-4 md:grid-cols-6">
       <div className="col-span-2 md:col-span-2">
@@ -271,6 +297,7 @@ function OrderLineBox({ idPrefix, line, products, onChange }: OrderLineBoxProps)
         <select
           id={`${idPrefix}-type`}
           className="form-input"
+          required
           value={line.productType}
           onChange={(event) => onChange({ productType: event.target.value })}
         >
@@ -311,18 +338,19 @@ function OrderLineBox({ idPrefix, line, products, onChange }: OrderLineBoxProps)
       />
       <TextField
         id={`${idPrefix}-price`}
-        label={ENTRY_FORM_TEXT.unitPrice}
+        label={byArea ? AREA_TEXT.unitPrice : ENTRY_FORM_TEXT.unitPrice}
         placeholder={ENTRY_FORM_TEXT.unitPricePlaceholder}
         value={line.unitPrice}
         onChange={(unitPrice) => onChange({ unitPrice })}
       />
       <TextField
         id={`${idPrefix}-quantity`}
-        label={ENTRY_FORM_TEXT.quantity}
+        label={byArea ? AREA_TEXT.pieces : ENTRY_FORM_TEXT.quantity}
         placeholder={ENTRY_FORM_TEXT.quantityPlaceholder}
         value={line.quantity}
         onChange={(quantity) => onChange({ quantity })}
       />
+      {byArea && <AreaNote line={line} />}
     </fieldset>
   );
 }
@@ -392,5 +420,57 @@ function SizeInput({
         onChange(parseCentimetres(typed));
       }}
     />
+  );
+}
+
+/** Under a line sold by the square metre: its area and pieces, or what is missing to price it. */
+function AreaNote({ line }: { line: OrderItemRequest }) {
+  const area = areaThousandths(line.widthCm, line.heightCm);
+  const pieces = scaled(line.quantity, 3);
+  return (
+    <p className="col-span-2 text-sm font-bold text-indigo-800 md:col-span-6" data-testid="line-area" aria-live="polite">
+      {area > 0 ? AREA_TEXT.area(formatArea(area), pieces === null ? line.quantity : formatQuantity(pieces)) : AREA_TEXT.noSize}
+    </p>
+  );
+}
+
+interface DueDateFieldsProps {
+  id: string;
+  day: string;
+  time: string;
+  onChange: (change: { dueDay?: string; dueTime?: string }) => void;
+}
+
+/** "موعد التسليم": a day, and a time when one was promised. */
+function DueDateFields({ id, day, time, onChange }: DueDateFieldsProps) {
+  return (
+    <fieldset className="grid grid-cols-2 gap-3">
+      <legend className="form-label col-span-2">{DUE_TEXT.label}</legend>
+      <div>
+        <label className="form-label text-xs" htmlFor={`${id}-day`}>
+          {DUE_TEXT.day}
+        </label>
+        <input
+          id={`${id}-day`}
+          type="date"
+          className="form-input"
+          value={day}
+          onChange={(event) => onChange({ dueDay: event.target.value })}
+        />
+      </div>
+      <div>
+        <label className="form-label text-xs" htmlFor={`${id}-time`}>
+          {DUE_TEXT.time}
+        </label>
+        <input
+          id={`${id}-time`}
+          type="time"
+          className="form-input"
+          value={time}
+          disabled={!day}
+          onChange={(event) => onChange({ dueTime: event.target.value })}
+        />
+      </div>
+    </fieldset>
   );
 }

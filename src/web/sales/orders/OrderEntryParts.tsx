@@ -3,7 +3,7 @@
 // customer whose phone was just typed in.
 import { formatPiastres } from '../../core/ui/format';
 import type { Customer } from '../customers/types';
-import { estimateLines } from './lineTotals';
+import { estimateLines, type AreaPricing } from './lineTotals';
 import type { OrderItemRequest } from './types';
 import { PARTS_TEXT } from './labels';
 
@@ -12,8 +12,8 @@ export function knownCustomerText(customer: Customer): string {
   return PARTS_TEXT.knownCustomer(customer.name ?? customer.phone ?? '');
 }
 
-export function EstimatedTotal({ items }: { items: readonly OrderItemRequest[] }) {
-  const { piastres, incomplete } = estimateLines(items);
+export function EstimatedTotal({ items, byArea }: { items: readonly OrderItemRequest[]; byArea?: AreaPricing }) {
+  const { piastres, incomplete } = estimateLines(items, byArea);
   return (
     <div
       className="flex flex-wrap items-baseline justify-between gap-2 rounded-xl border border-blue-100 bg-blue-50/60 px-4 py-3"

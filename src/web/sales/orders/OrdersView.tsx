@@ -1,22 +1,35 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { can, type SignedInUser } from '../../core/auth';
-import { LoadFailure, Notice, OfflineBanner, PageHeader, PlusIcon, StatusBadge, formatDateLong, formatPiastres } from '../../core/ui';
+import { syncEngine, type PendingOperation } from '../../core/sync';
+import {
+  LoadFailure,
+  Notice,
+  OfflineBanner,
+  PageHeader,
+  PlusIcon,
+  StatusBadge,
+  formatDateLong,
+  formatDueShort,
+  formatPiastres,
+} from '../../core/ui';
 import type { Customer } from '../customers/types';
 import { CollectPaymentDialog } from './CollectPaymentDialog';
 import { deliverOrder } from './counterActions';
-import { CounterRowActions, type CounterAction } from './CounterRowActions';
+import { CounterRowActions, ManageRowActions, type CounterAction } from './CounterRowActions';
+import { areaPricingOf } from './lineTotals';
+import { queuedOrderRows } from './queuedOrderRows';
 import { CancelOrderDialog, DeleteOrderDialog } from './OrderDialogs';
 import { OrderEntryForm } from './OrderEntryForm';
 import { OrderSearch } from './OrderSearch';
 import { filterOrders, indexOrders } from './orderSearch';
-import type { CatalogueProduct, Order, StatusFilter } from './types';
+import type { CatalogueProduct, Order, OrderDetail, StatusFilter } from './types';
 import { cancelOrder, deleteOrder, dropCachedOrders, readCustomers, readOrders, readProducts, type DirectResult } from './ordersApi';
 import { OrderReceipt } from './receipt';
 import { PeriodExport } from '../../core/export';
 import { CashShiftBar } from '../shifts';
 import { WhatsAppButton } from '../whatsapp';
 import { ordersTable } from './ordersExport';
-import { COUNTER_TEXT, DELETE_WORD, ORDER_DIALOG_TEXT, ORDERS_COLUMNS, ORDERS_TEXT } from './labels';
+import { COUNTER_TEXT, DELETE_WORD, ORDER_DIALOG_TEXT, ORDERS_COLUMNS, ORDERS_TEXT, QUEUED_ROW_TEXT } from './labels';
 
 /** Rows drawn at once: a long match list grows on request, so a keystroke never redraws hundreds. */
 const ROWS_PER_PAGE = 25;
@@ -28,7 +41,14 @@ function failureText(answer: Exclude<DirectResult, { kind: 'ok' }>, fallback: st
 }
 
 /** The sales register: every order with its amounts, cancel and delete, and the order entry form. */
-export function OrdersView({ token, user = null }: { token: string; user?: SignedInUser | null }) {
+export interface OrdersViewProps {
+  token: string;
+  user?: SignedInUser | null;
+  /** Raised (counted up) each time a new order is asked for from outside the screen: the entry form opens. */
+  newOrderRequest?: number;
+}
+
+export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersViewProps) {
   const [orders, setOrders] = useState<Order[]>([]);
   const [customers, setCustomers] = useState<Customer[]>([]);
   const [products, setProducts] = useState<CatalogueProduct[]>([]);
@@ -51,14 +71,26 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
   const [statusFilter, setStatusFilter] = useState<StatusFilter>('ALL');
   const [rowLimit, setRowLimit] = useState(ROWS_PER_PAGE);
   const [collectTarget, setCollectTarget] = useState<Order | null>(null);
+  /** "تسليم" on an order that owes money: the collect dialog collects, then delivers. */
+  const [collectThenDeliver, setCollectThenDeliver] = useState(false);
   const [receiptOrderId, setReceiptOrderId] = useState<string | null>(null);
+  const [receiptDraft, setReceiptDraft] = useState<OrderDetail | null>(null);
+  const [pending, setPending] = useState<PendingOperation[]>([]);
   /** The order just saved, whose receipt the save notice offers while it shows. */
   const [savedReceipt, setSavedReceipt] = useState<{ orderId: string; notice: string } | null>(null);
   const [deliveringId, setDeliveringId] = useState<string | null>(null);
   const [unsupported, setUnsupported] = useState<ReadonlySet<CounterAction>>(new Set());
   const [failureNotice, setFailureNotice] = useState('');
 
-  const index = useMemo(() => indexOrders(orders), [orders]);
+  const byArea = useMemo(() => areaPricingOf(products), [products]);
+  const cashierName = user?.full_name || user?.username || null;
+  // Orders still in the outbox come first, marked, until the push delivers them.
+  const rows = useMemo(
+    () => [...queuedOrderRows(pending, customers, byArea, cashierName), ...orders],
+    [pending, customers, byArea, cashierName, orders],
+  );
+  const balances = useMemo(() => balancesOf(orders), [orders]);
+  const index = useMemo(() => indexOrders(rows), [rows]);
   const matching = useMemo(() => filterOrders(index, query, statusFilter), [index, query, statusFilter]);
 
   // Each list stands on its own: a list that cannot be had (no answer and no
@@ -83,12 +115,35 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
     }
     setProductsMissing(productList.status === 'rejected');
     setOffline([orderList, customerList, productList].some((result) => result.status === 'fulfilled' && result.value._isOfflineCache));
+    setPending(await readPending());
     setLoading(false);
   }, [token]);
 
   useEffect(() => {
     void loadAll();
   }, [loadAll]);
+
+  // The outbox as the sync engine reports it: a queued order shows at once; when a
+  // push delivers one (the count drops) or the service answers again while the
+  // list came from the cache, the list is read anew and the real row takes its place.
+  const offlineRef = useRef(offline);
+  useLayoutEffect(() => {
+    offlineRef.current = offline;
+  });
+  useEffect(() => {
+    let lastCount: number | null = null;
+    return syncEngine.subscribe((state) => {
+      const delivered = lastCount !== null && state.pendingCount < lastCount;
+      const back = state.status === 'ONLINE' && offlineRef.current;
+      lastCount = state.pendingCount;
+      if (delivered || back) void loadAll();
+      else void readPending().then(setPending);
+    });
+  }, [loadAll]);
+
+  useEffect(() => {
+    if (newOrderRequest > 0) setEntryOpen(true);
+  }, [newOrderRequest]);
 
   async function reloadAfterChange() {
     await dropCachedOrders();
@@ -151,6 +206,12 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
     setFailureNotice(COUNTER_TEXT.unsupported);
   }
 
+  async function handleDelivered(order: Order) {
+    setCollectTarget(null);
+    setNotice(ORDERS_TEXT.delivered(order.order_number));
+    await reloadAfterChange();
+  }
+
   async function handleCollected(order: Order, collected: string) {
     setCollectTarget(null);
     setNotice(ORDERS_TEXT.collected(collected, order.order_number));
@@ -159,6 +220,12 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
 
   async function deliver(order: Order) {
     if (deliveringId) return;
+    // Money still owed: collect it first ("تحصيل وتسليم"); only a lead may hand over owing, and must confirm the amount.
+    if (order.remaining_amount_piastres > 0) {
+      setCollectThenDeliver(true);
+      setCollectTarget(order);
+      return;
+    }
     setDeliveringId(order.id);
     setFailureNotice('');
     const outcome = await deliverOrder(token, order.id);
@@ -187,11 +254,14 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
           order={order}
           unsupported={unsupported}
           delivering={deliveringId === order.id}
-          onCollect={setCollectTarget}
+          onCollect={(target) => {
+            setCollectThenDeliver(false);
+            setCollectTarget(target);
+          }}
           onDeliver={(target) => void deliverLatest.current(target)}
-          onReceipt={(target) => setReceiptOrderId(target.id)}
+          onReceipt={(target) => (target.queued ? setReceiptDraft(target.queued.detail) : setReceiptOrderId(target.id))}
         />
-        {order.status === 'READY' && <WhatsAppButton order={order} token={token} />}
+        {order.status === 'READY' && !order.queued && <WhatsAppButton order={order} token={token} />}
       </>
     ),
     [unsupported, deliveringId, token],
@@ -217,6 +287,8 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
         subtitle={ORDERS_TEXT.subtitle}
         actionLabel={ORDERS_TEXT.newOrder}
         actionIcon={PlusIcon}
+        actionTitle={`${ORDERS_TEXT.newOrder} (${ORDERS_TEXT.shortcut})`}
+        actionShortcut={ORDERS_TEXT.shortcut}
         onAction={() => setEntryOpen(true)}
       />
 
@@ -242,7 +314,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
         <div className="erp-card overflow-x-auto" tabIndex={0} role="region" aria-label={ORDERS_TEXT.table}>
           {loading ? (
             <p className="p-10 text-center text-sm font-semibold text-slate-500">{ORDERS_TEXT.loading}</p>
-          ) : orders.length === 0 ? (
+          ) : rows.length === 0 ? (
             <p className="p-10 text-center text-sm font-semibold text-slate-500">{ORDERS_TEXT.empty}</p>
           ) : (
             <>
@@ -253,7 +325,7 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
                 query={query}
                 status={statusFilter}
                 shown={matching.length}
-                total={orders.length}
+                total={rows.length}
                 onQueryChange={(text) => search(() => setQuery(text))}
                 onStatusChange={(status) => search(() => setStatusFilter(status))}
               />
@@ -286,16 +358,28 @@ export function OrdersView({ token, user = null }: { token: string; user?: Signe
         onCollected={(order, amount) => void handleCollected(order, amount)}
         onUnsupported={() => {
           setCollectTarget(null);
-          markUnsupported('collect');
+          markUnsupported(collectThenDeliver ? 'deliver' : 'collect');
         }}
+        deliverAfter={collectThenDeliver}
+        mayHandOverOwing={can(user, 'deliverOwing')}
+        onDelivered={(order) => void handleDelivered(order)}
       />
 
-      <OrderReceipt orderId={receiptOrderId} token={token} onClose={() => setReceiptOrderId(null)} />
+      <OrderReceipt
+        orderId={receiptOrderId}
+        draft={receiptDraft}
+        token={token}
+        onClose={() => {
+          setReceiptOrderId(null);
+          setReceiptDraft(null);
+        }}
+      />
 
       <OrderEntryForm
         open={entryOpen}
         token={token}
         customers={customers}
+        balances={balances}
         products={products}
         note={productsMissing && products.length === 0 ? ORDERS_TEXT.noProducts : null}
         onClose={() => setEntryOpen(false)}
@@ -339,7 +423,7 @@ interface OrdersTableProps {
 function OrdersTable({ orders, onCancel, onDelete, counterActions }: OrdersTableProps) {
   // Nine columns share the content width: tighter cells and headers that may wrap keep the actions in view.
   return (
-    <table className="qimo-table [&_td]:px-2 [&_th]:px-2 [&_th]:whitespace-normal">
+    <table className="qimo-table [&_td]:px-2 [&_td]:py-1.5 [&_th]:px-2 [&_th]:whitespace-normal">
       <thead>
         <tr>
           {ORDERS_COLUMNS.map((column) => (
@@ -367,53 +451,77 @@ interface OrderTableRowProps {
 // in the search box redraws the rows it adds, not every row still shown.
 const OrderTableRow = memo(function OrderTableRow({ order, onCancel, onDelete, counterActions }: OrderTableRowProps) {
   const cancelled = order.status === 'CANCELLED';
+  const queued = order.queued !== undefined;
+  const settled = order.remaining_amount_piastres <= 0;
+  const rowTone = queued ? 'bg-amber-50/70' : cancelled ? 'bg-red-50/60 opacity-75' : undefined;
   return (
-    <tr key={order.id} className={cancelled ? 'bg-red-50/60 opacity-75' : undefined} data-status={order.status}>
+    <tr key={order.id} className={rowTone} data-status={order.status} data-queued={queued ? 'true' : undefined}>
       <td className="font-mono text-[0.8125rem] font-bold whitespace-nowrap text-blue-600">
-        <span dir="ltr">{order.order_number}</span>
+        {queued ? (
+          <span className="badge badge-warning font-sans" title={QUEUED_ROW_TEXT.tip}>
+            {QUEUED_ROW_TEXT.badge}
+          </span>
+        ) : (
+          <span dir="ltr">{order.order_number}</span>
+        )}
       </td>
-      <td className="font-semibold">{order.customer_name}</td>
       <td>
-        <span dir="ltr" className="font-mono text-[0.8125rem] whitespace-nowrap">
+        {/* The phone under the name: one column fewer keeps the row's actions in a 1280 px window. */}
+        <span className="line-clamp-1 font-semibold">{order.customer_name}</span>
+        <span dir="ltr" className="block text-right font-mono text-xs whitespace-nowrap text-slate-500">
           {order.customer_phone}
         </span>
       </td>
-      <td className="font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
-      <td className="font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
-      <td className="font-bold whitespace-nowrap text-red-600">{formatPiastres(order.remaining_amount_piastres)}</td>
-      <td>
-        <div className="flex flex-col items-start gap-1">
-          <StatusBadge status={order.status} />
-          {!cancelled && <StatusBadge status={order.payment_status} />}
-          {order.awaiting_restart === true && <span className="text-xs text-amber-700">{ORDER_DIALOG_TEXT.awaitingRestart}</span>}
-        </div>
+      <td className="text-[0.8125rem] font-bold whitespace-nowrap">{formatPiastres(order.total_amount_piastres)}</td>
+      <td className="text-[0.8125rem] font-bold whitespace-nowrap text-emerald-600">{formatPiastres(order.paid_amount_piastres)}</td>
+      <td className={`text-[0.8125rem] font-bold whitespace-nowrap ${settled || cancelled ? 'text-slate-400' : 'text-red-600'}`}>
+        {formatPiastres(order.remaining_amount_piastres)}
       </td>
-      <td>{formatDateLong(order.created_at)}</td>
       <td>
-        <div className="flex flex-wrap gap-2">
+        {queued ? (
+          <StatusBadge status={order.payment_status} />
+        ) : (
+          <div className="flex flex-col items-start gap-1">
+            <StatusBadge status={order.status} />
+            {!cancelled && <StatusBadge status={order.payment_status} />}
+            {order.awaiting_restart === true && <span className="text-xs text-amber-700">{ORDER_DIALOG_TEXT.awaitingRestart}</span>}
+          </div>
+        )}
+      </td>
+      <td className="text-[0.8125rem]">
+        <span className="whitespace-nowrap">{formatDateLong(order.created_at)}</span>
+        {order.dueDate && (
+          <span className="block text-xs font-bold whitespace-nowrap text-indigo-700" title={ORDERS_TEXT.dueTip}>
+            {ORDERS_TEXT.due(formatDueShort(order.dueDate))}
+          </span>
+        )}
+      </td>
+      <td>
+        <div className="flex flex-nowrap gap-1">
           {counterActions?.(order)}
-          {!cancelled && (
-            <button
-              type="button"
-              title={ORDERS_TEXT.cancelTip}
-              className="cursor-pointer rounded-lg border border-amber-200 bg-amber-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-amber-700 hover:bg-amber-100"
-              onClick={() => onCancel(order)}
-            >
-              {ORDERS_TEXT.cancelAction}
-            </button>
-          )}
-          {onDelete && (
-            <button
-              type="button"
-              title={ORDERS_TEXT.deleteTip}
-              className="cursor-pointer rounded-lg border border-red-200 bg-red-50 px-2.5 py-1.5 whitespace-nowrap text-xs font-bold text-red-700 hover:bg-red-100"
-              onClick={() => onDelete(order)}
-            >
-              {ORDERS_TEXT.deleteAction}
-            </button>
-          )}
+          <ManageRowActions order={order} onCancel={onCancel} onDelete={onDelete} />
         </div>
       </td>
     </tr>
   );
 });
+
+/** What each customer still owes on orders that are not cancelled, in piastres, by customer id. */
+export function balancesOf(orders: readonly Order[]): ReadonlyMap<string, number> {
+  const owed = new Map<string, number>();
+  for (const order of orders) {
+    if (!order.customer_id || order.status === 'CANCELLED' || order.remaining_amount_piastres <= 0) continue;
+    owed.set(order.customer_id, (owed.get(order.customer_id) ?? 0) + order.remaining_amount_piastres);
+  }
+  return owed;
+}
+
+/** The outbox with what the service said of each; empty when the local store cannot be read. */
+async function readPending(): Promise<PendingOperation[]> {
+  try {
+    return await syncEngine.getPendingOperations();
+  } catch (error) {
+    console.error('[OrdersView] Outbox read error:', error);
+    return [];
+  }
+}

@@ -5,6 +5,7 @@ import type { Customer } from '../customers/types';
 import { OrderEntryForm } from './OrderEntryForm';
 import type { CatalogueProduct } from './types';
 import { readCustomers, readProducts } from './ordersApi';
+import { areaPricingOf } from './lineTotals';
 import { rowOf, type QueuedOrderRow } from './queuedOrders';
 import { PENDING_TEXT, QUEUED_TEXT } from './labels';
 
@@ -27,6 +28,7 @@ export function PendingOperationsPanel({ token, onClose }: PendingOperationsPane
   const [editing, setEditing] = useState<PendingOperation | null>(null);
   const [confirming, setConfirming] = useState<QueuedOrderRow | null>(null);
   const [notice, setNotice] = useState('');
+  const [failure, setFailure] = useState('');
 
   const reload = useCallback(async () => setPending(await syncEngine.getPendingOperations()), []);
 
@@ -46,9 +48,13 @@ export function PendingOperationsPanel({ token, onClose }: PendingOperationsPane
   async function sendNow() {
     setSending(true);
     setNotice('');
+    setFailure('');
     try {
       await syncEngine.syncNow();
       await reload();
+      // A pass that could not reach the service ends offline or in error: say so, the operations stay.
+      const status = syncEngine.getStatus();
+      if (status === 'OFFLINE' || status === 'SYNC_ERROR') setFailure(PENDING_TEXT.unreachable);
     } finally {
       setSending(false);
     }
@@ -61,7 +67,8 @@ export function PendingOperationsPanel({ token, onClose }: PendingOperationsPane
     setNotice(PENDING_TEXT.discarded);
   }
 
-  const rows = pending.map((item) => rowOf(item, customers));
+  const byArea = areaPricingOf(products);
+  const rows = pending.map((item) => rowOf(item, customers, byArea));
 
   return (
     <>
@@ -80,6 +87,12 @@ export function PendingOperationsPanel({ token, onClose }: PendingOperationsPane
               role="status"
             >
               {notice}
+            </p>
+          )}
+
+          {failure && (
+            <p className="rounded-lg border border-rose-200 bg-rose-50 px-3 py-2 text-sm font-bold text-rose-800" role="alert">
+              {failure}
             </p>
           )}
 
@@ -156,6 +169,12 @@ function PendingRow({ row, onEdit, onDiscard }: { row: QueuedOrderRow; onEdit: (
           <p className="text-sm font-bold text-slate-700" dir="auto">
             {row.total}
           </p>
+          {row.deposit && (
+            <p className="text-sm font-semibold text-emerald-700" data-testid="pending-deposit">
+              {PENDING_TEXT.deposit}
+              {row.deposit}
+            </p>
+          )}
           <p className="text-xs text-slate-500">
             {PENDING_TEXT.queuedAt}
             {formatDateTime(row.queuedAt)}

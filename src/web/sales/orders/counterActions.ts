@@ -31,7 +31,12 @@ export async function collectPayment(token: string, orderId: string, collection:
   return outcomeOf(answer, COUNTER_TEXT.collectRefused);
 }
 
-export async function deliverOrder(token: string, orderId: string): Promise<CounterOutcome> {
-  const answer = await postDelivery(token, orderId);
+/** `confirmRemaining`: the amount owed (piastres) a manager confirmed handing over without collecting. */
+export async function deliverOrder(
+  token: string,
+  orderId: string,
+  terms: { idempotencyKey?: string; confirmRemaining?: number } = {},
+): Promise<CounterOutcome> {
+  const answer = await postDelivery(token, orderId, terms);
   return outcomeOf(answer, COUNTER_TEXT.deliverRefused);
 }

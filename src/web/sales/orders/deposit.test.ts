@@ -25,7 +25,13 @@ describe('the deposit taken with an order', () => {
 
   it('is sent with the order, and kept in the queued copy when the service is out of reach', async () => {
     const service = fakeService({ 'POST /api/v1/orders': ok({ id: 'o1' }, 201) });
-    const entry = { ...newEntry(), customerId: 'c1', paymentMethod: 'INSTAPAY' as const, paidAmount: '100' };
+    const entry = {
+      ...newEntry(),
+      items: [{ ...newEntry().items[0]!, productType: 'BANNER' }],
+      customerId: 'c1',
+      paymentMethod: 'INSTAPAY' as const,
+      paidAmount: '100',
+    };
     expect(await saveOrder(entry, 'tok')).toEqual({ kind: 'saved', orderNumber: null, orderId: 'o1' });
     expect(service.to('POST /api/v1/orders')[0]?.body).toMatchObject({ customerId: 'c1', paymentMethod: 'INSTAPAY', paidAmount: '100' });
 

@@ -55,13 +55,15 @@ export const ORDERS_TEXT = {
   cancelled: (orderNumber: string) => `✓ تم إلغاء الطلب ${orderNumber} بنجاح`,
   collected: (amount: string, orderNumber: string) => `✓ تم تحصيل ${amount} على الطلب ${orderNumber}`,
   delivered: (orderNumber: string) => `✓ تم تسليم الطلب ${orderNumber}`,
+  due: (date: string) => `التسليم: ${date}`,
+  dueTip: 'موعد التسليم',
+  shortcut: 'Alt+N',
   saved: (orderNumber: string | null) => (orderNumber ? `✓ تم حفظ الطلب ${orderNumber} بنجاح` : '✓ تم حفظ الطلب بنجاح'),
 } as const;
 
 export const ORDERS_COLUMNS = [
   'رقم الطلب',
-  'اسم العميل',
-  'رقم الهاتف',
+  'العميل والهاتف',
   'الإجمالي (جنيه)',
   'المدفوع (جنيه)',
   'المتبقي (جنيه)',
@@ -96,6 +98,28 @@ export const ENTRY_FORM_TEXT = {
   saving: 'جاري الحفظ...',
 } as const;
 
+export const PICKER_TEXT = {
+  placeholder: 'ابحث باسم العميل أو رقم الهاتف... أو أضف عميلاً جديداً بالأسفل',
+  matches: 'العملاء المطابقون',
+  none: 'لا يوجد عميل مطابق — أضفه كعميل جديد بالأسفل',
+  change: 'تغيير العميل',
+  owes: (amount: string) => `عليه ${amount}`,
+  unknown: (id: string) => `عميل رقم ${id}`,
+} as const;
+
+export const DUE_TEXT = {
+  label: 'موعد التسليم (اختياري)',
+  day: 'يوم التسليم',
+  time: 'الساعة (اختياري)',
+} as const;
+
+export const AREA_TEXT = {
+  area: (area: string, pieces: string) => `المساحة: ${area} × ${pieces} قطعة`,
+  noSize: 'يُسعَّر بالمتر المربع — أدخل العرض والطول',
+  pieces: 'عدد القطع',
+  unitPrice: 'سعر المتر المربع (جم)',
+} as const;
+
 export const PARTS_TEXT = {
   estimate: 'الإجمالي التقديري',
   estimateNote: 'تقدير من الأسعار المكتوبة — الإجمالي المعتمد يحسبه النظام عند الحفظ',
@@ -123,6 +147,8 @@ export const PENDING_TEXT = {
   edited: '✓ تم حفظ التعديل وسيُرسل الطلب في المزامنة التالية',
   discarded: '✓ تم حذف العملية المعلقة',
   confirmQuestion: (title: string) => `هل تريد حذف العملية المعلقة: ${title}؟ `,
+  deposit: 'المدفوع مقدماً: ',
+  unreachable: 'تعذر الوصول إلى الخادم — لم تُرسل العمليات، وستُرسل تلقائياً عند عودة الاتصال',
 } as const;
 
 export const COUNTER_TEXT = {
@@ -135,7 +161,9 @@ export const COUNTER_TEXT = {
   collectTip: 'تحصيل المبلغ المتبقي أو جزء منه',
   deliver: 'تسليم',
   deliverTip: 'تسليم الطلب للعميل',
+  deliverOwingTip: 'على الطلب مبلغ متبقٍ: تحصيل المتبقي ثم التسليم',
   receiptTip: 'عرض إيصال الطلب وطباعته',
+  temporaryReceiptTip: 'إيصال مؤقت للطلب المحفوظ على هذا الجهاز',
 } as const;
 
 export const ENTRY_TEXT = {
@@ -144,6 +172,8 @@ export const ENTRY_TEXT = {
   orderRefused: 'حدث خطأ أثناء حفظ الطلب',
   queued: 'لا يوجد اتصال بالشبكة — تم حفظ الطلب محلياً للمزامنة لاحقاً',
   queueFailed: 'تعذر حفظ الطلب على هذا الجهاز — لم يُحفظ الطلب، يرجى المحاولة مرة أخرى',
+  chooseKind: '-- اختر نوع الخدمة / المنتج --',
+  kindMissing: (line: number) => `يرجى اختيار نوع الخدمة / المنتج للبند ${line}`,
 } as const;
 
 export const QUEUED_TEXT = {
@@ -152,6 +182,12 @@ export const QUEUED_TEXT = {
   unknownCustomer: 'عميل غير معروف',
   customerById: 'عميل رقم ',
   alreadySent: 'وصل هذا الطلب إلى الخادم أثناء التعديل، فلم يُغيَّر — راجع قائمة الطلبات',
+} as const;
+
+export const QUEUED_ROW_TEXT = {
+  number: 'بانتظار المزامنة',
+  badge: 'بانتظار المزامنة',
+  tip: 'محفوظ على هذا الجهاز — يُرسل إلى الخادم تلقائياً عند عودة الاتصال',
 } as const;
 
 export const COLLECT_TEXT = {
@@ -167,6 +203,14 @@ export const COLLECT_TEXT = {
   total: 'الإجمالي',
   remaining: 'المتبقي',
   pounds: (amount: string) => `${amount} جم`,
+  deliverTitle: 'تحصيل المتبقي وتسليم الطلب',
+  collectAndDeliver: 'تحصيل وتسليم',
+  deliverRetry: 'إعادة محاولة التسليم',
+  owingAction: 'تسليم دون تحصيل المتبقي',
+  owingTitle: 'تأكيد التسليم مع مبلغ متبقٍ',
+  owingQuestion: (amount: string) => `سيُسلَّم الطلب وعليه مبلغ متبقٍ قدره ${amount} لم يُحصَّل، ويُسجَّل ذلك في سجل الرقابة. هل أنت متأكد؟`,
+  owingConfirm: (amount: string) => `تأكيد التسليم مع متبقٍ ${amount}`,
+  owingBack: 'تراجع',
 } as const;
 
 export const DEPOSIT_LABEL = 'المبلغ المدفوع مقدماً (جم)';
@@ -215,6 +259,15 @@ export const RECEIPT_TEXT = {
   paymentMethod: 'طريقة الدفع',
   size: 'المقاس:',
   sizeValue: (width: number, height: number) => `${width}×${height} سم`,
+  cashier: 'الكاشير:',
+  due: 'موعد التسليم:',
+  temporary: 'إيصال مؤقت — لم يُسجَّل بعد',
+  phones: (phones: string) => `هاتف: ${phones}`,
+  taxNumber: (number: string) => `رقم التسجيل الضريبي: ${number}`,
+  commercialRegister: (number: string) => `السجل التجاري: ${number}`,
+  areaQuantity: (area: string, pieces: string) => `${area} × ${pieces}`,
+  perSquareMetre: (price: string) => `${price} / م²`,
+  logo: 'شعار المحل',
 } as const;
 
 export const RECEIPT_COLUMNS = ['الوصف', 'المقاس', 'الكمية', 'سعر الوحدة', 'الإجمالي'] as const;
@@ -223,8 +276,6 @@ export const RECEIPT_LAYOUTS: ReadonlyArray<{ value: ReceiptLayout; label: strin
   { value: 'a5', label: 'A5' },
   { value: 'thermal', label: 'حراري 80 مم' },
 ];
-
-export const SHOP_NAME = 'مطبعة وورشة QIMO';
 
 export const PAYMENT_METHODS: ReadonlyArray<{ code: PaymentMethod; label: string }> = [
   { code: 'CASH', label: 'نقدي (كاش)' },

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { estimateLines, linePiastres } from './lineTotals';
+import { areaPricingOf, areaThousandths, estimateLines, linePiastres } from './lineTotals';
 
 const line = (unitPrice: string, quantity: string) => ({ unitPrice, quantity });
 
@@ -22,5 +22,38 @@ describe('the estimated total of the lines as typed', () => {
   it('sums the readable lines and counts the rest', () => {
     expect(estimateLines([line('150.00', '1'), line('10.00', '10.000'), line('', '1')])).toEqual({ piastres: 25000, incomplete: 1 });
     expect(estimateLines([])).toEqual({ piastres: 0, incomplete: 0 });
+  });
+});
+
+describe('lines of products sold by the square metre', () => {
+  const areaLine = (widthCm: number | null, heightCm: number | null, unitPrice: string, quantity: string) => ({
+    productType: 'FLEX-M2',
+    widthCm,
+    heightCm,
+    unitPrice,
+    quantity,
+  });
+
+  it.each<[number | null, number | null, string, string, number | null]>([
+    [300, 200, '150', '1', 90000], // 6 m² × 150
+    [300, 200, '150', '2', 180000],
+    [55, 45, '150', '3', 11160], // 0.2475 m² is 0.248 m² (thousandths, half up), as the service rounds
+    [12.5, 100, '150', '1', 1875],
+    [null, 200, '150', '1', null], // no size, no price yet
+    [300, 200, '150,0', '1', null],
+  ])('%s × %s cm at %s × %s → %s piastres', (width, height, price, quantity, piastres) => {
+    expect(linePiastres(areaLine(width, height, price, quantity), true)).toBe(piastres);
+  });
+
+  it('prices by area only the lines whose product is sold by the square metre', () => {
+    const byArea = areaPricingOf([
+      { id: 'p1', code: 'FLEX-M2', default_unit: 'متر مربع' },
+      { id: 'p2', code: 'MUG', default_unit: 'قطعة' },
+      { id: 'p3', default_unit: 'متر مربع' },
+    ]);
+    expect([byArea('FLEX-M2'), byArea('p1'), byArea('p3'), byArea('MUG'), byArea('BANNER')]).toEqual([true, true, true, false, false]);
+    const lines = [areaLine(300, 200, '150', '1'), { ...areaLine(300, 200, '150', '1'), productType: 'MUG' }];
+    expect(estimateLines(lines, byArea)).toEqual({ piastres: 90000 + 15000, incomplete: 0 });
+    expect(areaThousandths(300, 200)).toBe(6000);
   });
 });

@@ -19,25 +19,49 @@ export interface OrderEntry {
   items: OrderItemRequest[];
   /** "المبلغ المدفوع مقدماً": empty keeps the service's rule for the payment method. */
   paidAmount?: string;
+  /** "موعد التسليم": the day (YYYY-MM-DD) and an optional time (HH:MM); empty when none was promised. */
+  dueDay?: string;
+  dueTime?: string;
 }
 
 /** How long the queued message stays before the form closes and resets. */
 export const QUEUED_CLOSE_DELAY_MS = 2000;
 
 /**
- * An empty line of the given kind. The sample values ("بانر اعلاني 3×2 متر",
- * 150.00) are only placeholders: a hurried save must not send them as typed.
+ * An empty line. The sample values ("بانر اعلاني 3×2 متر", 150.00) are only
+ * placeholders: a hurried save must not send them as typed. Its kind is empty
+ * until the cashier picks one: a kind taken by default sends the job down the
+ * wrong workflow.
  */
-export function blankLine(productType: string, unitPrice = ''): OrderItemRequest {
+export function blankLine(productType = '', unitPrice = ''): OrderItemRequest {
   return { productType, itemDescription: '', widthCm: null, heightCm: null, unitPrice, quantity: '1.000' };
 }
 
 export function firstLine(): OrderItemRequest {
-  return blankLine('BANNER');
+  return blankLine();
 }
 
 export function addedLine(): OrderItemRequest {
-  return blankLine('STICKER');
+  return blankLine();
+}
+
+/** The first line whose kind is still to be chosen (from 1), or 0 when every line has one. */
+export function lineWithoutKind(items: readonly OrderItemRequest[]): number {
+  return items.findIndex((item) => !item.productType) + 1;
+}
+
+/** `dueDate` as sent: the day, or the day and the local time; undefined when no day was chosen. */
+export function dueDateOf(entry: Pick<OrderEntry, 'dueDay' | 'dueTime'>): string | undefined {
+  const day = entry.dueDay?.trim() ?? '';
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(day)) return undefined;
+  const time = entry.dueTime?.trim() ?? '';
+  return /^\d{2}:\d{2}$/.test(time) ? `${day}T${time}` : day;
+}
+
+/** The form's day and time for a `dueDate` as stored in a queued order. */
+export function dueFieldsOf(dueDate: string): Pick<OrderEntry, 'dueDay' | 'dueTime'> {
+  const match = /^(\d{4}-\d{2}-\d{2})(?:T(\d{2}:\d{2}))?/.exec(dueDate);
+  return match ? { dueDay: match[1] ?? '', dueTime: match[2] ?? '' } : { dueDay: '', dueTime: '' };
 }
 
 export function newEntry(): OrderEntry {
@@ -48,13 +72,20 @@ export function newEntry(): OrderEntry {
     paymentMethod: 'CASH',
     items: [firstLine()],
     paidAmount: '',
+    dueDay: '',
+    dueTime: '',
   };
 }
 
-/** The order's payment fields: the method, and the deposit only when one was typed. */
-export function paymentTerms(entry: OrderEntry): Pick<OrderCreateRequest, 'paymentMethod' | 'paidAmount'> {
+/** The order's terms: the method, the deposit only when one was typed, the promised date only when one was chosen. */
+export function paymentTerms(entry: OrderEntry): Pick<OrderCreateRequest, 'paymentMethod' | 'paidAmount' | 'dueDate'> {
   const deposit = entry.paidAmount?.trim() ?? '';
-  return deposit ? { paymentMethod: entry.paymentMethod, paidAmount: deposit } : { paymentMethod: entry.paymentMethod };
+  const due = dueDateOf(entry);
+  return {
+    paymentMethod: entry.paymentMethod,
+    ...(deposit ? { paidAmount: deposit } : {}),
+    ...(due ? { dueDate: due } : {}),
+  };
 }
 
 /** A size as the input shows it: 0 and no number both show as an empty field. */
@@ -110,6 +141,7 @@ export function typeChoices(products: readonly CatalogueProduct[], current: stri
     products.length > 0
       ? products.map((product) => ({ value: productValue(product), label: product.name }))
       : BUILT_IN_PRODUCT_TYPES.map(({ code, label }) => ({ value: code, label }));
+  if (!current) return [{ value: '', label: ENTRY_TEXT.chooseKind }, ...choices];
   if (choices.some((choice) => choice.value === current)) return choices;
   return [{ value: current, label: BUILT_IN_LABELS.get(current) ?? current }, ...choices];
 }
@@ -151,6 +183,8 @@ export class EntryMemory {
 /** Sends the order (registering a typed-in customer first) or queues it when the service is out of reach. */
 export async function saveOrder(entry: OrderEntry, token: string, memory = new EntryMemory()): Promise<SaveOutcome> {
   const { items } = entry;
+  const missingKind = lineWithoutKind(items);
+  if (missingKind) return { kind: 'error', message: ENTRY_TEXT.kindMissing(missingKind) };
   const terms = paymentTerms(entry);
   let customerId = entry.customerId;
 

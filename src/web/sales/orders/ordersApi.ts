@@ -68,6 +68,6 @@ export function postPayment(token: string, orderId: string, collection: Collecti
   return directRequest<Order | null>(orderPath(orderId, 'payments'), { token, method: 'POST', body: collection });
 }
 
-export function postDelivery(token: string, orderId: string) {
-  return directRequest<Order | null>(orderPath(orderId, 'deliver'), { token, method: 'POST' });
+export function postDelivery(token: string, orderId: string, terms: { idempotencyKey?: string; confirmRemaining?: number } = {}) {
+  return directRequest<Order | null>(orderPath(orderId, 'deliver'), { token, method: 'POST', body: terms });
 }

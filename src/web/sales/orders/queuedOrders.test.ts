@@ -54,6 +54,8 @@ describe('a queued order as the panel shows it', () => {
       newCustomerPhone: '010',
       paymentMethod: 'INSTAPAY',
       items: [line('150,00', '1')],
+      dueDay: '',
+      dueTime: '',
     });
     expect(entryFromPayload({ customerId: 7, paymentMethod: 'BITCOIN' })).toMatchObject({
       customerId: '7',

@@ -6,8 +6,8 @@ import { makeIdempotencyKey } from './ordersApi';
 import { syncEngine, REFUSED_PUSH_STATES, type PendingOperation } from '../../core/sync';
 import { formatPiastres } from '../../core/ui/format';
 import type { Customer } from '../customers/types';
-import { linePiastres } from './lineTotals';
-import { paymentTerms, type OrderEntry } from './orderEntry';
+import { linePiastres, type AreaPricing } from './lineTotals';
+import { dueFieldsOf, paymentTerms, type OrderEntry } from './orderEntry';
 import { type OrderCreateRequest, type OrderItemRequest, type PaymentMethod } from './types';
 import { ENTRY_TEXT, PAYMENT_METHODS, QUEUED_TEXT } from './labels';
 
@@ -15,7 +15,7 @@ function text(value: unknown): string {
   return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
 }
 
-function itemsOf(payload: Record<string, unknown>): OrderItemRequest[] {
+export function itemsOf(payload: Record<string, unknown>): OrderItemRequest[] {
   const items = payload['items'];
   if (!Array.isArray(items)) return [];
   return items.map((raw: unknown) => {
@@ -32,7 +32,7 @@ function itemsOf(payload: Record<string, unknown>): OrderItemRequest[] {
   });
 }
 
-function queuedCustomer(payload: Record<string, unknown>): { name: string; phone: string; idempotencyKey: string } | null {
+export function queuedCustomer(payload: Record<string, unknown>): { name: string; phone: string; idempotencyKey: string } | null {
   const customer = payload['customer'];
   if (customer === null || typeof customer !== 'object') return null;
   const { name, phone, idempotencyKey } = customer as Record<string, unknown>;
@@ -54,11 +54,11 @@ export function customerNameOf(payload: Record<string, unknown>, customers: read
  * The service prices the order itself; this only tells the cashier which
  * order is which. A line that is no plain number shows as typed instead.
  */
-export function typedTotal(items: readonly OrderItemRequest[]): string {
+export function typedTotal(items: readonly OrderItemRequest[], byArea: AreaPricing = () => false): string {
   let piastres = 0;
   const unreadable: string[] = [];
   for (const item of items) {
-    const amount = linePiastres(item);
+    const amount = linePiastres(item, byArea(item.productType));
     if (amount === null) unreadable.push(`${item.unitPrice} × ${item.quantity}`);
     else piastres += amount;
   }
@@ -72,6 +72,8 @@ export interface QueuedOrderRow {
   isOrder: boolean;
   customerName: string;
   total: string;
+  /** The deposit taken at the counter as typed, in pounds ("" when none was typed). */
+  deposit: string;
   queuedAt: string;
   refused: boolean;
   /** The service's own message from the last push, when it sent one. */
@@ -79,13 +81,26 @@ export interface QueuedOrderRow {
   lastPushAt: string | null;
 }
 
-export function rowOf({ operation, lastPush }: PendingOperation, customers: readonly Customer[]): QueuedOrderRow {
+/** A typed deposit as the panel shows it: "50.00 جم" when it reads as pounds, else as typed. */
+function depositText(payload: Record<string, unknown>): string {
+  const typed = text(payload['paidAmount']).trim();
+  if (!typed) return '';
+  const piastres = linePiastres({ unitPrice: typed, quantity: '1' });
+  return piastres === null ? typed : formatPiastres(piastres);
+}
+
+export function rowOf(
+  { operation, lastPush }: PendingOperation,
+  customers: readonly Customer[],
+  byArea: AreaPricing = () => false,
+): QueuedOrderRow {
   const isOrder = operation.entityType === 'orders' && operation.action === 'INSERT';
   return {
     operationId: operation.operationId,
     isOrder,
     customerName: customerNameOf(operation.payload, customers),
-    total: typedTotal(itemsOf(operation.payload)),
+    total: typedTotal(itemsOf(operation.payload), byArea),
+    deposit: depositText(operation.payload),
     queuedAt: operation.clientTimestamp,
     refused: lastPush !== null && REFUSED_PUSH_STATES.has(lastPush.state),
     message: lastPush?.message ?? null,
@@ -98,6 +113,7 @@ export function entryFromPayload(payload: Record<string, unknown>): OrderEntry {
   const typed = queuedCustomer(payload);
   const method = text(payload['paymentMethod']);
   const deposit = text(payload['paidAmount']);
+  const due = text(payload['dueDate']);
   return {
     customerId: typed ? '' : text(payload['customerId']),
     newCustomerName: typed?.name ?? '',
@@ -105,6 +121,7 @@ export function entryFromPayload(payload: Record<string, unknown>): OrderEntry {
     paymentMethod: PAYMENT_METHODS.some((m) => m.code === method) ? (method as PaymentMethod) : 'CASH',
     items: itemsOf(payload),
     ...(deposit ? { paidAmount: deposit } : {}),
+    ...dueFieldsOf(due),
   };
 }
 

@@ -19,6 +19,18 @@ export interface Order {
   created_at?: string | null;
   /** Every production job of the order was cancelled: it waits to be started over. */
   awaiting_restart?: boolean;
+  customer_id?: string;
+  /** "موعد التسليم" as the order carries it (`YYYY-MM-DD` or an ISO date and time); null when none. */
+  dueDate?: string | null;
+  /** Set on a row that stands for an order still in the outbox: it has no number yet. */
+  queued?: QueuedOrderMark;
+}
+
+/** What a row of a queued order carries beside the figures it shows. */
+export interface QueuedOrderMark {
+  operationId: string;
+  /** The order as it would print: its temporary receipt. */
+  detail: OrderDetail;
 }
 
 /** An order line as the entry form sends it. */
@@ -50,6 +62,8 @@ export type OrderCreateRequest = {
   items: OrderItemRequest[];
   /** The deposit taken at the counter, pounds as decimal text as typed; absent when the field was left empty. */
   paidAmount?: string;
+  /** "موعد التسليم": `YYYY-MM-DD`, or with a local time `YYYY-MM-DDTHH:MM`; absent when none was promised. */
+  dueDate?: string;
 };
 
 /** The fields of a catalogue product that the entry form offers. */
@@ -61,6 +75,8 @@ export interface CatalogueProduct {
   default_price_piastres?: number | null;
   /** The product's kind of work (its workflow's), e.g. BANNER. */
   product_type?: string | null;
+  /** The unit it is sold by; "متر مربع" prices a line by its area. */
+  default_unit?: string | null;
 }
 
 /** The detail read of one order (GET /api/v1/orders/{id}), the fields a receipt prints. */
@@ -76,6 +92,11 @@ export interface OrderDetail {
   payment_status?: string | null;
   payment_method?: string | null;
   created_at?: string | null;
+  dueDate?: string | null;
+  /** Who took the order (full name, else user name). */
+  cashier_name?: string | null;
+  /** A queued order's receipt: not yet recorded by the service. */
+  temporary?: boolean;
   items?: ReadonlyArray<{
     id: string;
     item_description: string;
@@ -84,6 +105,10 @@ export interface OrderDetail {
     unit_price_piastres?: number;
     quantity_scaled?: number;
     line_total_piastres?: number;
+    /** Sold by the square metre: the total is area × pieces × unit price. */
+    priced_by_area?: boolean;
+    /** The line's area in thousandths of a square metre, when priced by area. */
+    area_scaled?: number | null;
   }>;
 }
 

@@ -1,9 +1,10 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import { EMPTY_SHOP_PROFILE, readShopProfile, type ShopProfile } from '../../../core/shop/shopProfile';
 import { failureMessage, readOrderDetail } from '../ordersApi';
-import type { ReceiptLayout } from '../types';
+import type { OrderDetail, ReceiptLayout } from '../types';
 import { pixelsToMillimetres, receiptOf, type Receipt } from './receiptModel';
-import { RECEIPT_COLUMNS, RECEIPT_LAYOUTS, RECEIPT_TEXT, SHOP_NAME } from '../labels';
+import { RECEIPT_COLUMNS, RECEIPT_LAYOUTS, RECEIPT_TEXT } from '../labels';
 import { WhatsAppButton, type ReadyOrder } from '../../whatsapp';
 import './receipt.css';
 
@@ -17,9 +18,21 @@ function thermalPage(sheetHeightMm: number): string {
   return `@page { size: 80mm ${length}mm; margin: ${THERMAL_MARGIN_MM}mm; }`;
 }
 
+/** The shop's profile for the receipt's head and foot: the service's, else its cached copy, else the bare default. */
+async function profileFor(token: string): Promise<ShopProfile> {
+  try {
+    return await readShopProfile(token);
+  } catch (error) {
+    console.error('[OrdersView] Shop profile load error:', error);
+    return EMPTY_SHOP_PROFILE;
+  }
+}
+
 export interface OrderReceiptProps {
-  /** The order whose receipt shows; nothing shows without one. */
+  /** The order whose receipt shows; nothing shows without one (or a draft). */
   orderId: string | null;
+  /** A queued order's temporary receipt, printed from what was typed instead of read from the service. */
+  draft?: OrderDetail | null;
   token: string;
   onClose: () => void;
   /** The first layout offered; the user may switch. */
@@ -31,7 +44,7 @@ export interface OrderReceiptProps {
  * "طباعة" hands the page to the platform's print (the shell answers it with
  * the print dialog); only the receipt's sheet is printed.
  */
-export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: OrderReceiptProps) {
+export function OrderReceipt({ orderId, draft = null, token, onClose, initialLayout = 'a5' }: OrderReceiptProps) {
   const [receipt, setReceipt] = useState<Receipt | null>(null);
   const [failure, setFailure] = useState('');
   const [readyOrder, setReadyOrder] = useState<ReadyOrder | null>(null);
@@ -39,17 +52,20 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
   const [pageRule, setPageRule] = useState(A5_PAGE);
   const sheetRef = useRef<HTMLDivElement>(null);
 
+  const shown = orderId ?? draft?.id ?? null;
+
   useEffect(() => {
-    if (!orderId) return undefined;
+    if (!shown) return undefined;
     let current = true;
     setReceipt(null);
     setReadyOrder(null);
     setFailure('');
-    readOrderDetail(token, orderId)
-      .then((read) => {
+    const order = draft ? Promise.resolve(draft) : readOrderDetail(token, shown).then((read) => read.data);
+    Promise.all([order, profileFor(token)])
+      .then(([detail, profile]) => {
         if (!current) return;
-        if (read.data) setReceipt(receiptOf(read.data));
-        if (read.data?.status === 'READY') setReadyOrder(read.data);
+        if (detail?.status === 'READY' && !draft) setReadyOrder(detail);
+        if (detail) setReceipt(receiptOf(detail, profile));
         else setFailure(RECEIPT_TEXT.loadFailed);
       })
       .catch((error: unknown) => {
@@ -60,16 +76,16 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
     return () => {
       current = false;
     };
-  }, [orderId, token]);
+  }, [shown, draft, token]);
 
   useEffect(() => {
-    if (!orderId) return undefined;
+    if (!shown) return undefined;
     const closeOnEscape = (event: KeyboardEvent) => {
       if (event.key === 'Escape') onClose();
     };
     document.addEventListener('keydown', closeOnEscape);
     return () => document.removeEventListener('keydown', closeOnEscape);
-  }, [orderId, onClose]);
+  }, [shown, onClose]);
 
   useLayoutEffect(() => {
     if (layout === 'a5' || !sheetRef.current) {
@@ -79,7 +95,7 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
     setPageRule(thermalPage(pixelsToMillimetres(sheetRef.current.getBoundingClientRect().height)));
   }, [layout, receipt]);
 
-  if (!orderId) return null;
+  if (!shown) return null;
 
   return createPortal(
     <div
@@ -133,12 +149,27 @@ export function OrderReceipt({ orderId, token, onClose, initialLayout = 'a5' }: 
 
 function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLayout }) {
   const thermal = layout === 'thermal';
+  const { shop } = receipt;
   return (
     <>
       <header className="text-center">
-        <ReceiptLogo height={thermal ? 28 : 40} />
-        <p className="mt-1 text-base font-black">{SHOP_NAME}</p>
-        <p className="font-bold text-slate-600">{RECEIPT_TEXT.title}</p>
+        {shop.logoDataUrl ? (
+          <img src={shop.logoDataUrl} alt={RECEIPT_TEXT.logo} className="mx-auto object-contain" style={{ maxHeight: thermal ? 40 : 56 }} />
+        ) : (
+          <ReceiptLogo height={thermal ? 28 : 40} />
+        )}
+        <p className="mt-1 text-base font-black">{shop.name}</p>
+        {shop.details.map((line) => (
+          <p key={line} className="text-slate-700">
+            {line}
+          </p>
+        ))}
+        <p className="mt-1 font-bold text-slate-600">{RECEIPT_TEXT.title}</p>
+        {receipt.temporary && (
+          <p className="mt-1 rounded border border-amber-400 px-1 font-black text-amber-800" data-testid="receipt-temporary">
+            {RECEIPT_TEXT.temporary}
+          </p>
+        )}
         {receipt.cancelled && <p className="mt-1 font-black text-rose-700">{RECEIPT_TEXT.cancelled}</p>}
       </header>
       <div className="qimo-receipt-rule" />
@@ -155,6 +186,14 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
         <dd dir="ltr" className="text-right font-mono">
           {receipt.phone}
         </dd>
+        <dt className="font-bold">{RECEIPT_TEXT.cashier}</dt>
+        <dd>{receipt.cashier}</dd>
+        {receipt.due && (
+          <>
+            <dt className="font-bold">{RECEIPT_TEXT.due}</dt>
+            <dd className="font-bold">{receipt.due}</dd>
+          </>
+        )}
       </dl>
       <div className="qimo-receipt-rule" />
       {thermal ? <ThermalLines receipt={receipt} /> : <A5Lines receipt={receipt} />}
@@ -172,6 +211,7 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
         <dd>{receipt.paymentMethod}</dd>
       </dl>
       <div className="qimo-receipt-rule" />
+      {shop.footer && <p className="text-center whitespace-pre-line">{shop.footer}</p>}
       <p className="text-center font-bold">{RECEIPT_TEXT.thanks}</p>
     </>
   );
