@@ -674,7 +674,8 @@ TEST_F(Hostile, LargeBodiesGiveTheirMemoryBackAndTheServiceStillStopsAtOnce) {
   // Too many values (the array) or a name too long (the text): refused, never
   // parsed into memory; tries beyond the throttle's queue for one name are
   // turned away at once.
-  for (int status : statuses) EXPECT_TRUE(status == 400 || status == 401 || status == 429) << status;
+  for (int status : statuses)
+    EXPECT_TRUE(status == 400 || status == 401 || status == 429) << status;
 
   // Back within 50 MB of where it started (waited for, not timed).
   size_t after_mb = resident_megabytes(fresh.pid());
@@ -758,7 +759,7 @@ TEST_F(Hostile, OverflowingLinesAndOrdersAreRefusedAndStoredOnesDoNotBreakReport
           std::numeric_limits<std::int64_t>::max() - 1);
     }
   }
-  for (const std::string& path :
+  for (std::string path :
        {"/api/v1/reports/dashboard-summary", "/api/v1/reports/monthly-pnl?dateTo=2026-01-31",
         "/api/v1/reports/cash-flow",
         "/api/v1/reports/top-products?dateFrom=2026-01-01&dateTo=2026-01-31",
@@ -856,7 +857,7 @@ TEST_F(Hostile, DatesOutsideTheYears2000To2100AndTextsWithNulAreRefused) {
                                          {"dateFrom=2026-01-01&dateTo=2101-01-01", 400},
                                          {"dateFrom=2000-01-01&dateTo=2100-12-31", 200},
                                          {"dateTo=2026-01-0%00", 400}}) {
-    for (const std::string& report : {"top-products", "top-customers", "cash-flow"}) {
+    for (std::string report : {"top-products", "top-customers", "cash-flow"}) {
       SCOPED_TRACE(report + "?" + row.query);
       Answer answer =
           service().call("GET", "/api/v1/reports/" + report + "?" + row.query, nullptr, admin_);
