@@ -347,7 +347,8 @@ TEST_F(Http, TheBoardReadsEveryOpenJobOnceInPromisedOrderWithoutMoney) {
   EXPECT_LT(place[later], place[undated]);
   const json& card = items[place[later]];
   EXPECT_EQ(card["dueDate"], "2020-01-05");
-  EXPECT_EQ(items[place[earlier]]["dueDate"], "2020-01-01");
+  // The promise keeps the hour when the counter gave one.
+  EXPECT_EQ(items[place[earlier]]["dueDate"], "2020-01-01T10:00:00.000Z");
   EXPECT_TRUE(items[place[undated]]["dueDate"].is_null());
   EXPECT_EQ(card["customer_name"], "عميل اللوحة");
   EXPECT_EQ(card["item_description"], "بانر واجهة");
@@ -366,10 +367,11 @@ TEST_F(Http, TheBoardReadsEveryOpenJobOnceInPromisedOrderWithoutMoney) {
   EXPECT_EQ(service().call("GET", "/api/v1/production/jobs").status, 401);
 
   // Revalidated by its ETag until a step is finished; then the new state.
+  // (Answers are kept per set of roles, so the tag is the worker's own.)
   const std::string tag = board.headers["ETag"];
   ASSERT_FALSE(tag.empty());
   EXPECT_EQ(service()
-                .call("GET", "/api/v1/production/jobs", nullptr, tokens_["DESIGNER"],
+                .call("GET", "/api/v1/production/jobs", nullptr, tokens_["WORKER"],
                       {{"If-None-Match", tag}})
                 .status,
             304);

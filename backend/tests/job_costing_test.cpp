@@ -294,7 +294,8 @@ TEST_F(JobCosting, DeleteNeverErasesMoneyOrDeliveredGoods) {
   json design = order("DEFERRED", {line("DESIGN", "30.00", "1")});
   EXPECT_EQ(design["status"], "READY");
   std::string id = design["id"];
-  EXPECT_EQ(made("/api/v1/orders/" + id + "/deliver", json::object())["status"], "DELIVERED");
+  EXPECT_EQ(made("/api/v1/orders/" + id + "/deliver", {{"confirmRemaining", 3000}})["status"],
+            "DELIVERED");
   Answer delivered = call("DELETE", "/api/v1/orders/" + id);
   EXPECT_EQ(delivered.status, 409);
   EXPECT_EQ(delivered.message(), refused);
