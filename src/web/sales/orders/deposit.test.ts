@@ -46,7 +46,8 @@ describe('a deposit of zero', () => {
   it.each(['0', '٠', '0.00'])('typed as "%s" is queued with the order and kept when the queued order is edited', async (typed) => {
     fakeService({ 'POST /api/v1/orders': 'unreachable' });
     const enqueue = vi.spyOn(syncEngine, 'enqueueMutation').mockResolvedValue(undefined as never);
-    const entry = { ...newEntry(), customerId: 'c1', paidAmount: typed };
+    const blank = newEntry();
+    const entry = { ...blank, customerId: 'c1', paidAmount: typed, items: blank.items.map((item) => ({ ...item, productType: 'BANNER' })) };
     expect(await saveOrder(entry, 'tok')).toEqual({ kind: 'queued' });
     const payload = enqueue.mock.calls[0]?.[4] as Record<string, unknown>;
     expect(payload).toMatchObject({ customerId: 'c1', paymentMethod: 'CASH', paidAmount: typed });
