@@ -175,7 +175,7 @@ describe('the counter and the floor at 1280×768', () => {
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const before = await main.evaluate((el) => el.scrollTop);
     assert.ok(before > 300, `the board was scrolled (${before})`);
-    const reloaded = page.waitForResponse((r) => r.url().includes('/api/v1/production/jobs/') && r.request().method() === 'GET');
+    const reloaded = page.waitForResponse((r) => r.url().includes('/api/v1/production/jobs') && r.request().method() === 'GET');
     await target.click();
     await reloaded;
     await page.waitForLoadState('networkidle');

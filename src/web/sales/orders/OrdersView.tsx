@@ -261,7 +261,7 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
           onDeliver={(target) => void deliverLatest.current(target)}
           onReceipt={(target) => (target.queued ? setReceiptDraft(target.queued.detail) : setReceiptOrderId(target.id))}
         />
-        {order.status === 'READY' && !order.queued && <WhatsAppButton order={order} token={token} />}
+        {order.status === 'READY' && !order.queued && <WhatsAppButton order={order} token={token} compact />}
       </>
     ),
     [unsupported, deliveringId, token],

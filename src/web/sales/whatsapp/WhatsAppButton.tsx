@@ -7,6 +7,7 @@ export const WHATSAPP_TEXT = {
   label: 'إبلاغ العميل عبر واتساب',
   tip: 'فتح واتساب برسالة جاهزة تخبر العميل أن طلبه جاهز للاستلام',
   notMobile: 'رقم العميل ليس موبايل مصري صالح لواتساب؛ أبلغه بالاتصال',
+  short: 'واتساب',
 } as const;
 
 export interface ReadyOrder {
@@ -24,7 +25,7 @@ const LINK =
  * sends it to the system browser, a browser opens a new tab. A phone that is
  * not a mobile gets a note instead of a link that cannot work.
  */
-export function WhatsAppButton({ order, token }: { order: ReadyOrder; token: string }) {
+export function WhatsAppButton({ order, token, compact = false }: { order: ReadyOrder; token: string; compact?: boolean }) {
   const [template, setTemplate] = useState(DEFAULT_WHATSAPP_TEMPLATE);
   useEffect(() => {
     let current = true;
@@ -44,14 +45,27 @@ export function WhatsAppButton({ order, token }: { order: ReadyOrder; token: str
   const address = whatsappAddress(order.customer_phone, message);
   if (!address) {
     return (
-      <span className="text-xs font-bold text-amber-700" role="note" title={order.customer_phone ?? ''}>
-        ⚠ {WHATSAPP_TEXT.notMobile}
+      <span
+        className="text-xs font-bold whitespace-nowrap text-amber-700"
+        role="note"
+        title={compact ? WHATSAPP_TEXT.notMobile : (order.customer_phone ?? '')}
+        aria-label={compact ? WHATSAPP_TEXT.notMobile : undefined}
+      >
+        ⚠ {compact ? WHATSAPP_TEXT.short : WHATSAPP_TEXT.notMobile}
       </span>
     );
   }
   return (
-    <a className={LINK} href={address} target="_blank" rel="noopener noreferrer" title={WHATSAPP_TEXT.tip} data-testid="whatsapp-link">
-      {WHATSAPP_TEXT.label}
+    <a
+      className={LINK}
+      href={address}
+      target="_blank"
+      rel="noopener noreferrer"
+      title={WHATSAPP_TEXT.tip}
+      aria-label={compact ? WHATSAPP_TEXT.label : undefined}
+      data-testid="whatsapp-link"
+    >
+      {compact ? WHATSAPP_TEXT.short : WHATSAPP_TEXT.label}
     </a>
   );
 }
