@@ -191,7 +191,7 @@ describe('administration', () => {
     await dialog.getByRole('button', { name: 'إنشاء المستخدم' }).click();
     await page.getByText('✓ تم إضافة المستخدم بنجاح').waitFor();
     const row = page.locator('tr[data-username="cashier_ahmed"]');
-    await row.getByText('كاشير واستقبال (Cashier)').waitFor();
+    await row.getByText('كاشير', { exact: true }).waitFor();
     await row.getByText('مفعل').waitFor();
     await shot(page, 'admin-users');
 

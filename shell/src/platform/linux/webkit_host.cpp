@@ -353,9 +353,13 @@ gboolean WebKitHost::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* deci
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // WebKitGTK's decision does not say whether the page itself or a frame in it
+  // navigates, and frames the page makes (srcdoc, empty) must load, so the
+  // frames' rule applies here.
   const app::NavigationRequest request{uri ? uri : "",
                                        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-                                       webkit_navigation_action_is_user_gesture(action) != FALSE};
+                                       webkit_navigation_action_is_user_gesture(action) != FALSE,
+                                       /*top_level=*/false};
   const app::NavigationVerdict verdict = app::decide_navigation(request, own_prefix());
   if (verdict == app::NavigationVerdict::kAllow) return FALSE;
   webkit_policy_decision_ignore(decision);
