@@ -259,8 +259,11 @@ describe('administration', () => {
 
     await placeOrder('عميل المسار الجديد');
     await openSection(page, 'ورشة الإنتاج');
+    // The full layout names every step; the compact one only the step in progress.
+    const compact = page.getByRole('checkbox', { name: 'عرض مضغوط' });
+    if (await compact.isChecked()) await compact.uncheck();
     await page.getByText('تغليف وتسليم البانر').first().waitFor();
-    await page.getByText('طباعة البانر على الفليكس').first().waitFor();
+    await page.getByTestId('job-card').getByText('طباعة البانر على الفليكس').first().waitFor();
     await shot(page, 'production-new-steps');
   });
 
