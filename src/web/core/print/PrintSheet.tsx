@@ -39,9 +39,26 @@ export interface PrintSheetProps {
   initialLayout?: PrintLayout;
   /** Extra buttons beside print and close. */
   actions?: ReactNode;
+  /** The layout chooser's name and the waiting text, when the document has its own words for them. */
+  layoutLabel?: string;
+  loadingText?: string;
+  /** The sheet's test id and an extra class for the document's own styles. */
+  testId?: string;
+  sheetClassName?: string;
 }
 
-export function PrintSheet({ title, onClose, render, failure = '', initialLayout = 'a5', actions }: PrintSheetProps) {
+export function PrintSheet({
+  title,
+  onClose,
+  render,
+  failure = '',
+  initialLayout = 'a5',
+  actions,
+  layoutLabel = PRINT_TEXT.layout,
+  loadingText = PRINT_TEXT.loading,
+  testId = 'print-sheet',
+  sheetClassName = '',
+}: PrintSheetProps) {
   const [layout, setLayout] = useState<PrintLayout>(initialLayout);
   const [pageRule, setPageRule] = useState(A5_PAGE);
   const sheetRef = useRef<HTMLDivElement>(null);
@@ -69,8 +86,8 @@ export function PrintSheet({ title, onClose, render, failure = '', initialLayout
     >
       <style>{pageRule}</style>
       <div className="qimo-print-toolbar mx-auto mb-4 flex max-w-3xl flex-wrap items-center justify-between gap-3 rounded-xl bg-white p-3 shadow-lg">
-        <div className="flex items-center gap-2" role="radiogroup" aria-label={PRINT_TEXT.layout}>
-          <span className="text-sm font-bold text-slate-600">{PRINT_TEXT.layout}:</span>
+        <div className="flex items-center gap-2" role="radiogroup" aria-label={layoutLabel}>
+          <span className="text-sm font-bold text-slate-600">{layoutLabel}:</span>
           {PRINT_LAYOUTS.map((choice) => (
             <button
               key={choice.value}
@@ -99,9 +116,9 @@ export function PrintSheet({ title, onClose, render, failure = '', initialLayout
           ⚠ {failure}
         </p>
       ) : !body ? (
-        <p className="mx-auto max-w-md rounded-xl bg-white p-6 text-center text-sm font-semibold text-slate-500">{PRINT_TEXT.loading}</p>
+        <p className="mx-auto max-w-md rounded-xl bg-white p-6 text-center text-sm font-semibold text-slate-500">{loadingText}</p>
       ) : (
-        <div ref={sheetRef} className="qimo-print-sheet mx-auto shadow-xl" data-layout={layout} data-testid="print-sheet">
+        <div ref={sheetRef} className={`qimo-print-sheet mx-auto shadow-xl ${sheetClassName}`} data-layout={layout} data-testid={testId}>
           {body}
         </div>
       )}

@@ -1,5 +1,6 @@
 // Every text of the orders screens: the register, the entry form, the outbox, the counter's actions and the receipt.
 import { statusStyle } from '../../core/ui/statusTable';
+import { PRINT_LAYOUTS } from '../../core/print';
 import type { PaymentMethod, ReceiptLayout, StatusFilter } from './types';
 
 /** The word the user types to confirm deleting an order for good. */
@@ -272,10 +273,7 @@ export const RECEIPT_TEXT = {
 
 export const RECEIPT_COLUMNS = ['الوصف', 'المقاس', 'الكمية', 'سعر الوحدة', 'الإجمالي'] as const;
 
-export const RECEIPT_LAYOUTS: ReadonlyArray<{ value: ReceiptLayout; label: string }> = [
-  { value: 'a5', label: 'A5' },
-  { value: 'thermal', label: 'حراري 80 مم' },
-];
+export const RECEIPT_LAYOUTS: ReadonlyArray<{ value: ReceiptLayout; label: string }> = PRINT_LAYOUTS;
 
 export const PAYMENT_METHODS: ReadonlyArray<{ code: PaymentMethod; label: string }> = [
   { code: 'CASH', label: 'نقدي (كاش)' },

@@ -1,22 +1,12 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
+import { useEffect, useState } from 'react';
 import { EMPTY_SHOP_PROFILE, readShopProfile, type ShopProfile } from '../../../core/shop/shopProfile';
+import { PrintSheet } from '../../../core/print';
 import { failureMessage, readOrderDetail } from '../ordersApi';
 import type { OrderDetail, ReceiptLayout } from '../types';
-import { pixelsToMillimetres, receiptOf, type Receipt } from './receiptModel';
-import { RECEIPT_COLUMNS, RECEIPT_LAYOUTS, RECEIPT_TEXT } from '../labels';
+import { receiptOf, type Receipt } from './receiptModel';
+import { RECEIPT_COLUMNS, RECEIPT_TEXT } from '../labels';
 import { WhatsAppButton, type ReadyOrder } from '../../whatsapp';
 import './receipt.css';
-
-// The page each layout prints on. A roll has no fixed length: the thermal
-// page is as long as the receipt itself.
-const A5_PAGE = '@page { size: A5 portrait; margin: 10mm; }';
-const THERMAL_MARGIN_MM = 4;
-
-function thermalPage(sheetHeightMm: number): string {
-  const length = Math.ceil(sheetHeightMm + 2 * THERMAL_MARGIN_MM + 2);
-  return `@page { size: 80mm ${length}mm; margin: ${THERMAL_MARGIN_MM}mm; }`;
-}
 
 /** The shop's profile for the receipt's head and foot: the service's, else its cached copy, else the bare default. */
 async function profileFor(token: string): Promise<ShopProfile> {
@@ -39,18 +29,11 @@ export interface OrderReceiptProps {
   initialLayout?: ReceiptLayout;
 }
 
-/**
- * An order's printable receipt over the screen, in A5 or on an 80 mm roll.
- * "طباعة" hands the page to the platform's print (the shell answers it with
- * the print dialog); only the receipt's sheet is printed.
- */
+/** An order's printable receipt over the screen, in A5 or on an 80 mm roll (the shared printable sheet). */
 export function OrderReceipt({ orderId, draft = null, token, onClose, initialLayout = 'a5' }: OrderReceiptProps) {
   const [receipt, setReceipt] = useState<Receipt | null>(null);
   const [failure, setFailure] = useState('');
   const [readyOrder, setReadyOrder] = useState<ReadyOrder | null>(null);
-  const [layout, setLayout] = useState<ReceiptLayout>(initialLayout);
-  const [pageRule, setPageRule] = useState(A5_PAGE);
-  const sheetRef = useRef<HTMLDivElement>(null);
 
   const shown = orderId ?? draft?.id ?? null;
 
@@ -78,72 +61,21 @@ export function OrderReceipt({ orderId, draft = null, token, onClose, initialLay
     };
   }, [shown, draft, token]);
 
-  useEffect(() => {
-    if (!shown) return undefined;
-    const closeOnEscape = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    document.addEventListener('keydown', closeOnEscape);
-    return () => document.removeEventListener('keydown', closeOnEscape);
-  }, [shown, onClose]);
-
-  useLayoutEffect(() => {
-    if (layout === 'a5' || !sheetRef.current) {
-      setPageRule(A5_PAGE);
-      return;
-    }
-    setPageRule(thermalPage(pixelsToMillimetres(sheetRef.current.getBoundingClientRect().height)));
-  }, [layout, receipt]);
-
   if (!shown) return null;
 
-  return createPortal(
-    <div
-      className="qimo-receipt-root fixed inset-0 z-50 overflow-auto bg-slate-900/60 p-4"
-      role="dialog"
-      aria-modal="true"
-      aria-label={RECEIPT_TEXT.title}
-    >
-      <style>{pageRule}</style>
-      <div className="qimo-receipt-toolbar mx-auto mb-4 flex max-w-3xl flex-wrap items-center justify-between gap-3 rounded-xl bg-white p-3 shadow-lg">
-        <div className="flex items-center gap-2" role="radiogroup" aria-label={RECEIPT_TEXT.layout}>
-          <span className="text-sm font-bold text-slate-600">{RECEIPT_TEXT.layout}:</span>
-          {RECEIPT_LAYOUTS.map((choice) => (
-            <button
-              key={choice.value}
-              type="button"
-              role="radio"
-              aria-checked={layout === choice.value}
-              className={layout === choice.value ? 'btn-primary' : 'btn-secondary'}
-              onClick={() => setLayout(choice.value)}
-            >
-              {choice.label}
-            </button>
-          ))}
-        </div>
-        <div className="flex gap-2">
-          {readyOrder && <WhatsAppButton order={readyOrder} token={token} />}
-          <button type="button" className="btn-primary" disabled={!receipt} onClick={() => window.print()}>
-            {RECEIPT_TEXT.print}
-          </button>
-          <button type="button" className="btn-secondary" onClick={onClose}>
-            {RECEIPT_TEXT.close}
-          </button>
-        </div>
-      </div>
-      {failure ? (
-        <p role="alert" className="mx-auto max-w-md rounded-xl bg-white p-6 text-center text-sm font-bold text-rose-700">
-          ⚠ {failure}
-        </p>
-      ) : !receipt ? (
-        <p className="mx-auto max-w-md rounded-xl bg-white p-6 text-center text-sm font-semibold text-slate-500">{RECEIPT_TEXT.loading}</p>
-      ) : (
-        <div ref={sheetRef} className="qimo-receipt-sheet mx-auto shadow-xl" data-layout={layout} data-testid="receipt-sheet">
-          <ReceiptBody receipt={receipt} layout={layout} />
-        </div>
-      )}
-    </div>,
-    document.body,
+  return (
+    <PrintSheet
+      title={RECEIPT_TEXT.title}
+      onClose={onClose}
+      initialLayout={initialLayout}
+      failure={failure}
+      layoutLabel={RECEIPT_TEXT.layout}
+      loadingText={RECEIPT_TEXT.loading}
+      testId="receipt-sheet"
+      sheetClassName="qimo-receipt"
+      actions={readyOrder && <WhatsAppButton order={readyOrder} token={token} />}
+      render={(layout) => (receipt ? <ReceiptBody receipt={receipt} layout={layout} /> : null)}
+    />
   );
 }
 
@@ -172,7 +104,7 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
         )}
         {receipt.cancelled && <p className="mt-1 font-black text-rose-700">{RECEIPT_TEXT.cancelled}</p>}
       </header>
-      <div className="qimo-receipt-rule" />
+      <div className="qimo-print-rule" />
       <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1">
         <dt className="font-bold">{RECEIPT_TEXT.number}</dt>
         <dd dir="ltr" className="text-right font-mono">
@@ -195,9 +127,9 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
           </>
         )}
       </dl>
-      <div className="qimo-receipt-rule" />
+      <div className="qimo-print-rule" />
       {thermal ? <ThermalLines receipt={receipt} /> : <A5Lines receipt={receipt} />}
-      <div className="qimo-receipt-rule" />
+      <div className="qimo-print-rule" />
       <dl className="grid grid-cols-[1fr_auto] gap-y-1">
         <dt className="font-black">{RECEIPT_TEXT.total}</dt>
         <dd className="font-black">{receipt.total}</dd>
@@ -210,7 +142,7 @@ function ReceiptBody({ receipt, layout }: { receipt: Receipt; layout: ReceiptLay
         <dt>{RECEIPT_TEXT.paymentMethod}</dt>
         <dd>{receipt.paymentMethod}</dd>
       </dl>
-      <div className="qimo-receipt-rule" />
+      <div className="qimo-print-rule" />
       {shop.footer && <p className="text-center whitespace-pre-line">{shop.footer}</p>}
       <p className="text-center font-bold">{RECEIPT_TEXT.thanks}</p>
     </>

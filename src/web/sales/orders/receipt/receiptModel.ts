@@ -96,8 +96,3 @@ export function receiptOf(order: OrderDetail, profile: ShopProfile = EMPTY_SHOP_
     temporary: order.temporary === true,
   };
 }
-
-/** Millimetres of a length measured in CSS pixels (96 to the inch). */
-export function pixelsToMillimetres(pixels: number): number {
-  return (pixels * 25.4) / 96;
-}
