@@ -1,10 +1,15 @@
 import { useEffect, useState } from 'react';
-import { Modal, formatDateTime } from '../../core/ui';
+import { LoadingCard, Modal, TableRegion, formatDateTime } from '../../core/ui';
 import { readShifts } from './shiftsApi';
 import { SHIFT_TEXT, Z_TEXT } from './labels';
 import type { CashShift } from './types';
 
 const COLUMNS = ['الوردية', Z_TEXT.cashier, Z_TEXT.openedAt, Z_TEXT.closedAt, Z_TEXT.expected, Z_TEXT.counted, Z_TEXT.difference, ''];
+
+const DIFFERENCE_TONE: Readonly<Record<string, string>> = {
+  SHORT: 'font-bold text-rose-700',
+  OVER: 'font-bold text-emerald-700',
+};
 
 /** Managers' list of shifts, newest first, each with its Z report. */
 export function PastShiftsDialog({
@@ -42,49 +47,26 @@ export function PastShiftsDialog({
           ⚠ {failure}
         </p>
       ) : !shifts ? (
-        <p className="text-sm text-slate-500">...</p>
-      ) : shifts.length === 0 ? (
-        <p className="p-6 text-center text-sm text-slate-500">{SHIFT_TEXT.noPast}</p>
+        <LoadingCard text={SHIFT_TEXT.loadingPast} />
       ) : (
-        <div className="overflow-x-auto">
-          <table className="qimo-table">
-            <thead>
-              <tr>
-                {COLUMNS.map((column) => (
-                  <th key={column}>{column}</th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {shifts.map((shift) => (
-                <tr key={shift.id}>
-                  <td className="font-mono">{shift.number}</td>
-                  <td>{shift.userName}</td>
-                  <td>{formatDateTime(shift.openedAt)}</td>
-                  <td>{shift.closedAt ? formatDateTime(shift.closedAt) : Z_TEXT.stillOpen}</td>
-                  <td>{shift.expectedCashEgp}</td>
-                  <td>{shift.countedCashEgp ?? '—'}</td>
-                  <td
-                    className={
-                      shift.differenceKind === 'SHORT'
-                        ? 'font-bold text-rose-700'
-                        : shift.differenceKind === 'OVER'
-                          ? 'font-bold text-emerald-700'
-                          : ''
-                    }
-                  >
-                    {shift.differenceEgp ?? '—'}
-                  </td>
-                  <td>
-                    <button type="button" className="btn-secondary" onClick={() => onReport(shift)}>
-                      {SHIFT_TEXT.reprint}
-                    </button>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <TableRegion label={SHIFT_TEXT.pastTitle} columns={COLUMNS} empty={SHIFT_TEXT.noPast} rowCount={shifts.length}>
+          {shifts.map((shift) => (
+            <tr key={shift.id}>
+              <td className="font-mono">{shift.number}</td>
+              <td>{shift.userName}</td>
+              <td>{formatDateTime(shift.openedAt)}</td>
+              <td>{shift.closedAt ? formatDateTime(shift.closedAt) : Z_TEXT.stillOpen}</td>
+              <td>{shift.expectedCashEgp}</td>
+              <td>{shift.countedCashEgp ?? '—'}</td>
+              <td className={DIFFERENCE_TONE[shift.differenceKind ?? 'NONE'] ?? ''}>{shift.differenceEgp ?? '—'}</td>
+              <td>
+                <button type="button" className="btn-secondary" onClick={() => onReport(shift)}>
+                  {SHIFT_TEXT.reprint}
+                </button>
+              </td>
+            </tr>
+          ))}
+        </TableRegion>
       )}
     </Modal>
   );

@@ -1,6 +1,7 @@
 // Every text of the cashier's shift and its Z report.
 
 export const SHIFT_TEXT = {
+  loadingPast: 'جاري تحميل الورديات السابقة...',
   none: 'لا توجد وردية مفتوحة لك الآن — يمكنك العمل بدونها، أو فتح وردية لتسوية الدرج في آخرها',
   open: 'فتح وردية',
   openTitle: 'فتح وردية جديدة',
