@@ -1,23 +1,11 @@
 // The reports' arithmetic on a small fixed shop: two months of orders, material
 // movements and expenses, with every figure worked out by hand below.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "service.h"
 
 namespace qimo::test {
 namespace {
-
-// Runs SQL on the stopped service's database.
-void run_sql(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
-  char* error = nullptr;
-  int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  std::unique_ptr<char, decltype(&sqlite3_free)> message(error, sqlite3_free);
-  ASSERT_EQ(status, SQLITE_OK) << (error ? error : "") << "\n" << sql;
-}
 
 class ReportFigures : public ::testing::Test {
  protected:

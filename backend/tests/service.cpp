@@ -1,12 +1,15 @@
 #include "service.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <vector>
@@ -147,6 +150,16 @@ std::string Service::login(const std::string& username, const std::string& passw
       call("POST", "/api/v1/auth/login", {{"username", username}, {"password", password}});
   if (!answer.ok()) throw std::runtime_error("login failed for " + username);
   return answer.data().at("token").get<std::string>();
+}
+
+void run_sql(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  char* error = nullptr;
+  int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  std::unique_ptr<char, decltype(&sqlite3_free)> message(error, sqlite3_free);
+  ASSERT_EQ(status, SQLITE_OK) << (error ? error : "") << "\n" << sql;
 }
 
 }  // namespace qimo::test

@@ -55,6 +55,9 @@ class Service {
   std::string output_;
 };
 
+// Runs SQL on a stopped service's SQLite database (a test's fixed past).
+void run_sql(const std::filesystem::path& file, const std::string& sql);
+
 inline const char* kAdminPassword = "test-admin-pass";
 
 }  // namespace qimo::test

@@ -2,22 +2,11 @@
 // the second month opens with what the first closed on, and the closing
 // balance is what the customers list says the customer owes.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "service.h"
 
 namespace qimo::test {
 namespace {
-
-void run_sql(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
-  char* error = nullptr;
-  int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  std::unique_ptr<char, decltype(&sqlite3_free)> message(error, sqlite3_free);
-  ASSERT_EQ(status, SQLITE_OK) << (error ? error : "") << "\n" << sql;
-}
 
 TEST(Statement, TwoPeriodsCarryTheBalanceAndCloseOnWhatIsOwed) {
   if (std::getenv("QIMO_TEST_ENGINE")) GTEST_SKIP() << "dates are set in the SQLite file";
