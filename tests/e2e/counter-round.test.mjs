@@ -4,8 +4,6 @@
 // new-order shortcuts.
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots and the receipt PDFs.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -13,6 +11,7 @@ import {
   launchBrowser,
   makeTempDir,
   openSection,
+  printedText,
   removeTempDir,
   screenshots,
   signIn,
@@ -24,7 +23,6 @@ const VIEWPORT = { width: 1280, height: 768 };
 const SEARCH = '🔍 البحث برقم الطلب أو اسم العميل أو رقم الهاتف...';
 const shoot = screenshots('counter-round');
 const arabicDigits = (text) => text.replace(/\d/g, (d) => String.fromCharCode(0x0660 + Number(d)));
-const pdfText = (file) => execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
 // pdftotext writes Arabic in visual runs with direction marks, splits words at joins and
 // turns lam-alef round: texts are compared without marks and blanks, lam-alef as it reads back.
 const bare = (text) => text.replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069\s]/g, '');
@@ -180,9 +178,7 @@ describe('the counter, round three, at 1280×768', () => {
       await page.getByRole('radio', { name: button }).click();
       await page.waitForFunction((value) => document.querySelector('[data-testid="receipt-sheet"]')?.getAttribute('data-layout') === value, layout);
       await shoot(page, `receipt-${layout}`);
-      const file = join(pdfDir, `counter-round-${layout}.pdf`);
-      writeFileSync(file, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
-      const text = pdfText(file);
+      const text = await printedText(page, join(pdfDir, `counter-round-${layout}.pdf`));
       for (const figure of [saved.order_number, '900.00', '300.00', '600.00', '150.00', '²', ...Object.values(SHOP), cashierName]) {
         assert.ok(printed(text, figure), `${layout} receipt lacks ${figure}:\n${text}`);
       }
@@ -284,9 +280,7 @@ describe('the counter, round three, at 1280×768', () => {
       await queued.getByRole('button', { name: 'طباعة الإيصال' }).click();
       const sheet = page.getByTestId('receipt-sheet');
       await sheet.waitFor();
-      const file = join(pdfDir, 'counter-round-temporary.pdf');
-      writeFileSync(file, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
-      const text = pdfText(file);
+      const text = await printedText(page, join(pdfDir, 'counter-round-temporary.pdf'));
       for (const figure of ['إيصال مؤقت', 'مكتبة الغد', '100.00', '40.00', '60.00']) {
         assert.ok(printed(text, figure), `temporary receipt lacks ${figure}:\n${text}`);
       }

@@ -5,10 +5,10 @@
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots and the receipt PDFs.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { makeTempDir, openSection, removeTempDir, startSignedIn } from './harness.mjs';
+import { makeTempDir, openSection, printedText, removeTempDir, startSignedIn } from './harness.mjs';
 
 const SHOTS = process.env.QIMO_E2E_SHOTS;
 const ORDER_COUNT = 300;
@@ -25,7 +25,6 @@ async function shoot(page, name) {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, `counter-${name}.png`) });
 }
 
-const pdfText = (file) => execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
 const pdfPageSize = (file) => {
   const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }));
   return size ? [Number(size[1]), Number(size[2])] : null;
@@ -128,8 +127,7 @@ describe('the counter against the reference backend', () => {
       await page.waitForFunction((value) => document.querySelector('[data-testid="receipt-sheet"]')?.getAttribute('data-layout') === value, layout);
       await shoot(page, `receipt-${layout}`);
       const file = join(pdfDir, `counter-receipt-${layout}.pdf`);
-      writeFileSync(file, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
-      const text = pdfText(file);
+      const text = await printedText(page, file);
       for (const figure of [wanted.order_number, '01020000157', '300.00', '100.00', '200.00', '150.00']) {
         assert.ok(text.includes(figure), `${layout} receipt lacks ${figure}:\n${text}`);
       }
@@ -147,7 +145,7 @@ describe('the counter against the reference backend', () => {
       if (SHOTS) execFileSync('pdftoppm', ['-png', '-r', '110', file, join(SHOTS, `counter-receipt-${layout}-pdf`)]);
     }
     // Nothing of the screen behind it goes onto the paper.
-    assert.ok(!pdfText(join(pdfDir, 'counter-receipt-thermal.pdf')).includes('إدارة الطلبات والمبيعات'));
+    assert.ok(!execFileSync('pdftotext', ['-layout', join(pdfDir, 'counter-receipt-thermal.pdf'), '-'], { encoding: 'utf8' }).includes('إدارة الطلبات والمبيعات'));
     await page.getByRole('button', { name: 'إغلاق' }).click();
     await sheet.waitFor({ state: 'detached' });
   });

@@ -9,9 +9,9 @@
 //   QIMO_E2E_DATABASE "postgres": the backends keep their data in a PostgreSQL
 //                     server started for the run (pgServer.mjs), not in SQLite
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -436,4 +436,10 @@ export async function fillOrderLine(form, { description = 'بانر اعلاني
   await chooseKind(box, kind);
   await box.getByLabel('الوصف التفصيلي').fill(description);
   await box.getByLabel('سعر الوحدة (جم)').fill(unitPrice);
+}
+
+/** Prints the page to `file` as the browser would (the page's own @page size) and reads the PDF back as text. */
+export async function printedText(page, file) {
+  writeFileSync(file, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+  return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
 }

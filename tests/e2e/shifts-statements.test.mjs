@@ -4,15 +4,13 @@
 // ready order; and a CSV export as Excel reads it.
 // Set QIMO_E2E_SHOTS to a folder to keep screenshots and the PDFs.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { makeTempDir, openSection, removeTempDir, screenshots, startSignedIn } from './harness.mjs';
+import { makeTempDir, openSection, printedText, removeTempDir, screenshots, startSignedIn } from './harness.mjs';
 
 const SHOTS = process.env.QIMO_E2E_SHOTS;
 const shoot = screenshots('shifts');
-const pdfText = (file) => execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
 
 describe('shifts, statements, WhatsApp and exports against the reference backend', () => {
   let backend;
@@ -32,11 +30,7 @@ describe('shifts, statements, WhatsApp and exports against the reference backend
       items: [{ productType: 'BANNER', itemDescription: 'بانر', widthCm: null, heightCm: null, unitPrice, quantity: '1' }],
       ...(paidAmount ? { paidAmount } : {}),
     });
-  const printToPdf = async (page, name) => {
-    const file = join(pdfDir, `${name}.pdf`);
-    writeFileSync(file, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
-    return pdfText(file);
-  };
+  const printToPdf = (page, name) => printedText(page, join(pdfDir, `${name}.pdf`));
 
   before(async () => {
     ({ backend, browser, token } = await startSignedIn());
