@@ -18,6 +18,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { databaseFor } from './pgServer.mjs';
+import { jsonRequest } from '../lib/http.mjs';
 
 export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const WEB_DIR = join(REPO_ROOT, 'src/web');
@@ -230,23 +231,8 @@ export class Backend {
   }
 
   /** A direct request from the test itself, e.g. to set up data: { status, body }. */
-  async request(path, { token, method = 'GET', body } = {}) {
-    const headers = {};
-    if (body !== undefined) headers['Content-Type'] = 'application/json';
-    if (token) headers.Authorization = `Bearer ${token}`;
-    const response = await fetch(`${this.url}${path}`, {
-      method,
-      headers,
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await response.text();
-    let parsed = null;
-    try {
-      parsed = JSON.parse(text);
-    } catch {
-      parsed = text;
-    }
-    return { status: response.status, body: parsed };
+  request(path, options = {}) {
+    return jsonRequest(`${this.url}${path}`, options);
   }
 
   /** Signs in over HTTP and returns the token (admin by default). */

@@ -2,6 +2,7 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { jsonRequest } from '../lib/http.mjs';
 
 export const WINE = process.env.QIMO_WINE64 || '/usr/lib/wine/wine64';
 export const BUILD = process.env.QIMO_WINDOWS_BUILD || 'build/windows';
@@ -91,22 +92,8 @@ export function startService(prefix, exe, env) {
 }
 
 /** Calls the service's JSON API; answers { status, body }. */
-export async function api(port, method, path, body, token) {
-  const headers = { 'Content-Type': 'application/json' };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  const response = await fetch(`http://127.0.0.1:${port}${path}`, {
-    method,
-    headers,
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  let parsed = null;
-  try {
-    parsed = JSON.parse(text);
-  } catch {
-    parsed = text;
-  }
-  return { status: response.status, body: parsed };
+export function api(port, method, path, body, token) {
+  return jsonRequest(`http://127.0.0.1:${port}${path}`, { method, body, token });
 }
 
 /** Decodes a string value of wine's registry files (system.reg), which escape non-ASCII as \x####. */
