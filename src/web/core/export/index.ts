@@ -1,3 +1,3 @@
 export { toCsv, downloadCsv, localDateText, localDateTimeText, withinDates, type CsvCell } from './csv';
 export { ExportButton, EXPORT_TEXT, type CsvTable, type ExportButtonProps } from './ExportButton';
-export { PeriodExport, PERIOD_TEXT } from './PeriodExport';
+export { PeriodExport } from './PeriodExport';

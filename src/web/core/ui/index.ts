@@ -21,3 +21,4 @@ export { EmptyCard } from './EmptyCard';
 export { TableRegion, type TableRegionProps } from './TableRegion';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
 export { materialUnitLabel } from './units';
+export { PeriodFields, PERIOD_TEXT, type PeriodFieldsProps } from './PeriodFields';

@@ -1,6 +1,6 @@
-import { useEffect, useId, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { PrintRows, PrintSheet, type PrintLayout } from '../../core/print';
-import { formatDateNumeric } from '../../core/ui';
+import { PeriodFields, formatDateNumeric } from '../../core/ui';
 import { readStatement } from './statementApi';
 import { KIND_LABELS, STATEMENT_COLUMNS, STATEMENT_TEXT } from './labels';
 import type { Statement } from './types';
@@ -82,8 +82,6 @@ export function CustomerStatement({ customerId, token, onClose }: { customerId: 
   const [to, setTo] = useState('');
   const [statement, setStatement] = useState<Statement | null>(null);
   const [failure, setFailure] = useState('');
-  const fromId = useId();
-  const toId = useId();
 
   useEffect(() => {
     let current = true;
@@ -100,18 +98,7 @@ export function CustomerStatement({ customerId, token, onClose }: { customerId: 
     };
   }, [customerId, token, from, to]);
 
-  const period = (
-    <span className="flex flex-wrap items-center gap-2 text-sm">
-      <label htmlFor={fromId} className="font-bold text-slate-600">
-        {STATEMENT_TEXT.from}
-      </label>
-      <input id={fromId} type="date" className="form-input w-auto" value={from} onChange={(event) => setFrom(event.target.value)} />
-      <label htmlFor={toId} className="font-bold text-slate-600">
-        {STATEMENT_TEXT.to}
-      </label>
-      <input id={toId} type="date" className="form-input w-auto" value={to} onChange={(event) => setTo(event.target.value)} />
-    </span>
-  );
+  const period = <PeriodFields from={from} to={to} onFromChange={setFrom} onToChange={setTo} />;
   return (
     <PrintSheet
       title={STATEMENT_TEXT.title}

@@ -6,8 +6,6 @@ export const STATEMENT_TEXT = {
   customer: 'العميل',
   phone: 'الهاتف',
   period: 'الفترة',
-  from: 'من',
-  to: 'إلى',
   fromStart: 'من البداية',
   untilToday: 'حتى اليوم',
   opening: 'الرصيد الافتتاحي',
