@@ -53,6 +53,26 @@ export async function readShopProfile(token: string): Promise<ShopProfile> {
   return shopProfileOf(read.data);
 }
 
+let shared: { token: string; profile: Promise<ShopProfile> } | null = null;
+
+/**
+ * The profile read once for the many places that show it at the same time
+ * (every ready order's message); a failed read is tried again next time, a
+ * saved profile is read anew.
+ */
+export function sharedShopProfile(token: string): Promise<ShopProfile> {
+  if (shared?.token === token) return shared.profile;
+  const entry = {
+    token,
+    profile: readShopProfile(token).catch(() => {
+      if (shared === entry) shared = null;
+      return EMPTY_SHOP_PROFILE;
+    }),
+  };
+  shared = entry;
+  return entry.profile;
+}
+
 /** Saves the whole profile under the submission's key. */
 export async function saveShopProfile(token: string, profile: ShopProfile, idempotencyKey: string) {
   const answer = await directRequest<ShopProfile | null>(SHOP_PROFILE_PATH, {
@@ -60,6 +80,9 @@ export async function saveShopProfile(token: string, profile: ShopProfile, idemp
     method: 'PUT',
     body: { ...profile, idempotencyKey },
   });
-  if (answer.kind === 'ok') await apiClient.invalidateCache(SHOP_PROFILE_PATH);
+  if (answer.kind === 'ok') {
+    shared = null;
+    await apiClient.invalidateCache(SHOP_PROFILE_PATH);
+  }
   return answer;
 }

@@ -1,3 +1,3 @@
 export { WhatsAppButton, WHATSAPP_TEXT, type ReadyOrder } from './WhatsAppButton';
 export { egyptianMobile, readyMessage, whatsappAddress, DEFAULT_WHATSAPP_TEMPLATE } from './whatsapp';
-export { shopWhatsappTemplate, forgetShopTemplate, SHOP_PROFILE_PATH } from './shopProfileApi';
+export { shopWhatsappTemplate } from './shopProfileApi';
