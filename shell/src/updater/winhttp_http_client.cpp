@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "../platform/windows/win32_text.h"
 #include "errors.h"
 
 namespace qimo::updater {
@@ -21,21 +22,6 @@ struct InternetCloser {
   void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
 };
 using Internet = std::unique_ptr<void, InternetCloser>;
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
-
-std::string narrow(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return out;
-}
 
 // The failure in the words the libcurl client uses for the same thing.
 std::string describe(DWORD error, const std::string& host, DWORD secure_flags) {
@@ -89,7 +75,7 @@ struct Target {
 };
 
 Target parse_https(const std::string& url) {
-  std::wstring wide_url = wide(url);
+  std::wstring wide_url = win32::widen(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
@@ -112,14 +98,14 @@ WinHttpClient::WinHttpClient(WinHttpOptions options) : options_(std::move(option
 
 void WinHttpClient::get(const HttpRequest& request, const HttpResponseHandler& handler) {
   const Target target = parse_https(request.url);
-  const std::string host = narrow(target.host);
+  const std::string host = win32::narrow(target.host);
   DWORD secure_flags = 0;
   auto fail = [&](DWORD error) -> UpdaterError {
     return UpdaterError("error sending request for url (" + request.url +
                         "): " + describe(error, host, secure_flags));
   };
 
-  const std::wstring proxy = request.proxy ? wide(*request.proxy) : std::wstring();
+  const std::wstring proxy = request.proxy ? win32::widen(*request.proxy) : std::wstring();
   Internet session(WinHttpOpen(
       options_.user_agent.c_str(),
       request.proxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
@@ -160,7 +146,8 @@ void WinHttpClient::get(const HttpRequest& request, const HttpResponseHandler& h
   WinHttpSetOption(call.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
 
   std::wstring headers;
-  for (const auto& [name, value] : request.headers) headers += wide(name + ": " + value) + L"\r\n";
+  for (const auto& [name, value] : request.headers)
+    headers += win32::widen(name + ": " + value) + L"\r\n";
   if (!WinHttpSendRequest(call.get(),
                           headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                           static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
