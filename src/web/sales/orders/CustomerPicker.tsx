@@ -1,4 +1,4 @@
-import { useId, useMemo, useState, type KeyboardEvent } from 'react';
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { formatPiastres, toWesternDigits } from '../../core/ui';
 import type { Customer } from '../customers/types';
 import { PICKER_TEXT } from './labels';
@@ -39,6 +39,11 @@ export function CustomerPicker({ id, customers, balances, value, onChange }: Cus
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(0);
   const listId = useId();
+  // Leaving the field closes the list a moment later (a click on an option lands first);
+  // coming back or typing before then keeps it open.
+  const closing = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const keepOpen = () => clearTimeout(closing.current);
+  useEffect(() => keepOpen, []);
   const chosen = value ? (customers.find((customer) => String(customer.id) === value) ?? null) : null;
   const matches = useMemo(() => matchCustomers(customers, query), [customers, query]);
   const owedBy = (customer: Customer) => balances?.get(String(customer.id)) ?? 0;
@@ -96,12 +101,19 @@ export function CustomerPicker({ id, customers, balances, value, onChange }: Cus
         placeholder={PICKER_TEXT.placeholder}
         value={query}
         onChange={(event) => {
+          keepOpen();
           setQuery(event.target.value);
           setActive(0);
           setOpen(true);
         }}
-        onFocus={() => setOpen(query.trim().length > 0)}
-        onBlur={() => setTimeout(() => setOpen(false), 150)}
+        onFocus={() => {
+          keepOpen();
+          setOpen(query.trim().length > 0);
+        }}
+        onBlur={() => {
+          keepOpen();
+          closing.current = setTimeout(() => setOpen(false), 150);
+        }}
         onKeyDown={onKeyDown}
       />
       {open && (
