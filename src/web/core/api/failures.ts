@@ -76,3 +76,13 @@ export function failureMessage(failure: unknown, texts: FailureTexts = {}): stri
 export function isFailedRead(result: DirectResult): boolean {
   return result.kind === 'unreachable' || result.kind === 'not-json' || (result.kind === 'refused' && result.status >= 500);
 }
+
+/**
+ * The direct reads of one load, when the screen can use every answer; else it throws the first
+ * that failed, so the load fails with it as it does when a cached read has no copy to fall back on.
+ */
+export function usableReads<T extends readonly DirectResult<unknown>[]>(answers: T): T {
+  const failed = answers.find(isFailedRead);
+  if (failed !== undefined) throw failed;
+  return answers;
+}

@@ -11,5 +11,5 @@ export { DEFAULT_REQUEST_TIMEOUT_MS, RequestTimeoutError, requestTimeoutMs, send
 export type { Envelope, RawAnswer, ParsedBody } from './transport';
 export { onServiceSignal, emitServiceSignal, noteAnswer, noteRefusedToken } from './serviceSignals';
 export type { ServiceSignal, ServiceSignalListener } from './serviceSignals';
-export { FAILURE_TEXT, failureKind, failureMessage, isFailedRead } from './failures';
+export { FAILURE_TEXT, failureKind, failureMessage, isFailedRead, usableReads } from './failures';
 export type { FailureKind, FailureTexts } from './failures';

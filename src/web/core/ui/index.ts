@@ -21,4 +21,5 @@ export { EmptyCard } from './EmptyCard';
 export { TableRegion, type TableRegionProps } from './TableRegion';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
 export { materialUnitLabel } from './units';
+export { useLoad, type Load, type LoadOptions } from './useLoad';
 export { PeriodFields, PERIOD_TEXT, type PeriodFieldsProps } from './PeriodFields';
