@@ -77,6 +77,11 @@ export function isFailedRead(result: DirectResult): boolean {
   return result.kind === 'unreachable' || result.kind === 'not-json' || (result.kind === 'refused' && result.status >= 500);
 }
 
+/** What a log line gives of a failure: the transport's own error when the service was not reached. */
+export function failureCause(failure: unknown): unknown {
+  return isDirectResult(failure) && failure.kind === 'unreachable' ? failure.error : failure;
+}
+
 /**
  * The direct reads of one load, when the screen can use every answer; else it throws the first
  * that failed, so the load fails with it as it does when a cached read has no copy to fall back on.

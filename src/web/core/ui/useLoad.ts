@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { failureCause } from '../api/failures';
 
 // The one way a screen loads what it shows: busy while a read is under way, the
 // answer folded into what is already shown, the failure kept for the failure
-// strip until a load succeeds, and the offline flag of the last answer. Only
-// the latest load may write: a slow answer that a newer load (or a new token,
-// or leaving the screen) has overtaken is dropped.
+// strip until a load succeeds (and logged), and the offline flag of the last
+// answer. Only the latest load may write: a slow answer that a newer load (or a
+// new token, or leaving the screen) has overtaken is dropped.
 
 export interface LoadOptions<A, T> {
   /** What the screen shows before its first answer. */
@@ -13,6 +14,8 @@ export interface LoadOptions<A, T> {
   take: (answer: A, shown: T) => T;
   /** Whether the answer came from the copy kept on this device. */
   offline?: (answer: A) => boolean;
+  /** The console line's prefix for a failed load ("[CustomersView] Error loading customers:"). */
+  log?: string;
 }
 
 export interface Load<T> {
@@ -59,6 +62,8 @@ export function useLoad<A, T>(read: () => Promise<A>, options: LoadOptions<A, T>
       setLoaded(true);
       setFailure(null);
     } catch (error) {
+      const { log } = handling.current;
+      if (log) console.error(log, failureCause(error));
       if (!current()) return;
       setFailure(error);
     }
