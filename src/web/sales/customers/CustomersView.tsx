@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { ExportButton, localDateText } from '../../core/export';
-import { LoadFailure, LoadingCard, OfflineBanner, PageHeader, PlusIcon } from '../../core/ui';
+import { LoadFailure, LoadingCard, OfflineBanner, PageHeader, PlusIcon, useLoad } from '../../core/ui';
 import { CustomerStatement } from '../statement';
 import { CustomerDialog } from './CustomerDialog';
 import { CustomerTable } from './CustomerTable';
@@ -12,33 +12,18 @@ import type { Customer } from './types';
 
 /** The customer register: the cached list, a search over it, and the add dialog. */
 export function CustomersView({ token }: { token: string }) {
-  const [customers, setCustomers] = useState<Customer[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [loadFailure, setLoadFailure] = useState<unknown>(null);
+  const read = useCallback(() => loadCustomers(token), [token]);
+  const register = useLoad(read, {
+    initial: [] as Customer[],
+    take: (answer, shown) => answer.customers ?? shown,
+    offline: (answer) => answer.offline,
+    log: '[CustomersView] Error loading customers:',
+  });
+  const { data: customers, loading, offline, failure: loadFailure, reload } = register;
   const [search, setSearch] = useState('');
-  const [offline, setOffline] = useState(false);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [owingOnly, setOwingOnly] = useState(false);
   const [statementOf, setStatementOf] = useState<string | null>(null);
-
-  const reload = useCallback(async () => {
-    setLoading(true);
-    try {
-      const answer = await loadCustomers(token);
-      if (answer.customers) setCustomers(answer.customers);
-      setOffline(answer.offline);
-      setLoadFailure(null);
-    } catch (error) {
-      console.error('[CustomersView] Error loading customers:', error);
-      setLoadFailure(error);
-    } finally {
-      setLoading(false);
-    }
-  }, [token]);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
 
   const dialog = (
     <CustomerDialog

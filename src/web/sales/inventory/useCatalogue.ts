@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
+import { useLoad } from '../../core/ui';
 import type { Workflow } from '../production/types';
 import { isActiveProduct, materialCreateBody, productWriteBody, switchNotice } from './catalogue';
 import {
@@ -13,6 +14,14 @@ import {
 import { TEXT } from './labels';
 import type { Material, MaterialDraft, Product, ProductDraft } from './types';
 
+interface CatalogueShown {
+  materials: Material[];
+  products: Product[];
+  workflows: Workflow[];
+}
+
+const EMPTY_CATALOGUE: CatalogueShown = { materials: [], products: [], workflows: [] };
+
 /** The product error a failed product call leaves: the service's word, or the screen's own. */
 function productFailure(result: DirectResult<unknown>, refusedText: string): string {
   if (result.kind === 'refused') return result.message || refusedText;
@@ -25,44 +34,22 @@ function productFailure(result: DirectResult<unknown>, refusedText: string): str
  * A write that succeeds calls its `onDone` first (the screen closes its dialog), then reloads.
  */
 export function useCatalogue(token: string) {
-  const [materials, setMaterials] = useState<Material[]>([]);
-  const [products, setProducts] = useState<Product[]>([]);
-  const [workflows, setWorkflows] = useState<Workflow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [offline, setOffline] = useState(false);
-  // The last load's failure, shown above the lists it could not refresh; null once a load succeeds.
-  const [loadFailure, setLoadFailure] = useState<unknown>(null);
+  const read = useCallback(() => loadCatalogue(token), [token]);
+  const catalogue = useLoad(read, {
+    initial: EMPTY_CATALOGUE,
+    take: (lists, shown) => ({
+      materials: lists.materials ?? shown.materials,
+      products: lists.products ?? shown.products,
+      workflows: lists.workflows ?? shown.workflows,
+    }),
+    offline: (lists) => lists.offline,
+    log: '[InventoryView] Load error:',
+  });
+  const refresh = catalogue.reload;
   const [saving, setSaving] = useState(false);
   const [notice, setNotice] = useState('');
   const [materialError, setMaterialError] = useState('');
   const [productError, setProductError] = useState('');
-
-  const loadSeq = useRef(0);
-
-  const refresh = useCallback(async () => {
-    const seq = ++loadSeq.current;
-    setLoading(true);
-    try {
-      const lists = await loadCatalogue(token);
-      if (seq !== loadSeq.current) return;
-      if (lists.materials) setMaterials(lists.materials);
-      if (lists.products) setProducts(lists.products);
-      if (lists.workflows) setWorkflows(lists.workflows);
-      setOffline(lists.offline);
-      setLoadFailure(null);
-    } catch (error) {
-      console.error('[InventoryView] Load error:', error);
-      if (seq === loadSeq.current) setLoadFailure(error);
-    }
-    if (seq === loadSeq.current) setLoading(false);
-  }, [token]);
-
-  useEffect(() => {
-    void refresh();
-    return () => {
-      loadSeq.current += 1;
-    };
-  }, [refresh]);
 
   async function afterProductChange(successNotice: string) {
     setNotice(successNotice);
@@ -126,12 +113,11 @@ export function useCatalogue(token: string) {
   }
 
   return {
-    materials,
-    products,
-    workflows,
-    loading,
-    offline,
-    loadFailure,
+    ...catalogue.data,
+    loading: catalogue.loading,
+    offline: catalogue.offline,
+    // The last load's failure, shown above the lists it could not refresh; null once a load succeeds.
+    loadFailure: catalogue.failure,
     refresh,
     saving,
     notice,
