@@ -35,7 +35,7 @@ export function AdminView({ token }: { token: string }) {
 
       <Notice kind="success" message={admin.successNotice} onDismiss={() => admin.setSuccessNotice('')} />
       <Notice kind="error" message={dialogOpen ? '' : admin.errorNotice} onDismiss={() => admin.setErrorNotice('')} />
-      {admin.loadFailure && (
+      {admin.loadFailure !== null && (
         <LoadFailure title={SCREEN_TEXT.loadFailed} failure={admin.loadFailure} onRetry={() => void admin.load()} compact={admin.loaded} />
       )}
 

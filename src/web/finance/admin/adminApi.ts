@@ -2,7 +2,7 @@
 import { directRequest } from '../../core/api';
 import type { PasswordChangeRequest, User, UserCreateRequest, UserUpdateRequest, Workflow, WorkflowWriteRequest } from './types';
 
-export { failureMessage, isFailedRead, SubmissionKey, type DirectResult } from '../../core/api';
+export { failureMessage, SubmissionKey, usableReads, type DirectResult } from '../../core/api';
 export { readShopProfile, saveShopProfile, EMPTY_SHOP_PROFILE, type ShopProfile } from '../../core/shop/shopProfile';
 
 const USERS_PATH = '/api/v1/users';

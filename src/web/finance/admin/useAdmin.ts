@@ -1,7 +1,10 @@
-import { useCallback, useEffect, useState } from 'react';
-import { isFailedRead, loadUsers, loadWorkflows, type DirectResult } from './adminApi';
+import { useCallback, useState } from 'react';
+import { useLoad } from '../../core/ui';
+import { loadUsers, loadWorkflows, usableReads, type DirectResult } from './adminApi';
 import { SCREEN_TEXT } from './labels';
 import type { User, Workflow } from './types';
+
+const NO_LISTS: { users: User[]; workflows: Workflow[] } = { users: [], workflows: [] };
 
 /** A write's outcome: null on success, else the error notice's text. */
 function writeError(result: DirectResult, fallback: string): string | null {
@@ -16,33 +19,18 @@ function writeError(result: DirectResult, fallback: string): string | null {
  * its buttons.
  */
 export function useAdmin(token: string) {
-  const [users, setUsers] = useState<User[]>([]);
-  const [workflows, setWorkflows] = useState<Workflow[]>([]);
-  const [loading, setLoading] = useState(true);
+  const read = useCallback(async () => usableReads(await Promise.all([loadUsers(token), loadWorkflows(token)] as const)), [token]);
+  const lists = useLoad(read, {
+    initial: NO_LISTS,
+    take: ([users, workflows], shown) => ({
+      users: users.kind === 'ok' ? (users.data?.items ?? []) : shown.users,
+      workflows: workflows.kind === 'ok' ? (workflows.data ?? []) : shown.workflows,
+    }),
+    log: '[AdminView] Load error:',
+  });
+  const load = lists.reload;
   const [errorNotice, setErrorNotice] = useState('');
   const [successNotice, setSuccessNotice] = useState('');
-  const [loadFailure, setLoadFailure] = useState<DirectResult | null>(null);
-  const [loaded, setLoaded] = useState(false);
-
-  const load = useCallback(async () => {
-    setLoading(true);
-    const [usersAnswer, workflowsAnswer] = await Promise.all([loadUsers(token), loadWorkflows(token)]);
-    const failed = [usersAnswer, workflowsAnswer].find(isFailedRead);
-    if (failed) {
-      console.error('[AdminView] Load error:', failed.kind === 'unreachable' ? failed.error : failed);
-      setLoadFailure(failed);
-    } else {
-      setLoadFailure(null);
-      setLoaded(true);
-      if (usersAnswer.kind === 'ok') setUsers(usersAnswer.data?.items ?? []);
-      if (workflowsAnswer.kind === 'ok') setWorkflows(workflowsAnswer.data ?? []);
-    }
-    setLoading(false);
-  }, [token]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
 
   const clearNotices = useCallback(() => {
     setErrorNotice('');
@@ -66,11 +54,10 @@ export function useAdmin(token: string) {
   }
 
   return {
-    users,
-    workflows,
-    loading,
-    loaded,
-    loadFailure,
+    ...lists.data,
+    loading: lists.loading,
+    loaded: lists.loaded,
+    loadFailure: lists.failure,
     load,
     errorNotice,
     setErrorNotice,

@@ -1,7 +1,17 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
+import { useLoad } from '../../core/ui';
 import { dropStaleReads, failureMessage, postMovement, readTreasury, SubmissionKey } from './financesApi';
 import { MOVEMENT_TEXT, WRITE_UNREACHABLE } from './labels';
 import type { Expense, ManualAddition, MovementKind, NoticeState, OwnerWithdrawal, TreasuryBalance } from './types';
+
+interface TreasuryShown {
+  expenses: Expense[];
+  withdrawals: OwnerWithdrawal[];
+  additions: ManualAddition[];
+  balance: TreasuryBalance | null;
+}
+
+const NOTHING_READ: TreasuryShown = { expenses: [], withdrawals: [], additions: [], balance: null };
 
 const IDLE: Record<MovementKind, boolean> = { expense: false, withdrawal: false, addition: false };
 
@@ -22,15 +32,19 @@ async function recordMovement(kind: MovementKind, body: unknown, token: string):
  * method the expense and withdrawal forms have in common, the notice and the writes.
  */
 export function useTreasury(token: string) {
-  const [expenses, setExpenses] = useState<Expense[]>([]);
-  const [withdrawals, setWithdrawals] = useState<OwnerWithdrawal[]>([]);
-  const [additions, setAdditions] = useState<ManualAddition[]>([]);
-  const [balance, setBalance] = useState<TreasuryBalance | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [offline, setOffline] = useState(false);
-  // A failed load: nothing from it is shown as if it were the treasury's state.
-  const [loadFailure, setLoadFailure] = useState<unknown>(null);
-  const [loaded, setLoaded] = useState(false);
+  const read = useCallback(() => readTreasury(token), [token]);
+  const treasury = useLoad(read, {
+    initial: NOTHING_READ,
+    take: ([exp, wth, bal, add], shown) => ({
+      expenses: exp.data ? (exp.data.items ?? []) : shown.expenses,
+      withdrawals: wth.data ? (wth.data.items ?? []) : shown.withdrawals,
+      additions: add.data ? (add.data.items ?? []) : shown.additions,
+      balance: bal.data || shown.balance,
+    }),
+    // Manual additions are a side list: their cached copy alone does not mark the screen offline.
+    offline: ([exp, wth, bal]) => exp._isOfflineCache || wth._isOfflineCache || bal._isOfflineCache,
+    log: '[FinancesView] Load error:',
+  });
   const [notice, setNotice] = useState<NoticeState>(null);
 
   // The expense and withdrawal forms share one amount and one payment method.
@@ -47,29 +61,7 @@ export function useTreasury(token: string) {
     addition: new SubmissionKey('ADD'),
   }));
 
-  const load = useCallback(async () => {
-    setLoading(true);
-    try {
-      const [exp, wth, bal, add] = await readTreasury(token);
-      if (exp.data) setExpenses(exp.data.items ?? []);
-      if (wth.data) setWithdrawals(wth.data.items ?? []);
-      if (bal.data) setBalance(bal.data);
-      if (add.data) setAdditions(add.data.items ?? []);
-      // Manual additions are a side list: their cached copy alone does not mark the screen offline.
-      setOffline(exp._isOfflineCache || wth._isOfflineCache || bal._isOfflineCache);
-      setLoaded(true);
-      setLoadFailure(null);
-    } catch (error) {
-      console.error('[FinancesView] Load error:', error);
-      setLoadFailure(error);
-    } finally {
-      setLoading(false);
-    }
-  }, [token]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const load = treasury.reload;
 
   /**
    * One write: ignored while the same form is saving; the notice is cleared,
@@ -96,16 +88,19 @@ export function useTreasury(token: string) {
     setSaving((current) => ({ ...current, [kind]: false }));
   }
 
+  const { expenses, withdrawals, additions, balance } = treasury.data;
+
   /** The refusal of one form's last write, shown beside its button; empty when there is none. */
   const refusal = (kind: MovementKind) => (notice?.kind === 'error' && notice.source === kind ? notice.text : '');
 
   return {
     lists: { expenses, withdrawals, additions },
     balance,
-    loading,
-    loaded,
-    offline,
-    loadFailure,
+    loading: treasury.loading,
+    loaded: treasury.loaded,
+    offline: treasury.offline,
+    // A failed load: nothing from it is shown as if it were the treasury's state.
+    loadFailure: treasury.failure,
     load,
     amount,
     setAmount,

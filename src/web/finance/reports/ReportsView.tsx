@@ -27,7 +27,9 @@ export function ReportsView({ token }: { token: string }) {
 
       <PeriodBar period={reports.period} onPeriod={reports.setPeriod} />
 
-      {loadFailure && <LoadFailure title={REPORTS_TEXT.loadFailed} failure={loadFailure} onRetry={reports.retry} compact={loaded} />}
+      {loadFailure !== null && (
+        <LoadFailure title={REPORTS_TEXT.loadFailed} failure={loadFailure} onRetry={reports.retry} compact={loaded} />
+      )}
 
       <div className={`erp-card overflow-hidden${loaded ? '' : ' hidden'}`}>
         <div className="px-4">

@@ -2,7 +2,7 @@
 import { directRequest, type DirectResult } from '../../core/api';
 import type { CashFlowSummary, MonthlyPnl, OrderChoice, OrderProfitability, TopCustomerRow, TopProductRow } from './types';
 
-export { failureMessage, isFailedRead, type DirectResult } from '../../core/api';
+export { failureMessage, usableReads, type DirectResult } from '../../core/api';
 
 export const REPORT_PATHS = {
   pnl: '/api/v1/reports/monthly-pnl',

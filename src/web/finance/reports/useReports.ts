@@ -1,56 +1,44 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
+import { useLoad } from '../../core/ui';
 import { periodDates } from './period';
 import { INSPECTOR_TEXT } from './labels';
-import { failureMessage, failureOf, isFailedRead, readOrderProfitability, readReports, type DirectResult } from './reportsApi';
+import { failureMessage, failureOf, readOrderProfitability, readReports, usableReads } from './reportsApi';
 import type { CashFlowSummary, MonthlyPnl, OrderChoice, OrderProfitability, ReportPeriod, TopCustomerRow, TopProductRow } from './types';
+
+interface Figures {
+  pnl: MonthlyPnl | null;
+  cashFlow: CashFlowSummary | null;
+  topProducts: TopProductRow[];
+  topCustomers: TopCustomerRow[];
+  orders: OrderChoice[];
+}
+
+const NO_FIGURES: Figures = { pnl: null, cashFlow: null, topProducts: [], topCustomers: [], orders: [] };
 
 /**
  * What the reports screen's tabs share: the chosen period, the five reads loaded for it
  * as one unit, and the order inspector's pick and figures, which outlast a tab switch.
  */
 export function useReports(token: string) {
-  const [loading, setLoading] = useState(true);
   const [period, setPeriod] = useState<ReportPeriod>('THIS_MONTH');
-  const [pnl, setPnl] = useState<MonthlyPnl | null>(null);
-  const [cashFlow, setCashFlow] = useState<CashFlowSummary | null>(null);
-  const [topProducts, setTopProducts] = useState<TopProductRow[]>([]);
-  const [topCustomers, setTopCustomers] = useState<TopCustomerRow[]>([]);
-  const [orders, setOrders] = useState<OrderChoice[]>([]);
+  // A new period is a new read: a slow answer for a period the user has already
+  // left does not overwrite the newer one.
+  const read = useCallback(async () => usableReads(await readReports(token, periodDates(period))), [token, period]);
+  const report = useLoad(read, {
+    initial: NO_FIGURES,
+    take: ([pnl, cashFlow, topProducts, topCustomers, orders], shown) => ({
+      pnl: pnl.kind === 'ok' ? pnl.data : shown.pnl,
+      cashFlow: cashFlow.kind === 'ok' ? cashFlow.data : shown.cashFlow,
+      topProducts: topProducts.kind === 'ok' ? (topProducts.data ?? []) : shown.topProducts,
+      topCustomers: topCustomers.kind === 'ok' ? (topCustomers.data ?? []) : shown.topCustomers,
+      orders: orders.kind === 'ok' ? (orders.data?.items ?? []) : shown.orders,
+    }),
+    log: '[ReportsView] Error loading reports:',
+  });
   const [chosenOrder, setChosenOrder] = useState('');
   const [profitability, setProfitability] = useState<OrderProfitability | null>(null);
   // Why the last answer to arrive brought no figures; empty when it brought them.
   const [inspectFailure, setInspectFailure] = useState('');
-  const [loadFailure, setLoadFailure] = useState<DirectResult | null>(null);
-  const [loaded, setLoaded] = useState(false);
-  const [attempt, setAttempt] = useState(0);
-  // Only the latest load may write: a slow answer for a period the user has
-  // already left must not overwrite the newer one.
-  const loadGeneration = useRef(0);
-
-  useEffect(() => {
-    const generation = ++loadGeneration.current;
-    const current = () => generation === loadGeneration.current;
-    setLoading(true);
-    void (async () => {
-      const answers = await readReports(token, periodDates(period));
-      if (!current()) return;
-      const [pnlAnswer, cashAnswer, productsAnswer, customersAnswer, ordersAnswer] = answers;
-      const failed = answers.find(isFailedRead);
-      if (failed !== undefined) {
-        console.error('[ReportsView] Error loading reports:', failureOf(failed) ?? `HTTP ${'status' in failed ? failed.status : '?'}`);
-        setLoadFailure(failed);
-      } else {
-        setLoadFailure(null);
-        setLoaded(true);
-        if (pnlAnswer.kind === 'ok') setPnl(pnlAnswer.data);
-        if (cashAnswer.kind === 'ok') setCashFlow(cashAnswer.data);
-        if (productsAnswer.kind === 'ok') setTopProducts(productsAnswer.data ?? []);
-        if (customersAnswer.kind === 'ok') setTopCustomers(customersAnswer.data ?? []);
-        if (ordersAnswer.kind === 'ok') setOrders(ordersAnswer.data?.items ?? []);
-      }
-      setLoading(false);
-    })();
-  }, [token, period, attempt]);
 
   async function inspect(orderId: string) {
     setChosenOrder(orderId);
@@ -68,17 +56,13 @@ export function useReports(token: string) {
   }
 
   return {
-    loading,
-    loaded,
-    loadFailure,
-    retry: () => setAttempt((n) => n + 1),
+    loading: report.loading,
+    loaded: report.loaded,
+    loadFailure: report.failure,
+    retry: () => void report.reload(),
     period,
     setPeriod,
-    pnl,
-    cashFlow,
-    topProducts,
-    topCustomers,
-    orders,
+    ...report.data,
     chosenOrder,
     profitability,
     inspectFailure,
