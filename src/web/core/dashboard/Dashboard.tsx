@@ -1,8 +1,9 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect } from 'react';
 import type { SignedInUser } from '../auth';
 import { displayName, isListedTab } from '../frame/navigation';
 import { LoadingCard } from '../ui/LoadingCard';
 import { materialUnitLabel } from '../ui/units';
+import { useLoad } from '../ui/useLoad';
 import { PackagePlusIcon, PlusIcon, ReceiptIcon, SparklesIcon, UserPlusIcon } from '../ui/icons';
 import { preloadCharts, ProductionStagesCard, SalesTrendCard } from './ChartCards';
 import { OwnerWithdrawalsNotice } from './OwnerWithdrawalsNotice';
@@ -38,9 +39,11 @@ interface DashboardState {
   orders: DashboardOrder[];
   /** The order list was read at least once (an empty shop is not a reason for sample rows). */
   ordersRead: boolean;
-  offline: boolean;
-  message: string | null;
+  /** The last answer carried no summary: the figures shown, if any, are an earlier one's. */
+  summaryMissing: boolean;
 }
+
+const NOTHING_SHOWN: DashboardState = { summary: null, orders: [], ordersRead: false, summaryMissing: false };
 
 // Which roles each figure is for, as the service sends them.
 const CARD_ROLES: Record<CardField, readonly string[] | null> = {
@@ -63,44 +66,40 @@ function hasContent(value: unknown): value is DashboardSummary {
   return value !== null && typeof value === 'object' && !Array.isArray(value) && Object.keys(value).length > 0;
 }
 
+type DashboardAnswer = Awaited<ReturnType<typeof readDashboard>>;
+
+function takeDashboard([summaryRead, ordersRead]: DashboardAnswer, shown: DashboardState): DashboardState {
+  const summary = summaryRead.data;
+  const items = ordersRead.data?.items;
+  const fresh = hasContent(summary);
+  return {
+    summary: fresh ? summary : shown.summary,
+    orders: Array.isArray(items) ? items.slice(0, RECENT_ORDER_LIMIT) : shown.orders,
+    ordersRead: shown.ordersRead || Array.isArray(items),
+    summaryMissing: !fresh,
+  };
+}
+
+const anyKept = ([summaryRead, ordersRead]: DashboardAnswer) => summaryRead._isOfflineCache || ordersRead._isOfflineCache;
+
 /** The first screen after sign-in: greeting, shortcuts, key figures, charts and latest orders. */
 export function Dashboard({ token, user, onNavigate, onNewOrder }: DashboardProps) {
-  const [state, setState] = useState<DashboardState>({ summary: null, orders: [], ordersRead: false, offline: false, message: null });
-  const [loading, setLoading] = useState(true);
-
+  // The charts' code loads while the figures are on the way, not after them.
   useEffect(() => {
-    let current = true;
-    setLoading(true);
-    // The charts' code loads while the figures are on the way, not after them.
     preloadCharts().catch(() => {});
-    readDashboard(token)
-      .then(([summaryRead, ordersRead]) => {
-        if (!current) return;
-        const items = ordersRead.data?.items;
-        setState((previous) => ({
-          summary: hasContent(summaryRead.data) ? summaryRead.data : previous.summary,
-          orders: Array.isArray(items) ? items.slice(0, RECENT_ORDER_LIMIT) : previous.orders,
-          ordersRead: previous.ordersRead || Array.isArray(items),
-          offline: summaryRead._isOfflineCache || ordersRead._isOfflineCache,
-          message: hasContent(summaryRead.data) ? null : TEXT.summaryFailed,
-        }));
-      })
-      .catch((error: unknown) => {
-        if (!current) return;
-        console.error('[Dashboard] Load error:', error);
-        setState((previous) => ({ ...previous, message: TEXT.unreachable }));
-      })
-      .finally(() => {
-        if (current) setLoading(false);
-      });
-    return () => {
-      current = false;
-    };
-  }, [token]);
+  }, []);
+  const read = useCallback(() => readDashboard(token), [token]);
+  const { data, loading, offline, failure } = useLoad(read, {
+    initial: NOTHING_SHOWN,
+    take: takeDashboard,
+    offline: anyKept,
+    log: '[Dashboard] Load error:',
+  });
 
   if (loading) return <LoadingCard text={TEXT.loading} />;
 
-  const { summary, orders, ordersRead, offline, message } = state;
+  const { summary, orders, ordersRead } = data;
+  const message = failure !== null ? TEXT.unreachable : data.summaryMissing ? TEXT.summaryFailed : null;
   const week = salesWeek(summary);
   const recent = recentOrderRows(orders, ordersRead);
   const stages = liveStages(summary);
