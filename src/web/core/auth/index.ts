@@ -5,4 +5,4 @@ export type { LoginSuccess } from './login';
 export { LoginScreen } from './LoginScreen';
 export type { LoginScreenProps } from './LoginScreen';
 export { ABILITY_ROLES, can, type Ability } from './abilities';
-export { ROLE_LABELS, roleName, userRoles, hasAnyRole, mayFinishStep } from './roles';
+export { ROLE_LABELS, roleName, userRoles, hasAnyRole, mayFinishStep, readsWholeOrders } from './roles';

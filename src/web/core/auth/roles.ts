@@ -40,3 +40,12 @@ export function mayFinishStep(user: SignedInUser | null | undefined, requiredRol
   if (hasAnyRole(user, WORKSHOP_LEADS)) return true;
   return !requiredRole || hasAnyRole(user, [String(requiredRole).toUpperCase()]);
 }
+
+// Who reads orders whole (customer, phone, amounts), as the service answers them;
+// the workshop's roles read only what the board shows.
+const WHOLE_ORDER_READERS = ['ADMIN', 'MANAGER', 'CASHIER', 'ACCOUNTANT'];
+
+/** Whether the service answers this user's order reads whole (not without a stored record). */
+export function readsWholeOrders(user: SignedInUser | null | undefined): boolean {
+  return hasAnyRole(user, WHOLE_ORDER_READERS);
+}

@@ -159,4 +159,51 @@ describe('the board from one read', () => {
     await waitFor(() => expect(screen.getAllByTestId('job-card')).toHaveLength(1));
     expect(within(screen.getByTestId('job-card')).getByTestId('card-customer').textContent).toBe('العميل: عميل قديم');
   });
+
+  it('offers the ready notice on WhatsApp on a finished order to who reads orders whole; the workshop reads no order', async () => {
+    const done = (id: string, orderId: string) =>
+      job(id, { order_id: orderId, status: 'COMPLETED', current_step_id: null, steps: [step('p', 1, 'طباعة', 'WORKER', 'COMPLETED')] });
+    service.on(`GET ${BOARD_PATH}`, {
+      body: { success: true, data: { items: [done('ready', 'o1'), done('half', 'o2'), job('rest', { order_id: 'o2' })] } },
+    });
+    service.on(
+      'GET /api/v1/orders',
+      ok({
+        items: [
+          {
+            id: 'o1',
+            order_number: 'ORD-ready',
+            status: 'READY',
+            customer_name: 'منى',
+            customer_phone: '٠١٠١٢٣٤٥٦٧٨',
+            remaining_amount_piastres: 2550,
+          },
+          {
+            id: 'o2',
+            order_number: 'ORD-half',
+            status: 'IN_PRODUCTION',
+            customer_name: 'سعيد',
+            customer_phone: '01099999999',
+            remaining_amount_piastres: 0,
+          },
+        ],
+      }),
+    );
+    const manager: SignedInUser = { username: 'm', roles: ['MANAGER'] };
+    const shown = render(<ProductionView token="tok" user={manager} />);
+    await waitFor(() => expect(screen.getAllByTestId('job-card')).toHaveLength(3));
+    const link = await within(cardOf('ORD-ready')).findByRole('link', { name: /واتساب/ });
+    expect(link.getAttribute('href')).toMatch(/^https:\/\/wa\.me\/201012345678\?text=/);
+    expect(decodeURIComponent(link.getAttribute('href') ?? '')).toContain('ORD-ready');
+    // An order with a job still on the floor is not ready, though one of its jobs is done.
+    expect(within(cardOf('ORD-half')).queryByRole('link', { name: /واتساب/ })).toBeNull();
+    expect(service.to('GET /api/v1/orders')).toHaveLength(1);
+    shown.unmount();
+
+    await forgetKept(BOARD_PATH);
+    render(<ProductionView token="tok" user={worker} />);
+    await waitFor(() => expect(screen.getAllByTestId('job-card')).toHaveLength(3));
+    expect(screen.queryByRole('link', { name: /واتساب/ })).toBeNull();
+    expect(service.to('GET /api/v1/orders')).toHaveLength(1);
+  });
 });

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
-import { can, mayFinishStep, type SignedInUser } from '../../core/auth';
+import { can, mayFinishStep, readsWholeOrders, type SignedInUser } from '../../core/auth';
 import { LoadFailure, LoadingCard, Notice, PageHeader } from '../../core/ui';
 import { CheckChip, StepFilter, useCompactBoard } from './BoardControls';
 import { filterCards, isLate, sortCards, stepNames } from './boardOrder';
@@ -9,6 +9,8 @@ import { ExtraMaterialButton, ExtraMaterialDialog } from './ExtraMaterialDialog'
 import { restartJob } from './jobCostingApi';
 import { FinishedToggle, useHideFinished } from './FinishedToggle';
 import { JobCardView } from './JobCardView';
+import { useReadyOrders } from './readyOrders';
+import { WhatsAppButton } from '../whatsapp';
 import { TEXT } from './labels';
 import { cancelJob, failureMessage, finishStep, keptBoard, loadBoard, type DirectResult } from './productionApi';
 import type { JobCard, ProductionJobStep } from './types';
@@ -156,6 +158,7 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
   const lateCount = sorted.filter((card) => isLate(card, now)).length;
   const finishedCount = hideFinished ? sorted.filter((card) => card.status === 'COMPLETED').length : 0;
   const cancelled = cards.filter((card) => card.status === 'CANCELLED');
+  const readyOrders = useReadyOrders(token, cards, readsWholeOrders(user));
 
   // Only the first load replaces the board: a reload after a step keeps the
   // cards (and so the worker's place) until the new ones arrive.
@@ -213,20 +216,28 @@ export function ProductionView({ token, user = null }: ProductionViewProps) {
                 : 'grid grid-cols-1 gap-5 @2xl:grid-cols-2 @5xl:grid-cols-3'
             }
           >
-            {shown.map((card) => (
-              <JobCardView
-                key={card.id}
-                card={card}
-                now={now}
-                compact={compact}
-                finishing={finishing}
-                mayFinish={mayFinish}
-                onFinish={handleFinish}
-                onCancel={mayCancel ? openCancel : null}
-                error={cardErrors[card.id] ?? ''}
-                actions={<ExtraMaterialButton onClick={() => setExtraTarget(card)} />}
-              />
-            ))}
+            {shown.map((card) => {
+              const ready = card.orderId ? readyOrders.get(card.orderId) : undefined;
+              return (
+                <JobCardView
+                  key={card.id}
+                  card={card}
+                  now={now}
+                  compact={compact}
+                  finishing={finishing}
+                  mayFinish={mayFinish}
+                  onFinish={handleFinish}
+                  onCancel={mayCancel ? openCancel : null}
+                  error={cardErrors[card.id] ?? ''}
+                  actions={
+                    <>
+                      {ready && <WhatsAppButton order={ready} token={token} compact />}
+                      <ExtraMaterialButton onClick={() => setExtraTarget(card)} />
+                    </>
+                  }
+                />
+              );
+            })}
           </div>
         </div>
       )}

@@ -33,6 +33,7 @@ type BoardList = { items?: BoardJob[] };
 export function cardOfJob(job: BoardJob): JobCard {
   return {
     ...job,
+    orderId: job.order_id ?? null,
     orderNumber: job.order_number,
     itemDescription: job.item_description,
     productType: job.product_type,
@@ -143,6 +144,7 @@ export async function walkBoard(token: string, signal?: AbortSignal): Promise<Bo
         if (!job || (job.status === 'CANCELLED' && order.status !== 'CONFIRMED')) continue;
         cards.push({
           ...job,
+          orderId: order.id,
           orderNumber: order.order_number,
           itemDescription: line.item_description,
           productType: line.product_type,

@@ -35,6 +35,8 @@ export interface ProductionJob {
 
 /** A job on the board, with what the board shows of the order it came from. */
 export interface JobCard extends ProductionJob {
+  /** The order the job was opened for. */
+  orderId?: string | null;
   orderNumber: string;
   itemDescription: string;
   productType: string;
