@@ -218,13 +218,41 @@ probe printing "
 "
 start printing
 wait_for "$work/printing.out" '[QIMO Desktop] The page asked to print; opening the print dialog.'
-grep -qF '[probe] printing' "$work/printing.out" || fail 'the page did not print'
+# The page's line and the print request travel apart; either may come first.
+wait_for "$work/printing.out" '[probe] printing'
 print_backend=$(backend_pid "$work/printing.out" || true)
 [ -n "$print_backend" ] && pids_to_end+=("$print_backend")
 kill -9 "$shell_pid"
 wait "$shell_pid" 2>/dev/null || true
 
-# 4. No display: the one fatal error.
+# 4. The page itself never becomes an "about:" document (frames may, as the first run shows):
+# each try is refused with a line, and the app still answers. Whether the shell stops the load
+# or sends the window back to the app, the probe goes on from the step it reached.
+probe topframe "
+  const steps = ['about:blank', 'about:srcdoc'];
+  const go = async (n) => {
+    if (n >= steps.length) {
+      say('top-frame-home ' + location.href + ' ' + JSON.stringify(await ipc().invoke('get_backend_status')));
+      await ipc().invoke('process_exit', { code: 0 });
+      return;
+    }
+    localStorage.setItem('qimo_top_step', String(n + 1));
+    location.href = steps[n];
+    setTimeout(() => go(n + 1), 700);
+  };
+  go(Number(localStorage.getItem('qimo_top_step') || 0));
+"
+start topframe
+wait_for "$work/topframe.out" '[probe] top-frame-home'
+out="$work/topframe.out"
+grep -qF '[QIMO Desktop] Refused a navigation to about:blank' "$out" || fail 'about:blank became the page'
+grep -qF '[QIMO Desktop] Refused a navigation to about:srcdoc' "$out" || fail 'about:srcdoc became the page'
+grep -qE '^\[probe\] top-frame-home qimo://app/ "(ALREADY_)?RUNNING"' "$out" || fail 'the app did not stay, answering'
+wait "$shell_pid" || fail "shell exit status after the about: tries: $?"
+top_backend=$(backend_pid "$out" || true)
+[ -n "$top_backend" ] && pids_to_end+=("$top_backend")
+
+# 5. No display: the one fatal error.
 set +e; env -u DISPLAY -u WAYLAND_DISPLAY "$shell_bin" > "$work/fatal.out" 2>&1; status=$?; set -e
 [ "$status" != 0 ] && grep -q '^error while running QIMO ERP' "$work/fatal.out" || fail 'fatal error'
 

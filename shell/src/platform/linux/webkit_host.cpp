@@ -217,6 +217,7 @@ bool WebKitHost::create_main_window(const app::MainWindowSpec& spec, std::string
   g_signal_connect(window_, "configure-event", G_CALLBACK(&WebKitHost::configure_cb), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&WebKitHost::window_state_cb), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitHost::decide_policy_cb), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitHost::load_changed_cb), this);
   g_signal_connect(view_, "print", G_CALLBACK(&WebKitHost::print_cb), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&WebKitHost::delete_event_cb), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebKitHost::destroy_cb), this);
@@ -372,6 +373,30 @@ gboolean WebKitHost::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* deci
     }
   }
   return TRUE;
+}
+
+void WebKitHost::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  static_cast<WebKitHost*>(self)->keep_top_frame_home(event);
+}
+
+// The view's own address is the top frame's, so here the page itself can be told
+// from its frames: an "about:" document let through above for a frame is refused
+// for the page. Stopped while it starts, the app's page stays; one that got as far
+// as replacing it is sent back to the app.
+void WebKitHost::keep_top_frame_home(WebKitLoadEvent event) {
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view_);
+  const app::NavigationRequest request{uri ? uri : "", /*new_window=*/false,
+                                       /*user_gesture=*/false, /*top_level=*/true};
+  if (request.uri.empty()) return;
+  const app::NavigationVerdict verdict = app::decide_navigation(request, own_prefix());
+  if (verdict == app::NavigationVerdict::kAllow) return;
+  std::cerr << app::navigation_log_line(request, app::NavigationVerdict::kRefuse) << std::endl;
+  if (event == WEBKIT_LOAD_STARTED) {
+    webkit_web_view_stop_loading(view_);
+  } else {
+    webkit_web_view_load_uri(view_, own_prefix().c_str());
+  }
 }
 
 gboolean WebKitHost::print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {

@@ -47,6 +47,8 @@ class WebKitHost : public app::WindowHost, private ipc::PageSink {
                                    WebKitPolicyDecisionType type, gpointer self);
   // The page's print request (window.print()): the platform's print dialog
   // for the page, as the page's print styles lay it out.
+  static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  void keep_top_frame_home(WebKitLoadEvent event);
   static gboolean print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
   static void print_failed_cb(WebKitPrintOperation*, GError* error, gpointer);
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
