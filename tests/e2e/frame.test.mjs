@@ -64,14 +64,15 @@ describe('frame and dashboard against the reference backend', () => {
     await backend?.dispose();
   });
 
-  test('a cashier sees three entries and the operator label; an administrator all eight', async () => {
+  test('a cashier sees three entries and the role label; an administrator all eight', async () => {
     const { page } = browser;
     await page.goto(`${backend.url}/`);
     await signIn(page, 'cashier1', 'Cashier#2026');
     assert.deepEqual(await sidebarLabels(page), ['الرئيسية', 'العملاء', 'الطلبات والمبيعات']);
     const box = page.getByTestId('user-box');
     assert.match(await box.textContent(), /cashier one/);
-    assert.match(await box.textContent(), /مشغل النظام/);
+    assert.match(await box.textContent(), /كاشير/);
+    assert.doesNotMatch(await box.textContent(), /مشغل النظام/);
     assert.equal((await box.locator('span').first().textContent()).trim(), 'C');
     await signOut(page);
 
