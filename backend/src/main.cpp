@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "api.h"
 #include "auth.h"
@@ -191,15 +193,17 @@ int restore(const std::string& file) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int service_main(const std::vector<std::string>& args) {
   platform::prepare_process();
 
   if (sodium_init() < 0) {
     std::cerr << "QIMO backend: libsodium failed to start" << std::endl;
     return 1;
   }
-  const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "--restore" && argc != 3) {
+  const std::string command = args.size() > 1 ? args[1] : "";
+  if (command == "--restore" && args.size() != 3) {
     std::cerr << "QIMO backend: --restore needs the backup file: qimo-backend --restore FILE"
               << std::endl;
     return 2;
@@ -213,7 +217,7 @@ int main(int argc, char** argv) {
     // The shop's clock is read before anything is served, so a misspelt
     // QIMO_TIME_ZONE stops the service at once instead of on the first report.
     qimo::shop_zone();
-    if (command == "--restore") return restore(argv[2]);
+    if (command == "--restore") return restore(args[2]);
     if (!command.empty()) return copy_data();
     return run();
   } catch (const std::exception& error) {
@@ -221,3 +225,19 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands the arguments over in UTF-16; the service works in UTF-8 (a
+// backup file under an Arabic folder name must reach --restore intact).
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(platform::utf8_of(std::filesystem::path(argv[i])));
+  return service_main(args);
+}
+#else
+int main(int argc, char** argv) {
+  return service_main(std::vector<std::string>(argv, argv + argc));
+}
+#endif

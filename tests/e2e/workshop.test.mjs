@@ -9,6 +9,9 @@ import { openSection, screenshots, startSignedIn } from './harness.mjs';
 
 const FINISH = 'إنهاء المرحلة ➔';
 
+/** A catalogue product with a workflow, sold by the piece (one priced by m² needs a size). */
+const pieceProduct = (products) => products.find((p) => p.workflow_id && p.code && p.default_unit !== 'متر مربع');
+
 const shoot = screenshots('workshop', { fullPage: true });
 
 async function openBoard(page) {
@@ -56,7 +59,7 @@ describe('workshop screens against the reference backend', () => {
   test('an order taken at the counter is finished step by step until it is ready for delivery', async () => {
     const { page } = browser;
     const products = await data('/api/v1/products');
-    const product = products.find((p) => p.workflow_id && p.code);
+    const product = pieceProduct(products);
     assert.ok(product, 'the demo catalogue has a product linked to a workflow');
     const description = 'لوحة اختبار الورشة 42×60';
 
@@ -99,7 +102,7 @@ describe('workshop screens against the reference backend', () => {
 
   test('a job cancelled from the board with its materials written off as scrap leaves the board', async () => {
     const { page } = browser;
-    const product = (await data('/api/v1/products')).find((p) => p.workflow_id && p.code);
+    const product = pieceProduct(await data('/api/v1/products'));
     const customer = await backend.request('/api/v1/customers', { token, method: 'POST', body: { name: 'مطعم الإلغاء', phone: '01099990002' } });
     const created = await backend.request('/api/v1/orders', {
       token,
