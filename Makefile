@@ -28,7 +28,7 @@ WINDOWS_DIR := $(BUILD_DIR)/windows
 # The shell's asset table is made by the Linux build's embedding tool, hence `native`.
 windows: native
 	@libs=$$(bash scripts/windows-libs.sh) && \
-	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DQIMO_WINDOWS_LIBS=$$libs -DQIMO_NATIVE_BUILD_DIR=$(abspath $(BUILD_DIR)) \
 	  -DQIMO_WERROR=$(if $(filter true 1,$(CI)),ON,OFF) >/dev/null && \
 	cmake --build $(WINDOWS_DIR)
@@ -73,7 +73,7 @@ timed-stages = .test-start $(foreach stage,$(1),$(stage) .test-done-$(stage))
 # `make test` runs these stages in turn and ends with a table of each one's wall
 # time (scripts/stage-times.sh), so the budget of a fresh clone stays in view.
 # A new stage is one more word on the `test` line.
-test: $(call timed-stages,deps lint build test-native test-web test-e2e test-faults)
+test: $(call timed-stages,deps lint build test-native test-web test-e2e test-faults windows test-windows)
 	@bash scripts/stage-times.sh $(TEST_MARKS)
 
 .test-start:

@@ -3,6 +3,11 @@
 #   qimo_windows_checks.exe               the release's own layers, exercised under wine
 #   qimo-erp_<version>_x64-setup.exe      the NSIS installer
 # and, with ctest in the same folder, the checks under wine64 (`make test-windows`).
+# Optimised as the Linux build is (-O2): GCC 12 at -O3 warns falsely (-Wrestrict) inside
+# std::string, which CI's -Werror would turn into a failed build.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
 if(NOT QIMO_WINDOWS_LIBS OR NOT EXISTS ${QIMO_WINDOWS_LIBS}/.complete)
   message(FATAL_ERROR "QIMO_WINDOWS_LIBS must name the folder scripts/windows-libs.sh prints")
 endif()

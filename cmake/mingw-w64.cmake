@@ -9,6 +9,8 @@ set(CMAKE_C_COMPILER ${QIMO_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${QIMO_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${QIMO_MINGW_TRIPLET}-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The release carries no debug information: the service alone would be over 150 MB with it.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QIMO_MINGW_TRIPLET} ${QIMO_WINDOWS_LIBS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -13,7 +13,8 @@ describe() {
     lint) echo "lint" ;;
     build) echo "build (web client, native)" ;;
     test-native) echo "native tests" ;;
-    test-windows) echo "Windows build and tests" ;;
+    windows) echo "Windows release (libraries, build)" ;;
+    test-windows) echo "Windows tests under wine" ;;
     test-web) echo "web unit tests" ;;
     test-e2e) echo "end-to-end" ;;
     test-faults) echo "faults" ;;

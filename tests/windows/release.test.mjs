@@ -123,10 +123,11 @@ describe('WinHTTP download against a loopback HTTPS server', () => {
     assert.match(fetched.stdout, new RegExp(`status 200, ${payload.length} bytes`));
     assert.ok(readFileSync(out).equals(payload));
 
-    // The certificate names localhost only.
+    // The certificate names localhost only. Windows refuses the name; wine may already fail to
+    // set up the channel to a bare address. Either way nothing is fetched.
     const wrongName = await fetchWith(`https://127.0.0.1:${port}/package`, join(dir, 'out-4'));
     assert.equal(wrongName.status, 1, wrongName.stdout);
-    assert.match(wrongName.stdout, /certificate/);
+    assert.match(wrongName.stdout, /certificate|secure channel could not be set up/);
 
     const stalled = await fetchWith(`https://localhost:${port}/stall`, join(dir, 'out-5'), '2');
     assert.equal(stalled.status, 1, stalled.stdout);

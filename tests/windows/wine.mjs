@@ -41,9 +41,15 @@ export function runWineAsync(prefix, args, extraEnv = {}) {
     const child = spawn(WINE, args, { env: wineEnv(prefix, extraEnv) });
     let stdout = '';
     let stderr = '';
+    const drained = [child.stdout, child.stderr].map((stream) => new Promise((done) => stream.once('end', done)));
     child.stdout.setEncoding('utf8').on('data', (chunk) => (stdout += chunk));
     child.stderr.setEncoding('utf8').on('data', (chunk) => (stderr += chunk));
-    child.once('exit', (status) => resolve({ status, stdout, stderr }));
+    // The program's last lines may still be in the pipes when it exits. Wine's own helpers can
+    // hold the pipes open after that, so the wait for them is short.
+    child.once('exit', (status) => {
+      const pause = new Promise((done) => setTimeout(done, 2000));
+      void Promise.race([Promise.all(drained), pause]).then(() => resolve({ status, stdout, stderr }));
+    });
   });
 }
 

@@ -18,6 +18,9 @@ if [ ! -f "$prefix/.qimo-ready" ]; then
     echo "windows: wine cannot make a prefix here (see $prefix.boot.log)" >&2
     exit 1
   fi
+  # The first boot leaves its desktop running without a display for a few seconds; a program
+  # started under xvfb-run meanwhile would join that desktop and could open no window.
+  "$(dirname "$wine")/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null
   touch "$prefix/.qimo-ready"
 fi
 flock -u 9

@@ -31,6 +31,7 @@ std::string describe(DWORD error, const std::string& host, DWORD secure_flags) {
     case ERROR_WINHTTP_CANNOT_CONNECT:
       return "Failed to connect to " + host + " (Couldn't connect to server)";
     case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:  // some WinHTTP implementations pass the socket's own time-out on
       return "Operation timed out (Timeout was reached)";
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
