@@ -26,6 +26,7 @@ add_library(qimo_shell_windows STATIC
   ${SHELL_SRC}/app/settings.cpp
   ${SHELL_SRC}/app/shell.cpp
   ${SHELL_SRC}/app/updater_slot.cpp
+  ${SHELL_SRC}/app/window_placement.cpp
   ${SHELL_SRC}/assets/asset_lookup.cpp
   ${SHELL_SRC}/ipc/registry.cpp
   ${SHELL_SRC}/ipc/page_message.cpp

@@ -49,6 +49,53 @@ void check(const std::string& name, bool ok, const std::string& detail = "") {
   report((ok ? "ok " : "FAIL ") + name + (ok || detail.empty() ? "" : ": " + detail));
 }
 
+std::string environment(const wchar_t* name) {
+  wchar_t value[256];
+  const DWORD length = GetEnvironmentVariableW(name, value, 256);
+  return length && length < 256 ? narrow(std::wstring(value, length)) : std::string();
+}
+
+// ---- the window's place, as the host keeps it: "x y width height maximized" -----------------
+// The test asks for a place at the start (QIMO_EXPECTED_PLACEMENT) and may move the window
+// before it closes (QIMO_LEAVE_PLACEMENT), which the host must then have kept.
+
+// The normal frame, in workspace coordinates: the screen's, as the test display has no taskbar.
+std::string placement_of(HWND window) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(window, &placement);
+  const RECT& frame = placement.rcNormalPosition;
+  return std::to_string(frame.left) + " " + std::to_string(frame.top) + " " +
+         std::to_string(frame.right - frame.left) + " " + std::to_string(frame.bottom - frame.top) +
+         " " + (IsZoomed(window) ? "1" : "0");
+}
+
+void leave_window_at(HWND window, const std::string& placement) {
+  int x = 0, y = 0, width = 0, height = 0, maximized = 0;
+  if (std::sscanf(placement.c_str(), "%d %d %d %d %d", &x, &y, &width, &height, &maximized) != 5) {
+    check("leave_placement", false, "unreadable " + placement);
+    return;
+  }
+  ShowWindow(window, SW_RESTORE);
+  SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (maximized) ShowWindow(window, SW_MAXIMIZE);
+}
+
+std::wstring data_folder_seen;
+
+// The file the host keeps the place in, beside the web view's user data folder.
+std::string kept_placement() {
+  const std::wstring file = data_folder_seen.substr(0, data_folder_seen.find_last_of(L'\\') + 1) +
+                            L"window-placement.txt";
+  std::string text;
+  if (FILE* in = _wfopen(file.c_str(), L"rb")) {
+    char buffer[256];
+    text.assign(buffer, std::fread(buffer, 1, sizeof buffer, in));
+    std::fclose(in);
+  }
+  return text;
+}
+
 // ---- work on the host's message loop, as the runtime's events come ---------------------------
 
 // A step runs on a thread timer until it reports itself done (at most `tries` times).
@@ -169,6 +216,10 @@ create_controller(wv::ICoreWebView2Environment*, HWND window,
         IsWindow(window) && narrow(title) == "QIMO ERP — نظام إدارة المطبعة والورشة",
         "title " + narrow(title));
   check("window_icon_from_resources", GetClassLongPtrW(window, GCLP_HICON) != 0);
+  const std::string expected = environment(L"QIMO_EXPECTED_PLACEMENT");
+  if (!expected.empty()) {
+    check("window_placement", placement_of(window) == expected, placement_of(window));
+  }
   keep(handler);
   then("controller_created", [handler] {
     invoke(handler, S_OK, &controller_object);
@@ -223,6 +274,9 @@ HRESULT STDMETHODCALLTYPE parent_moved(wv::ICoreWebView2Controller*) {
 HRESULT STDMETHODCALLTYPE close_controller(wv::ICoreWebView2Controller*) {
   if (controller_closed) return S_OK;
   controller_closed = true;
+  // The place was kept before the web view closes.
+  const std::string left = environment(L"QIMO_LEAVE_PLACEMENT");
+  if (!left.empty()) check("placement_kept", kept_placement() == left, kept_placement());
   // The window-event hook ran before the web view is closed: the service must have ended.
   check("close_stops_service", service && WaitForSingleObject(service, 10'000) == WAIT_OBJECT_0,
         service ? "still running" : "no service was started");
@@ -546,6 +600,8 @@ void run_scenario() {
     }
     check("service_running_before_close",
           service && WaitForSingleObject(service, 0) == WAIT_TIMEOUT);
+    const std::string leave = environment(L"QIMO_LEAVE_PLACEMENT");
+    if (!leave.empty()) leave_window_at(parent, leave);
     PostMessageW(parent, WM_CLOSE, 0, 0);
     return true;
   });
@@ -638,7 +694,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   check("single_threaded_apartment", SUCCEEDED(CoGetApartmentType(&type, &qualifier)) &&
                                          (type == APTTYPE_STA || type == APTTYPE_MAINSTA));
   check("installed_runtime_kind", runtime_kind == wv::kInstalledRuntime);
-  const std::string folder = narrow(data_folder ? data_folder : L"");
+  data_folder_seen = data_folder ? data_folder : L"";
+  const std::string folder = narrow(data_folder_seen);
   check("user_data_folder",
         folder.ends_with("\\com.qimo.erp\\WebView2") && PathIsDirectoryW(data_folder), folder);
   LPWSTR target = nullptr;

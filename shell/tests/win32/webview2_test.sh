@@ -4,7 +4,8 @@
 #   no_runtime        the product in a prefix without any runtime: the Arabic message box is shown
 #                     (a picture of it is kept as message-box.png), OK ends the program, exit 2
 #   stand_in_runtime  the test-hooks twin with our stand-in runtime library registered where the
-#                     real runtime is found; the stand-in drives the host through its checks
+#                     real runtime is found; the stand-in drives the host through its checks,
+#                     started twice for the window's place (opened, kept at the close, reopened)
 # usage: webview2_test.sh <case> <Windows build folder> <scratch folder>
 set -uo pipefail
 case_name=$1 build=$2 scratch=$3
@@ -67,25 +68,45 @@ stand_in_runtime() {
   # The shell with a stand-in service beside it, as the installer lays them out.
   cp "$build/qimo-erp-desktop-testhooks.exe" "$scratch/app/"
   cp "$build/qimo_stand_in.exe" "$scratch/app/qimo-backend.exe"
-  local port
+  # The window's place: none kept yet, so the first start opens centred within 90% of the
+  # 1600x1000 screen; the stand-in leaves it maximised, partly off the screen, and the next start
+  # reopens it maximised, its normal frame fitted back onto the screen.
+  find "$WINEPREFIX/drive_c/users" -name window-placement.txt -delete 2>/dev/null
+  # The test display has no window manager: wine manages the windows itself, or a maximised
+  # window would be restored again for want of a manager that says it is maximised.
+  reg_add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
+  start_shell first "80 50 1440 900 0" "500 400 1400 800 1"
+  start_shell again "200 200 1400 800 1" ""
+}
+
+# start_shell <run> <expected placement> <placement to leave the window at>
+start_shell() {
+  local run=$1 port out=$scratch/$1
+  mkdir -p "$out"
+  rm -f "$scratch/opened.txt"
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  QIMO_WEBVIEW2_REPORT=$(winpath "$scratch/report.txt") \
-    QIMO_STAND_IN_RECORD=$(winpath "$scratch/service.txt") QIMO_TEST_BACKEND_PORT=$port \
+  QIMO_WEBVIEW2_REPORT=$(winpath "$out/report.txt") QIMO_EXPECTED_PLACEMENT=$2 \
+    QIMO_LEAVE_PLACEMENT=$3 QIMO_STAND_IN_RECORD=$(winpath "$out/service.txt") \
+    QIMO_TEST_BACKEND_PORT=$port \
     timeout 180 "$wine" "$scratch/app/qimo-erp-desktop-testhooks.exe" \
-    >"$scratch/shell.out" 2>"$scratch/shell.err"
+    >"$out/shell.out" 2>"$out/shell.err"
   local status=$?
   # The browser command may still be writing its note.
   "$(dirname "$wine")/wineserver" -w
-  cat "$scratch/shell.out" "$scratch/shell.err" "$scratch/report.txt" 2>/dev/null
-  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
-  grep -q '^FAIL' "$scratch/report.txt" && fail "the stand-in runtime reported failed checks"
-  grep -qx done "$scratch/report.txt" || fail "the stand-in runtime did not finish its checks"
-  grep -q 'creating the environment through the runtime' "$scratch/shell.out" ||
-    fail "the environment was not created through the runtime's own library"
-  grep -q 'Node backend process terminated cleanly.' "$scratch/shell.out" ||
-    fail "the close did not stop the service"
+  echo "--- $run"
+  cat "$out/shell.out" "$out/shell.err" "$out/report.txt" 2>/dev/null
+  [ "$status" -eq 0 ] || fail "$run: exit status $status, expected 0"
+  grep -q '^FAIL' "$out/report.txt" && fail "$run: the stand-in runtime reported failed checks"
+  grep -qx done "$out/report.txt" || fail "$run: the stand-in runtime did not finish its checks"
+  grep -q 'creating the environment through the runtime' "$out/shell.out" ||
+    fail "$run: the environment was not created through the runtime's own library"
+  grep -q 'Node backend process terminated cleanly.' "$out/shell.out" ||
+    fail "$run: the close did not stop the service"
   grep -q '^https://example.com/help' "$scratch/opened.txt" 2>/dev/null ||
-    fail "the clicked link did not reach the default browser"
+    fail "$run: the clicked link did not reach the default browser"
+  grep -qx 'ok window_placement' "$out/report.txt" || fail "$run: the window's place was not checked"
+  [ -z "$3" ] || grep -qx 'ok placement_kept' "$out/report.txt" ||
+    fail "$run: the window's place was not kept"
 }
 
 "$case_name"

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "app/navigation.h"
 #include "ipc/page_message.h"
@@ -85,6 +86,86 @@ SIZE outer_size(HWND window, int width, int height) {
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+// The window's place is kept in the user's data folder, beside the web view's own folder. All
+// of it is in the physical pixels of the screen, as Win32 gives and takes window frames; the
+// rule's sizes (logical pixels) are scaled to the monitor's DPI instead. The frame is the whole
+// window, title bar and borders included.
+constexpr const wchar_t* kPlacementFileName = L"window-placement.txt";
+
+app::Rect rect_of(const RECT& rect) {
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The screen less the taskbar and docked bars, on the monitor the window is on.
+app::Rect work_area_of(HWND window) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) {
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  return rect_of(info.rcWork);
+}
+
+// The preferred size is the whole frame; the floor keeps the client area at the minimum inner
+// size (where the work area has the room).
+app::SizeLimits size_limits(HWND window, const app::WindowSettings& settings) {
+  const UINT dpi = GetDpiForWindow(window);
+  const SIZE least = outer_size(window, settings.min_width, settings.min_height);
+  return {scaled(settings.width, dpi), scaled(settings.height, dpi), static_cast<int>(least.cx),
+          static_cast<int>(least.cy)};
+}
+
+std::wstring placement_file_beside(const std::wstring& data_folder) {
+  const size_t slash = data_folder.find_last_of(L"\\/");
+  return data_folder.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + kPlacementFileName;
+}
+
+using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
+
+// Nothing when there is no file, or it cannot be read or makes no sense: a first opening.
+std::optional<app::WindowPlacement> read_placement(const std::wstring& file) {
+  const File in(_wfopen(file.c_str(), L"rb"), &std::fclose);
+  if (!in) return std::nullopt;
+  char text[128];
+  const size_t length = std::fread(text, 1, sizeof text, in.get());
+  if (length == sizeof text || std::ferror(in.get())) return std::nullopt;
+  return app::parse_placement(std::string_view(text, length));
+}
+
+// Written beside and then moved over the old file, so a cut-off write never leaves half a line.
+bool write_placement(const std::wstring& file, const std::string& text) {
+  const std::wstring fresh = file + L".new";
+  FILE* out = _wfopen(fresh.c_str(), L"wb");
+  if (!out) return false;
+  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  written = std::fclose(out) == 0 && written;
+  return written && MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// The window's normal (not maximised) frame in screen coordinates, and whether it is maximised
+// (or minimised from maximised).
+std::optional<app::WindowPlacement> current_placement(HWND window) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!GetWindowPlacement(window, &placement)) return std::nullopt;
+  const bool minimized = IsIconic(window);
+  const bool maximized =
+      IsZoomed(window) || (minimized && (placement.flags & WPF_RESTORETOMAXIMIZED) != 0);
+  RECT frame = placement.rcNormalPosition;
+  if (!maximized && !minimized) {
+    GetWindowRect(window, &frame);
+  } else {
+    // The normal frame is in workspace coordinates: relative to the monitor's work area.
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) {
+      OffsetRect(&frame, info.rcWork.left - info.rcMonitor.left,
+                 info.rcWork.top - info.rcMonitor.top);
+    }
+  }
+  return app::WindowPlacement{rect_of(frame), maximized};
+}
+
 }  // namespace
 
 void show_error_box(HWND owner, const std::wstring& text) {
@@ -115,6 +196,7 @@ bool WebView2Host::create_main_window(const app::MainWindowSpec& spec, std::stri
   const std::optional<std::wstring> data = wv::user_data_folder(error);
   if (!data) return false;
   data_folder_ = *data;
+  placement_file_ = placement_file_beside(data_folder_);
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW window_class{};
@@ -130,18 +212,19 @@ bool WebView2Host::create_main_window(const app::MainWindowSpec& spec, std::stri
     error = "cannot register the window class";
     return false;
   }
-  // Placed by the system, not centred; sized once its monitor's DPI is known.
+  // Created hidden where it was left (or where the system puts a new window), so that it takes
+  // that monitor's DPI; then fitted to the monitor's work area and shown.
+  const std::optional<app::WindowPlacement> kept = read_placement(placement_file_);
+  const app::Rect start =
+      kept ? kept->frame : app::Rect{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
   window_ = CreateWindowExW(0, kWindowClass, widen(std::string(spec.settings.title)).c_str(),
-                            WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, nullptr, nullptr, instance, this);
+                            WS_OVERLAPPEDWINDOW, start.x, start.y, start.width, start.height,
+                            nullptr, nullptr, instance, this);
   if (!window_) {
     error = "cannot create the main window";
     return false;
   }
-  const SIZE size = outer_size(window_, spec.settings.width, spec.settings.height);
-  SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ShowWindow(window_, SW_SHOWNORMAL);
+  place_window(kept);
   UpdateWindow(window_);
   SetForegroundWindow(window_);
 
@@ -406,6 +489,26 @@ void WebView2Host::open_outside(const std::string& uri) {
   }
 }
 
+void WebView2Host::place_window(const std::optional<app::WindowPlacement>& kept) {
+  const app::WindowPlacement placement =
+      app::restored_placement(kept, work_area_of(window_), size_limits(window_, spec_->settings));
+  const app::Rect& frame = placement.frame;
+  placing_ = true;
+  SetWindowPos(window_, nullptr, frame.x, frame.y, frame.width, frame.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  placing_ = false;
+  // The frame above stays the normal one a maximised window restores to.
+  ShowWindow(window_, placement.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+}
+
+void WebView2Host::keep_placement() const {
+  const std::optional<app::WindowPlacement> placement =
+      window_ ? current_placement(window_) : std::nullopt;
+  if (!placement || !write_placement(placement_file_, app::placement_text(*placement))) {
+    log_line("[QIMO Desktop] Could not keep the window's place for the next start.");
+  }
+}
+
 void WebView2Host::fit_to_window() {
   if (!controller_ || !window_) return;
   RECT client{};
@@ -465,14 +568,15 @@ LRESULT CALLBACK WebView2Host::window_proc(HWND window, UINT message, WPARAM wpa
 LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_GETMINMAXINFO: {
-      // Never below the minimum inner size, at this monitor's DPI.
-      const SIZE minimum =
-          outer_size(window, spec_->settings.min_width, spec_->settings.min_height);
+      // Never below the minimum inner size at this monitor's DPI, where the work area allows.
+      const app::Rect least =
+          app::minimum_size(work_area_of(window), size_limits(window, spec_->settings));
       auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-      limits->ptMinTrackSize = {minimum.cx, minimum.cy};
+      limits->ptMinTrackSize = {least.width, least.height};
       return 0;
     }
     case WM_DPICHANGED: {
+      if (placing_) return 0;  // the frame being set is already in the new monitor's pixels
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
@@ -498,7 +602,9 @@ LRESULT WebView2Host::handle(HWND window, UINT message, WPARAM wparam, LPARAM lp
       PostQuitMessage(0);
       return 0;
     case WM_CLOSE:
-      // The window-event hook first (it stops the service); the close is never held back.
+      // Its place is kept, then the window-event hook runs (it stops the service); the close is
+      // never held back.
+      keep_placement();
       spec_->on_window_event(launcher::WindowEvent::kCloseRequested);
       discard_window();
       return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/shell.h"
+#include "app/window_placement.h"
 #include "platform/windows/webview2_com.h"
 
 namespace qimo::platform {
@@ -50,6 +51,11 @@ class WebView2Host : public app::WindowHost, private ipc::PageSink {
   void deliver(const std::string& message_json) override;
   bool showing_own_content() const;
   void fit_to_window();
+  // Shows the window where it was left, fitted to its monitor's work area, or centred there the
+  // first time (app/window_placement).
+  void place_window(const std::optional<app::WindowPlacement>& kept);
+  // Writes the window's place for the next start (as the window closes).
+  void keep_placement() const;
   // Logs the failed step with its HRESULT, tells the user in Arabic and closes the window.
   void fail(const char* step, HRESULT result);
   void open_outside(const std::string& uri);
@@ -60,6 +66,8 @@ class WebView2Host : public app::WindowHost, private ipc::PageSink {
   HWND window_ = nullptr;
   DWORD ui_thread_ = 0;
   std::wstring data_folder_;
+  std::wstring placement_file_;
+  bool placing_ = false;  // our own move: the monitor's suggested size does not apply
   std::string caller_token_;
   bool failed_ = false;
   webview2::ComRef<webview2::ICoreWebView2Environment> environment_;
