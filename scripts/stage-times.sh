@@ -13,7 +13,7 @@ describe() {
     lint) echo "lint" ;;
     build) echo "build (web client, native)" ;;
     test-native) echo "native tests" ;;
-    windows) echo "Windows release (libraries, build)" ;;
+    windows) echo "Windows build (libs, exes)" ;;
     test-windows) echo "Windows tests under wine" ;;
     test-web) echo "web unit tests" ;;
     test-e2e) echo "end-to-end" ;;
