@@ -162,17 +162,22 @@ void DbPool::give_back(std::unique_ptr<Db> db) {
   freed_.notify_one();
 }
 
+// Writers that collide are tried again until a deadline rather than a number of
+// tries: on a busy machine each try takes longer, and two counters taking orders
+// at once must still both be served, not told the database is busy.
 void retry_on_conflict(const std::function<void()>& work) {
   thread_local std::minstd_rand random(std::random_device{}());
-  constexpr int kAttempts = 40;
+  constexpr auto kGiveUpAfter = std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
   for (int attempt = 1;; ++attempt) {
     try {
       work();
       return;
     } catch (const DbError& error) {
-      if (error.kind() != DbError::Kind::kConflict || attempt >= kAttempts) throw;
+      if (error.kind() != DbError::Kind::kConflict || std::chrono::steady_clock::now() >= deadline)
+        throw;
     }
-    int ceiling = std::min(2 + attempt * 3, 50);
+    int ceiling = std::min(2 + attempt * 3, 100);
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::uniform_int_distribution<int>(1, ceiling)(random)));
   }
