@@ -12,6 +12,8 @@ namespace qimo {
 namespace {
 
 const Access kShiftLeads{false, {"ADMIN", "MANAGER"}};
+// Whoever records money in or out of a drawer.
+const Access kDrawerReaders{false, {"ADMIN", "ACCOUNTANT", "CASHIER", "MANAGER"}};
 
 const char* const kMethods[] = {"CASH", "VODAFONE_CASH", "INSTAPAY", "BANK_TRANSFER"};
 
@@ -118,6 +120,40 @@ ShiftFigures figures_of(Db& db, const Shift& shift) {
                    shift.closed_at.value_or(""))
                  .value_or(0);
   return f;
+}
+
+const char* const kChooseDrawer =
+    "توجد أكثر من وردية مفتوحة؛ اختر الوردية التي خرج منها المبلغ أو دخل إليها";
+
+std::string difference_reason(const Shift& shift, std::int64_t difference) {
+  return std::string(difference < 0 ? "عجز" : "زيادة") + " الوردية رقم " +
+         std::to_string(shift.number) + " عند الإغلاق";
+}
+
+// Cash that reached a closed shift's drawer before its count (a queued sale
+// sent after the close): the drawer should have held it, so what was posted as
+// a surplus was this money. The difference and its treasury movement are
+// restated; the treasury, which gains the payment, loses the surplus.
+void settle_closed_shift(Db& db, const Shift& shift, std::int64_t amount,
+                         const std::string& user_id) {
+  std::int64_t expected = shift.expected.value_or(0) + amount;
+  std::int64_t difference = shift.counted.value_or(0) - expected;
+  std::optional<std::string> movement = shift.difference_movement_id;
+  if (movement) {
+    restate_manual_addition(db, *movement, difference, difference_reason(shift, difference));
+  } else if (difference != 0) {
+    movement = insert_manual_addition(db, difference_reason(shift, difference), difference, "CASH",
+                                      now_iso(), user_id, std::nullopt, shift.id);
+  }
+  db.run(
+      "UPDATE cash_sessions SET expected_cash_piastres = ?, difference_piastres = ?, "
+      "difference_movement_id = ? WHERE id = ?",
+      expected, difference, movement, shift.id);
+  record_audit(db, "CASH_SESSION_SETTLED_LATE", "cash_sessions", shift.id, user_id,
+               {{"amountPiastres", amount},
+                {"expectedCashPiastres", expected},
+                {"differencePiastres", difference},
+                {"previousDifferencePiastres", shift.difference.value_or(0)}});
 }
 
 // The shift as the screens and the Z report read it. An open shift shows
@@ -245,11 +281,8 @@ Reply close_shift(Call& call) {
   std::optional<std::string> movement;
   if (difference != 0) {
     // The treasury follows the drawer: a shortage takes money out, a surplus adds it.
-    std::string reason = std::string(difference < 0 ? "عجز" : "زيادة") + " الوردية رقم " +
-                         std::to_string(shift->number) + " عند الإغلاق";
-    movement =
-        insert_manual_addition(db, reason, difference, "CASH", now, call.user().id, std::nullopt);
-    db.run("UPDATE manual_additions SET cash_session_id = ? WHERE id = ?", id, *movement);
+    movement = insert_manual_addition(db, difference_reason(*shift, difference), difference, "CASH",
+                                      now, call.user().id, std::nullopt, id);
   }
   db.run(
       "UPDATE cash_sessions SET closed_at = ?, counted_cash_piastres = ?, "
@@ -269,12 +302,57 @@ Reply close_shift(Call& call) {
 
 }  // namespace
 
-void tag_with_open_shift(Db& db, const char* table, const std::string& id,
-                         const std::string& user_id) {
-  if (user_id.empty() || !is_movement_table(table)) return;
-  auto shift = open_shift_of(db, user_id);
-  if (!shift) return;
+std::optional<std::string> drawer_shift(Db& db, const std::string& user_id,
+                                        const std::string& method,
+                                        const std::optional<std::string>& named,
+                                        WhenUnsure unsure) {
+  if (named) {
+    if (!db.scalar("SELECT 1 FROM cash_sessions WHERE id = ? AND closed_at IS NULL", *named)) {
+      refuse(409, "الوردية المختارة ليست مفتوحة؛ اختر وردية مفتوحة");
+    }
+    return named;
+  }
+  if (!user_id.empty()) {
+    if (auto own = open_shift_of(db, user_id)) return own;
+  }
+  if (method != "CASH") return std::nullopt;
+  std::vector<std::string> open;
+  auto stmt = db.query("SELECT id FROM cash_sessions WHERE closed_at IS NULL LIMIT 2");
+  while (stmt.step()) open.push_back(stmt.text(0));
+  if (open.size() == 1) return open.front();
+  if (open.size() > 1 && unsure == WhenUnsure::kAsk) {
+    refuse(409, kChooseDrawer);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> named_drawer(const json& body) {
+  auto it = body.find("cashSessionId");
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string() || it->get<std::string>().empty() || it->get<std::string>().size() > 100) {
+    refuse(400, "الوردية: قيمة غير صالحة");
+  }
+  return it->get<std::string>();
+}
+
+void tag_with_shift(Db& db, const char* table, const std::string& id,
+                    const std::optional<std::string>& shift) {
+  if (!shift || !is_movement_table(table)) return;
   db.run(std::string("UPDATE ") + table + " SET cash_session_id = ? WHERE id = ?", *shift, id);
+}
+
+void place_queued_payment(Db& db, const std::string& payment_id, const std::string& user_id,
+                          const std::string& sold_at) {
+  auto shift_id = db.scalar_text(
+      "SELECT id FROM cash_sessions WHERE user_id = ? AND opened_at <= ? AND "
+      "(closed_at IS NULL OR closed_at > ?) ORDER BY opened_at DESC LIMIT 1",
+      user_id, sold_at, sold_at);
+  db.run("UPDATE payments SET cash_session_id = ? WHERE id = ?", shift_id, payment_id);
+  if (!shift_id) return;
+  auto shift = load_shift(db, *shift_id);
+  auto payment = db.query("SELECT method, amount_piastres FROM payments WHERE id = ?", payment_id);
+  if (!shift || !shift->closed_at || !payment.step() || payment.text(0) != "CASH") return;
+  settle_closed_shift(db, *shift, payment.i64(1), user_id);
 }
 
 void register_cash_sessions(Api& api) {
@@ -296,6 +374,23 @@ void register_cash_sessions(Api& api) {
     for (const auto& id : ids) items.push_back(shift_json(call.db(), id));
     auto count = items.size();
     return Reply{200, {{"items", std::move(items)}, {"total", count}}};
+  });
+
+  // The drawers open now, for the forms that ask which drawer money went through.
+  api.get("/api/v1/cash-sessions/open", kDrawerReaders, [](Call& call) {
+    json items = json::array();
+    auto stmt = call.db().query(
+        "SELECT s.id, s.number, s.user_id, COALESCE(NULLIF(u.full_name, ''), u.username, ''), "
+        "s.opened_at FROM cash_sessions s LEFT JOIN users u ON u.id = s.user_id "
+        "WHERE s.closed_at IS NULL ORDER BY s.number");
+    while (stmt.step()) {
+      items.push_back({{"id", stmt.text(0)},
+                       {"number", stmt.i64(1)},
+                       {"userId", stmt.text(2)},
+                       {"userName", stmt.text(3)},
+                       {"openedAt", stmt.text(4)}});
+    }
+    return Reply{200, {{"items", std::move(items)}}};
   });
 
   api.get(R"(/api/v1/cash-sessions/([^/]+))", access::kCounter, [](Call& call) {

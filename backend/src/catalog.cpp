@@ -141,13 +141,15 @@ struct Held {
   std::int64_t unit_cost;  // cost per unit when it was taken
 };
 
-// What a job (or every job of an order) took from stock and still holds.
+// What a job (or every job of an order) took from stock by its recipe and
+// still holds. Waste and extra use recorded on the floor were really spent:
+// they never go back to stock and stay a cost of the order.
 std::vector<Held> held_materials(Db& db, const char* column, const std::string& id) {
   std::string sql = std::string(
                         "SELECT material_id, -SUM(quantity_scaled), unit_cost_piastres "
                         "FROM stock_movements WHERE ") +
                     column +
-                    " = ? AND kind IN ('CONSUMED', 'RETURNED', 'SCRAPPED') "
+                    " = ? AND kind IN ('CONSUMED', 'RETURNED', 'SCRAPPED') AND reason IS NULL "
                     "GROUP BY material_id, unit_cost_piastres";
   std::vector<Held> held;
   auto stmt = db.query(sql, id);

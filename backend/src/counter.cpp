@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cash_sessions.h"
 #include "changes.h"
 #include "clock.h"
 #include "finance.h"
@@ -38,8 +39,10 @@ Reply collect(Call& call) {
   if (!key) refuse(400, "مفتاح منع التكرار مطلوب لتسجيل التحصيل");
   std::int64_t amount = field::money(body, "amount", "المبلغ المحصّل", false);
   std::string method = field::code(body, "paymentMethod", "طريقة الدفع", kCollectMethods);
-  KeyedWrite write(key, "payments",
-                   {{"orderId", id}, {"amount", amount}, {"paymentMethod", method}});
+  auto named = named_drawer(body);
+  json content = {{"orderId", id}, {"amount", amount}, {"paymentMethod", method}};
+  if (named) content["cashSessionId"] = *named;
+  KeyedWrite write(key, "payments", content);
 
   Transaction tx(db);
   if (write.earlier(db)) {
@@ -62,7 +65,8 @@ Reply collect(Call& call) {
   db.run(
       "UPDATE orders SET paid_amount_piastres = ?, payment_status = ?, updated_at = ? WHERE id = ?",
       paid, payment_status_of(order.total, paid), now, id);
-  std::string payment_id = record_order_payment(db, id, amount, method, now, call.user().id);
+  std::string payment_id = record_order_payment(db, id, amount, method, now, call.user().id,
+                                                drawer_shift(db, call.user().id, method, named));
   record_change(db, "orders", id, "UPDATE");
   record_audit(db, "ORDER_PAYMENT", "orders", id, call.user().id,
                {{"paymentId", payment_id}, {"amountPiastres", amount}, {"paymentMethod", method}});

@@ -6,6 +6,7 @@
 #include "catalog.h"
 #include "counter.h"
 #include "customers.h"
+#include "drawer_payouts.h"
 #include "finance.h"
 #include "movements.h"
 #include "orders.h"
@@ -34,6 +35,7 @@ void register_endpoints(Api& api) {
   register_reports(api);
   register_users(api);
   register_cash_sessions(api);
+  register_drawer_payouts(api);
   register_statements(api);
   register_backups(api);
   register_movements(api);

@@ -80,6 +80,13 @@ Reply already_recorded(json record) {
   return Reply{200, std::move(record)};
 }
 
+// A key is bound to the drawer its form named, when it named one (older
+// submissions named none and keep their content).
+json with_drawer(json content, const std::optional<std::string>& named) {
+  if (named) content["cashSessionId"] = *named;
+  return content;
+}
+
 Reply recorded(json record) {
   record["alreadyProcessed"] = false;
   return Reply{201, std::move(record)};
@@ -96,26 +103,29 @@ std::string egp_bare(std::int64_t piastres) {
 
 std::string record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
                                  const std::string& method, const std::string& at,
-                                 const std::string& by) {
+                                 const std::string& by, const std::optional<std::string>& shift) {
   std::string id = new_id();
   db.run(
       "INSERT INTO payments (id, order_id, amount_piastres, method, created_at, created_by) "
       "VALUES (?, ?, ?, ?, ?, ?)",
       id, order_id, amount, method, at, by.empty() ? std::optional<std::string>() : by);
   adjust_treasury(db, amount);
-  tag_with_open_shift(db, "payments", id, by);
+  tag_with_shift(db, "payments", id, shift);
   return id;
 }
 
-void refund_order(Db& db, const std::string& order_id, const std::string& at,
-                  const std::string& by) {
+void refund_order(Db& db, const std::string& order_id, const std::string& at, const std::string& by,
+                  const std::optional<std::string>& named) {
   auto stmt = db.query(
       "SELECT method, SUM(amount_piastres) FROM payments WHERE order_id = ? GROUP BY method",
       order_id);
   std::vector<std::pair<std::string, std::int64_t>> held;
   while (stmt.step()) held.emplace_back(stmt.text(0), stmt.i64(1));
   for (const auto& [method, amount] : held) {
-    if (amount > 0) record_order_payment(db, order_id, -amount, method, at, by);
+    if (amount > 0) {
+      record_order_payment(db, order_id, -amount, method, at, by,
+                           drawer_shift(db, by, method, named));
+    }
   }
 }
 
@@ -145,7 +155,8 @@ TreasuryFigures treasury_figures(Db& db, const std::string& method) {
 }
 
 std::string insert_expense(Db& db, const ExpenseInput& input, const std::string& user_id,
-                           const std::optional<std::string>& idempotency_key) {
+                           const std::optional<std::string>& idempotency_key,
+                           const std::optional<std::string>& shift) {
   std::string id = new_id();
   db.run(
       "INSERT INTO expenses (id, expense_type, category, description, amount_piastres, "
@@ -154,7 +165,7 @@ std::string insert_expense(Db& db, const ExpenseInput& input, const std::string&
       id, input.expense_type, input.category, input.description, input.amount_piastres,
       input.payment_method, input.incurred_at, user_id, idempotency_key);
   adjust_treasury(db, -input.amount_piastres);
-  tag_with_open_shift(db, "expenses", id, user_id);
+  tag_with_shift(db, "expenses", id, shift);
   record_change(db, "expenses", id, "INSERT");
   return id;
 }
@@ -162,14 +173,15 @@ std::string insert_expense(Db& db, const ExpenseInput& input, const std::string&
 std::string insert_withdrawal(Db& db, const std::string& reason, std::int64_t amount,
                               const std::string& method, const std::string& at,
                               const std::string& user_id,
-                              const std::optional<std::string>& idempotency_key) {
+                              const std::optional<std::string>& idempotency_key,
+                              const std::optional<std::string>& shift) {
   std::string id = new_id();
   db.run(
       "INSERT INTO owner_withdrawals (id, reason, amount_piastres, payment_method, withdrawn_at, "
       "created_by, idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?)",
       id, reason, amount, method, at, user_id, idempotency_key);
   adjust_treasury(db, -amount);
-  tag_with_open_shift(db, "owner_withdrawals", id, user_id);
+  tag_with_shift(db, "owner_withdrawals", id, shift);
   record_change(db, "owner_withdrawals", id, "INSERT");
   return id;
 }
@@ -177,16 +189,27 @@ std::string insert_withdrawal(Db& db, const std::string& reason, std::int64_t am
 std::string insert_manual_addition(Db& db, const std::string& reason, std::int64_t amount,
                                    const std::string& method, const std::string& at,
                                    const std::string& user_id,
-                                   const std::optional<std::string>& idempotency_key) {
+                                   const std::optional<std::string>& idempotency_key,
+                                   const std::optional<std::string>& shift) {
   std::string id = new_id();
   db.run(
       "INSERT INTO manual_additions (id, reason, amount_piastres, payment_method, added_by, "
       "created_at, idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?)",
       id, reason, amount, method, user_id, at, idempotency_key);
   adjust_treasury(db, amount);
-  tag_with_open_shift(db, "manual_additions", id, user_id);
+  tag_with_shift(db, "manual_additions", id, shift);
   record_change(db, "manual_additions", id, "INSERT");
   return id;
+}
+
+void restate_manual_addition(Db& db, const std::string& id, std::int64_t amount,
+                             const std::string& reason) {
+  std::int64_t before =
+      db.scalar("SELECT amount_piastres FROM manual_additions WHERE id = ?", id).value_or(0);
+  db.run("UPDATE manual_additions SET amount_piastres = ?, reason = ? WHERE id = ?", amount, reason,
+         id);
+  adjust_treasury(db, amount - before);
+  record_change(db, "manual_additions", id, "UPDATE");
 }
 
 void register_finance(Api& api) {
@@ -218,15 +241,18 @@ void register_finance(Api& api) {
     input.payment_method = field::code(body, "paymentMethod", "طريقة الدفع", kMethods);
     input.description = field::text(body, "description", "البيان / ملاحظات الصرف");
     input.incurred_at = now_iso();
+    auto named = named_drawer(body);
     KeyedWrite write(key, "expenses",
-                     {{"expenseType", input.expense_type},
-                      {"category", input.category},
-                      {"amount", input.amount_piastres},
-                      {"paymentMethod", input.payment_method},
-                      {"description", input.description}});
+                     with_drawer({{"expenseType", input.expense_type},
+                                  {"category", input.category},
+                                  {"amount", input.amount_piastres},
+                                  {"paymentMethod", input.payment_method},
+                                  {"description", input.description}},
+                                 named));
     Transaction tx(db);
     if (auto id = write.earlier(db)) return already_recorded(expense_json(db, *id));
-    std::string id = insert_expense(db, input, call.user().id, key);
+    std::string id = insert_expense(db, input, call.user().id, key,
+                                    drawer_shift(db, call.user().id, input.payment_method, named));
     write.remember(db, id, call.user().id);
     tx.commit();
     return recorded(expense_json(db, id));
@@ -255,11 +281,14 @@ void register_finance(Api& api) {
     std::int64_t amount = field::money(body, "amount", "المبلغ المسحوب", false);
     std::string method = field::code(body, "paymentMethod", "طريقة السحب", kMethods);
     std::string reason = field::text(body, "reason", "سبب السحب");
-    KeyedWrite write(key, "owner_withdrawals",
-                     {{"amount", amount}, {"paymentMethod", method}, {"reason", reason}});
+    auto named = named_drawer(body);
+    KeyedWrite write(
+        key, "owner_withdrawals",
+        with_drawer({{"amount", amount}, {"paymentMethod", method}, {"reason", reason}}, named));
     Transaction tx(db);
     if (auto id = write.earlier(db)) return already_recorded(withdrawal_json(db, *id));
-    std::string id = insert_withdrawal(db, reason, amount, method, now_iso(), call.user().id, key);
+    std::string id = insert_withdrawal(db, reason, amount, method, now_iso(), call.user().id, key,
+                                       drawer_shift(db, call.user().id, method, named));
     write.remember(db, id, call.user().id);
     tx.commit();
     return recorded(withdrawal_json(db, id));
@@ -284,12 +313,14 @@ void register_finance(Api& api) {
     std::int64_t amount = field::money(body, "amount", "المبلغ المودع", false);
     std::string method = field::code(body, "paymentMethod", "طريقة الإيداع", kMethods);
     std::string reason = field::text(body, "reason", "سبب الإضافة");
-    KeyedWrite write(key, "manual_additions",
-                     {{"amount", amount}, {"paymentMethod", method}, {"reason", reason}});
+    auto named = named_drawer(body);
+    KeyedWrite write(
+        key, "manual_additions",
+        with_drawer({{"amount", amount}, {"paymentMethod", method}, {"reason", reason}}, named));
     Transaction tx(db);
     if (auto id = write.earlier(db)) return already_recorded(addition_by_id(db, *id));
-    std::string id =
-        insert_manual_addition(db, reason, amount, method, now_iso(), call.user().id, key);
+    std::string id = insert_manual_addition(db, reason, amount, method, now_iso(), call.user().id,
+                                            key, drawer_shift(db, call.user().id, method, named));
     write.remember(db, id, call.user().id);
     tx.commit();
     return recorded(addition_by_id(db, id));

@@ -13,13 +13,17 @@ std::string egp(std::int64_t piastres);
 std::string egp_bare(std::int64_t piastres);
 
 // Records money in (or, negative, back out) for an order; answers the payment's id.
-// `by`: the user who handled the money, whose open shift it then belongs to.
+// `by`: the user who handled the money; `shift`: the shift whose drawer it went
+// through (see drawer_shift), if any.
 std::string record_order_payment(Db& db, const std::string& order_id, std::int64_t amount,
                                  const std::string& method, const std::string& at,
-                                 const std::string& by = {});
-// Pays back what was collected for a cancelled order.
+                                 const std::string& by = {},
+                                 const std::optional<std::string>& shift = std::nullopt);
+// Pays back what was collected for a cancelled order, each method through its
+// drawer (`named`: the shift the form chose for cash).
 void refund_order(Db& db, const std::string& order_id, const std::string& at,
-                  const std::string& by = {});
+                  const std::string& by = {},
+                  const std::optional<std::string>& named = std::nullopt);
 // Takes a deleted order's collections out of the treasury.
 void remove_order_payments(Db& db, const std::string& order_id);
 
@@ -35,16 +39,24 @@ struct ExpenseInput {
   std::int64_t amount_piastres;
   std::string incurred_at;
 };
+// The movements of the treasury; `shift` books one to a shift's drawer.
 std::string insert_expense(Db& db, const ExpenseInput& input, const std::string& user_id,
-                           const std::optional<std::string>& idempotency_key);
+                           const std::optional<std::string>& idempotency_key,
+                           const std::optional<std::string>& shift = std::nullopt);
 std::string insert_withdrawal(Db& db, const std::string& reason, std::int64_t amount,
                               const std::string& method, const std::string& at,
                               const std::string& user_id,
-                              const std::optional<std::string>& idempotency_key);
+                              const std::optional<std::string>& idempotency_key,
+                              const std::optional<std::string>& shift = std::nullopt);
 std::string insert_manual_addition(Db& db, const std::string& reason, std::int64_t amount,
                                    const std::string& method, const std::string& at,
                                    const std::string& user_id,
-                                   const std::optional<std::string>& idempotency_key);
+                                   const std::optional<std::string>& idempotency_key,
+                                   const std::optional<std::string>& shift = std::nullopt);
+// Restates a manual addition (a shift's posted difference settled later); the
+// treasury follows the change.
+void restate_manual_addition(Db& db, const std::string& id, std::int64_t amount,
+                             const std::string& reason);
 
 void register_finance(Api& api);
 

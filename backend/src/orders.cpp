@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 
+#include "cash_sessions.h"
 #include "catalog.h"
 #include "changes.h"
 #include "customers.h"
@@ -176,6 +177,25 @@ std::int64_t priced(const OrderLine& line) {
   return *total;
 }
 
+const char* const kSpentMaterialsRefusal =
+    "لا يمكن حذف طلب بدأ تشغيله أو صُرفت خاماته أو سُجل عليها هالك؛ يمكن إلغاؤه فقط ليبقى أثر "
+    "الخامات في المخزون والتكاليف";
+
+// Material the order really spent: a job with a finished step (the material
+// went through the floor), waste or extra use recorded, or a scrapped
+// remainder. Deleting such an order would either give the material back to
+// stock or drop its cost from the month, so it can only be cancelled.
+bool materials_spent(Db& db, const std::string& order_id) {
+  return db
+      .scalar(
+          "SELECT 1 FROM production_job_steps s JOIN production_jobs j ON j.id = s.job_id "
+          "WHERE j.order_id = ? AND s.status = 'COMPLETED' "
+          "UNION ALL SELECT 1 FROM stock_movements WHERE order_id = ? AND "
+          "(reason IS NOT NULL OR kind = 'SCRAPPED') LIMIT 1",
+          order_id, order_id)
+      .has_value();
+}
+
 std::string require_order(Db& db, const std::string& id) {
   if (!db.scalar("SELECT 1 FROM orders WHERE id = ?", id)) refuse(404, "الطلب غير موجود");
   return id;
@@ -328,6 +348,19 @@ std::int64_t area_thousandths(const OrderLine& line) {
   return static_cast<std::int64_t>(std::floor(*line.width_cm * *line.height_cm / 10.0 + 0.5));
 }
 
+namespace {
+
+// A size in thousandths of a centimetre, the finest the form sends.
+__int128 milli_cm(const std::optional<double>& cm) {
+  return cm ? static_cast<__int128>(std::llround(*cm * 1000.0)) : 0;
+}
+
+}  // namespace
+
+bool has_area(const OrderLine& line) {
+  return milli_cm(line.width_cm) > 0 && milli_cm(line.height_cm) > 0;
+}
+
 std::optional<std::int64_t> line_total(const OrderLine& line) {
   if (!line.priced_by_area) return line_total(line.unit_price_piastres, line.quantity_scaled);
   if (line.unit_price_piastres < 0 || line.quantity_scaled < 0 ||
@@ -335,13 +368,16 @@ std::optional<std::int64_t> line_total(const OrderLine& line) {
       line.unit_price_piastres > kMaxAmountPiastres) {
     return std::nullopt;
   }
-  // price × pieces × area, rounded once; sizes are at most 100,000 cm, so the
-  // product stays far inside 128 bits.
+  // price × pieces × width × height in one exact product, rounded once: a
+  // piece's area is never rounded on its own (1,000 stickers of 5 × 5 cm are
+  // 2.5 m², not 1,000 × 0.003). Piastres × thousandths of a piece ×
+  // thousandths of a cm² over 10^13 is piastres; at most 10^36, inside 128 bits.
+  constexpr __int128 kScale = 10'000'000'000'000;  // 1000 (pieces) × 10^6 (cm²) × 10^4 (m²)
   __int128 amount = static_cast<__int128>(line.unit_price_piastres) * line.quantity_scaled *
-                    area_thousandths(line);
-  std::int64_t total = divide_round_half_up(amount, 1000 * 1000);
+                    milli_cm(line.width_cm) * milli_cm(line.height_cm);
+  __int128 total = (amount + kScale / 2) / kScale;
   if (total > kMaxLinePiastres) return std::nullopt;
-  return total;
+  return static_cast<std::int64_t>(total);
 }
 
 std::string create_order(Db& db, const OrderRequest& request, const std::string& user_id,
@@ -362,7 +398,7 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   for (size_t i = 0; i < lines.size(); ++i) {
     routes.push_back(route_line(db, lines[i].product_type));
     lines[i].priced_by_area = routes.back().by_area;
-    if (lines[i].priced_by_area && area_thousandths(lines[i]) <= 0) {
+    if (lines[i].priced_by_area && !has_area(lines[i])) {
       refuse(400, "العرض والطول مطلوبان للمنتجات المسعّرة بالمتر المربع (البند " +
                       std::to_string(i + 1) + ")");
     }
@@ -414,7 +450,19 @@ std::string create_order(Db& db, const OrderRequest& request, const std::string&
   // Nothing to produce: the order is ready to hand over at once.
   db.run("UPDATE orders SET status = ? WHERE id = ?", in_production ? "IN_PRODUCTION" : "READY",
          id);
-  if (paid > 0) record_order_payment(db, id, paid, request.payment_method, created_at, user_id);
+  if (paid > 0) {
+    // A queued sale's money went into the drawer of the shift open when it was
+    // made; a sale at the counter now, into the drawer of the shift open now.
+    if (source == "SYNC") {
+      std::string payment_id =
+          record_order_payment(db, id, paid, request.payment_method, created_at, user_id);
+      place_queued_payment(db, payment_id, user_id, created_at);
+    } else {
+      record_order_payment(
+          db, id, paid, request.payment_method, created_at, user_id,
+          drawer_shift(db, user_id, request.payment_method, std::nullopt, WhenUnsure::kNoShift));
+    }
+  }
   record_change(db, "orders", id, "INSERT");
   return id;
 }
@@ -553,7 +601,7 @@ void register_orders(Api& api) {
     settle_order_materials(db, id, return_materials, call.user().id, now);
     // The collected money goes back (once, as negative payments): the order then
     // holds nothing paid and owes nothing.
-    refund_order(db, id, now, call.user().id);
+    refund_order(db, id, now, call.user().id, named_drawer(call.body()));
     record_change(db, "orders", id, "UPDATE");
     record_audit(db, "ORDER_CANCELLED", "orders", id, call.user().id,
                  {{"reason", reason}, {"returnMaterialsToInventory", return_materials}});
@@ -575,6 +623,7 @@ void register_orders(Api& api) {
     if (collected || before["status"] == "DELIVERED") {
       refuse(409, "لا يمكن حذف طلب عليه مبالغ محصلة أو تم تسليمه؛ ألغِ الطلب ليتم رد المبلغ");
     }
+    if (materials_spent(db, id)) refuse(409, kSpentMaterialsRefusal);
     Transaction tx(db);
     // As if it never was: its movements go, and no other month's figures move.
     remove_order_movements(db, id);

@@ -29,8 +29,11 @@ extern const char* const kSquareMetreUnit;
 // rounded half up); 0 when a size is missing.
 std::int64_t area_thousandths(const OrderLine& line);
 
+// Both sizes given and above nothing (to the thousandth of a centimetre).
+bool has_area(const OrderLine& line);
+
 // What one line comes to in piastres, rounded once, half up: unit price ×
-// quantity, or unit price × area × pieces for a line priced by area.
+// quantity, or unit price × width × height × pieces for a line priced by area.
 std::optional<std::int64_t> line_total(const OrderLine& line);
 
 // A promised date as the client sends it: YYYY-MM-DD, or an ISO date and time

@@ -187,18 +187,23 @@ void consume_recipe_of_job(Db& db, const std::string& job_id, const std::string&
   consume_recipe(db, *line, user_id, at);
 }
 
+const char* const kMovementCostSql =
+    "(CASE WHEN s.quantity_scaled <= 0 THEN (-s.quantity_scaled * s.unit_cost_piastres + 500) / "
+    "1000 ELSE -((s.quantity_scaled * s.unit_cost_piastres + 500) / 1000) END)";
+
 json order_materials_json(Db& db, const std::string& order_id) {
   json list = json::array();
   auto stmt = db.query(
-      "SELECT m.id, m.name, m.unit_of_measure, -SUM(s.quantity_scaled), "
-      "-SUM(s.quantity_scaled * s.unit_cost_piastres) FROM stock_movements s "
-      "JOIN materials m ON m.id = s.material_id WHERE s.order_id = ? AND s.kind IN "
-      "('CONSUMED', 'RETURNED') GROUP BY m.id, m.name, m.unit_of_measure ORDER BY m.name",
+      std::string("SELECT m.id, m.name, m.unit_of_measure, -SUM(s.quantity_scaled), SUM(") +
+          kMovementCostSql +
+          ") FROM stock_movements s JOIN materials m ON m.id = s.material_id WHERE s.order_id = "
+          "? AND s.kind IN ('CONSUMED', 'RETURNED') GROUP BY m.id, m.name, m.unit_of_measure "
+          "ORDER BY m.name",
       order_id);
   while (stmt.step()) {
     std::int64_t quantity = stmt.i64(3);
     if (quantity == 0) continue;
-    std::int64_t cost = divide_round_half_up(stmt.i64(4), 1000);
+    std::int64_t cost = stmt.i64(4);
     list.push_back({{"materialId", stmt.text(0)},
                     {"materialName", stmt.text(1)},
                     {"unit", stmt.text(2)},

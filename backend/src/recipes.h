@@ -43,6 +43,11 @@ void consume_recipe(Db& db, const ConsumingLine& line, const std::string& user_i
 void consume_recipe_of_job(Db& db, const std::string& job_id, const std::string& user_id,
                            const std::string& at);
 
+// One stock movement's cost in piastres, rounded once (half away from zero),
+// as an SQL expression over `stock_movements s`. Every figure that adds
+// material costs (an order, a month) adds these, so they always agree.
+extern const char* const kMovementCostSql;
+
 // The materials an order consumed, net of returns: name, quantity, cost.
 json order_materials_json(Db& db, const std::string& order_id);
 

@@ -82,13 +82,12 @@ std::int64_t revenue(Db& db, const Period& period) {
 // order: a later return (or extra use) changes that month, never the month it
 // happened in. What was scrapped stays a cost.
 std::int64_t material_cost(Db& db, const Period& period) {
-  auto exact = db.scalar(
-                     "SELECT COALESCE(SUM(-s.quantity_scaled * s.unit_cost_piastres), 0) FROM "
-                     "stock_movements s JOIN orders o ON o.id = s.order_id WHERE s.kind IN "
-                     "('CONSUMED', 'RETURNED') AND o.created_at >= ? AND o.created_at < ?",
-                     period.from, period.to)
-                   .value_or(0);
-  return divide_round_half_up(exact, 1000);
+  return db
+      .scalar(std::string("SELECT COALESCE(SUM(") + kMovementCostSql +
+                  "), 0) FROM stock_movements s JOIN orders o ON o.id = s.order_id WHERE "
+                  "s.kind IN ('CONSUMED', 'RETURNED') AND o.created_at >= ? AND o.created_at < ?",
+              period.from, period.to)
+      .value_or(0);
 }
 
 std::int64_t expenses(Db& db, const Period& period) {
@@ -121,8 +120,19 @@ std::string month_name(const LocalDate& date) {
 }
 
 struct PnlFigures {
-  std::int64_t sales, cogs, spent, net;
+  std::int64_t sales, cogs, spent, drawers, net;
 };
+
+// What the drawers came to at their counts: surpluses add, shortages take away.
+std::int64_t shift_differences(Db& db, const Period& period) {
+  return db
+      .scalar(
+          "SELECT COALESCE(SUM(a.amount_piastres), 0) FROM manual_additions a JOIN cash_sessions "
+          "s ON s.difference_movement_id = a.id WHERE a.created_at >= ? AND a.created_at < ? AND " +
+              within("a.amount_piastres", -kMaxOrderPiastres, kMaxOrderPiastres),
+          period.from, period.to)
+      .value_or(0);
+}
 
 int days_in_month(const LocalDate& date) {
   LocalDate first = first_of_month(date);
@@ -138,7 +148,8 @@ json pnl_month(Db& db, const LocalDate& date, int last_day, PnlFigures& out) {
   out.sales = revenue(db, period);
   out.cogs = material_cost(db, period);
   out.spent = expenses(db, period);
-  out.net = out.sales - out.cogs - out.spent;
+  out.drawers = shift_differences(db, period);
+  out.net = out.sales - out.cogs - out.spent + out.drawers;
   return {{"monthStr", month_name(date)},
           {"month", format_date(first).substr(0, 7)},
           {"periodFrom", format_date(first)},
@@ -150,7 +161,9 @@ json pnl_month(Db& db, const LocalDate& date, int last_day, PnlFigures& out) {
           {"netProfitPiastres", out.net},
           {"revenuePiastres", out.sales},
           {"cogsPiastres", out.cogs},
-          {"expensesPiastres", out.spent}};
+          {"expensesPiastres", out.spent},
+          {"shiftDifferencesEgp", egp(out.drawers)},
+          {"shiftDifferencesPiastres", out.drawers}};
 }
 
 double growth_percent(std::int64_t current, std::int64_t previous) {
@@ -264,10 +277,13 @@ void register_reports(Api& api) {
   api.get("/api/v1/reports/top-products", access::kReports, [](Call& call) {
     Period period = requested_period(call);
     json rows = json::array();
-    // By catalogue product, else by product type; each row counts in one unit.
+    // By catalogue product, else by product type; each row counts in one unit:
+    // a line sold by the square metre counts its area (pieces × width × height).
     auto stmt = call.db().query(
         "SELECT COALESCE(i.product_id, i.kind) AS what, MAX(i.kind), MAX(p.name), "
-        "MAX(p.default_unit), COUNT(DISTINCT i.order_id), SUM(i.quantity_scaled), "
+        "MAX(p.default_unit), COUNT(DISTINCT i.order_id), SUM(CASE WHEN i.priced_by_area = 1 "
+        "THEN i.quantity_scaled * i.width_cm * i.height_cm / 10000.0 ELSE i.quantity_scaled * 1.0 "
+        "END), "
         "SUM(i.line_total_piastres) AS revenue FROM order_items i JOIN orders o ON o.id = "
         "i.order_id LEFT JOIN products p ON p.id = i.product_id WHERE o.status <> 'CANCELLED' "
         "AND o.created_at >= ? AND o.created_at < ? AND " +
@@ -283,7 +299,8 @@ void register_reports(Api& api) {
                       {"label", catalogue ? stmt.text(2) : product_type_label(kind)},
                       {"unit", catalogue ? stmt.text(3) : std::string("قطعة")},
                       {"orderCount", stmt.i64(4)},
-                      {"totalQtyScaled", stmt.i64(5)},
+                      // Rounded once for the row, the same on either engine.
+                      {"totalQtyScaled", static_cast<std::int64_t>(std::llround(stmt.real(5)))},
                       {"totalRevenueEgp", egp(stmt.i64(6))},
                       {"totalRevenuePiastres", stmt.i64(6)}});
     }
@@ -320,12 +337,12 @@ void register_reports(Api& api) {
     if (!stmt.step()) refuse(404, "الطلب غير موجود");
     std::string number = stmt.text(0), status = stmt.text(2);
     std::int64_t sales = status == "CANCELLED" ? 0 : stmt.i64(1);
-    std::int64_t materials = divide_round_half_up(
-        db.scalar("SELECT COALESCE(SUM(-quantity_scaled * unit_cost_piastres), 0) FROM "
-                  "stock_movements WHERE order_id = ? AND kind IN ('CONSUMED', 'RETURNED')",
+    std::int64_t materials =
+        db.scalar(std::string("SELECT COALESCE(SUM(") + kMovementCostSql +
+                      "), 0) FROM stock_movements s WHERE s.order_id = ? AND s.kind IN "
+                      "('CONSUMED', 'RETURNED')",
                   id)
-            .value_or(0),
-        1000);
+            .value_or(0);
     std::int64_t external = 0;  // no outside services are recorded against orders
     return Reply{200,
                  {{"orderId", id},

@@ -3,6 +3,10 @@
 // shifts kept apart.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <thread>
+
 #include "service.h"
 
 namespace qimo::test {
@@ -185,6 +189,192 @@ TEST_F(CashSessions, RefusesBadInputInArabic) {
                                   {{"countedCash", "1"}, {"idempotencyKey", "K4"}}, amal_);
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(unknown.message(), "الوردية غير موجودة");
+}
+
+// Cash paid out of a drawer by someone without a shift (the owner, a manager)
+// belongs to that drawer's shift: the count shows no false shortage and the
+// treasury loses the payout once. Badr opens with 200.00 and sells 300.00;
+// the admin pays a 50.00 expense and takes 30.00 from his drawer:
+// expected 200 + 300 - 50 - 30 = 420.00, counted 420.00, no difference.
+TEST_F(CashSessions, PayoutsByAnotherUserBelongToTheDrawerTheyLeft) {
+  json shift = made(badr_, "/api/v1/cash-sessions",
+                    {{"openingCash", "200.00"}, {"idempotencyKey", "OPEN-badr"}});
+  const std::string id = shift.at("id");
+  order(badr_, "CASH", "300.00");
+  std::int64_t before = treasury();
+  json expense = {{"expenseType", "VARIABLE"}, {"category", "FUEL"},
+                  {"amount", "50.00"},         {"paymentMethod", "CASH"},
+                  {"description", "بنزين"},    {"idempotencyKey", "EXP-drawer"}};
+  made(admin_, "/api/v1/expenses", expense);
+  made(admin_, "/api/v1/owner-withdrawals",
+       {{"amount", "30.00"},
+        {"paymentMethod", "CASH"},
+        {"reason", "مصروف شخصي"},
+        {"idempotencyKey", "WD-drawer"}});
+  Answer current = service_->call("GET", "/api/v1/cash-sessions/current", nullptr, badr_);
+  EXPECT_EQ(current.data()["expectedCashPiastres"], 42000);
+
+  // A second drawer open: a payout must name its drawer, and then goes to it alone.
+  json second =
+      made(amal_, "/api/v1/cash-sessions", {{"openingCash", "0"}, {"idempotencyKey", "OPEN-amal"}});
+  expense["idempotencyKey"] = "EXP-unsure";
+  Answer unsure = service_->call("POST", "/api/v1/expenses", expense, admin_);
+  EXPECT_EQ(unsure.status, 409);
+  EXPECT_EQ(unsure.message(),
+            "توجد أكثر من وردية مفتوحة؛ اختر الوردية التي خرج منها المبلغ أو دخل إليها");
+  expense["cashSessionId"] = second.at("id");
+  made(admin_, "/api/v1/expenses", expense);
+  Answer amal = service_->call("GET", "/api/v1/cash-sessions/current", nullptr, amal_);
+  EXPECT_EQ(amal.data()["expectedCashPiastres"], -5000);
+
+  Answer closed =
+      service_->call("POST", "/api/v1/cash-sessions/" + id + "/close",
+                     {{"countedCash", "420.00"}, {"idempotencyKey", "CLOSE-badr"}}, badr_);
+  ASSERT_TRUE(closed.ok()) << closed.body;
+  EXPECT_EQ(closed.data()["differencePiastres"], 0);
+  EXPECT_EQ(closed.data()["expensesEgp"], "50.00 جم");
+  EXPECT_EQ(treasury(), before - 5000 - 3000 - 5000);
+  // A closed drawer takes no more payouts.
+  expense["idempotencyKey"] = "EXP-closed";
+  expense["cashSessionId"] = id;
+  EXPECT_EQ(service_->call("POST", "/api/v1/expenses", expense, admin_).status, 409);
+}
+
+std::string utc_now_text() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+  char full[48];
+  std::snprintf(full, sizeof full, "%s.%03lldZ", text, static_cast<long long>(millis));
+  return full;
+}
+
+void tick() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// Cash sales queued at Badr's counter during his first shift, all of them in
+// the drawer when he counted it: 100.00 sent before the close, 150.00 sent
+// during his next shift and 70.00 after that one closed too. Opening 100.00,
+// counted 420.00: at the close the drawer held 220.00 more than it knew of.
+// Each late payment settles that surplus instead of adding the money again:
+// the treasury ends 320.00 up (the three sales), both Z reports balance.
+TEST_F(CashSessions, QueuedCashLandsInTheShiftOfItsSale) {
+  auto push = [&](const std::string& key, const char* price, const std::string& at) {
+    json body = {{"clientId", "COUNTER-1"},
+                 {"operations",
+                  {{{"operationId", key},
+                    {"idempotencyKey", key},
+                    {"entityType", "orders"},
+                    {"action", "INSERT"},
+                    {"clientTimestamp", at},
+                    {"payload",
+                     {{"customerId", customer_},
+                      {"paymentMethod", "CASH"},
+                      {"items", json::array({{{"productType", "BANNER"},
+                                              {"itemDescription", "بانر"},
+                                              {"unitPrice", price},
+                                              {"quantity", "1"}}})}}}}}}};
+    json result = made(badr_, "/api/v1/sync/push", body).at("results").at(0);
+    EXPECT_EQ(result["status"], "SYNCED") << result;
+  };
+  auto shift_of = [&](const std::string& id) {
+    return service_->call("GET", "/api/v1/cash-sessions/" + id, nullptr, admin_).data();
+  };
+  const std::int64_t start = treasury();
+  json first = made(badr_, "/api/v1/cash-sessions",
+                    {{"openingCash", "100.00"}, {"idempotencyKey", "OPEN-1"}});
+  const std::string one = first.at("id");
+  tick();
+  std::string sold_1 = utc_now_text();
+  tick();
+  std::string sold_2 = utc_now_text();
+  tick();
+  std::string sold_3 = utc_now_text();
+  tick();
+  push("Q-1", "100.00", sold_1);
+  json closed = made(badr_, "/api/v1/cash-sessions/" + one + "/close",
+                     {{"countedCash", "420.00"}, {"idempotencyKey", "CLOSE-1"}});
+  EXPECT_EQ(closed["differencePiastres"], 22000);
+  EXPECT_EQ(treasury(), start + 10000 + 22000);
+
+  json second =
+      made(badr_, "/api/v1/cash-sessions", {{"openingCash", "0"}, {"idempotencyKey", "OPEN-2"}});
+  const std::string two = second.at("id");
+  push("Q-2", "150.00", sold_2);
+  EXPECT_EQ(treasury(), start + 10000 + 22000);
+  EXPECT_EQ(shift_of(one)["differencePiastres"], 7000);
+  EXPECT_EQ(shift_of(two)["collectionsPiastres"], 0);
+  made(badr_, "/api/v1/cash-sessions/" + two + "/close",
+       {{"countedCash", "0"}, {"idempotencyKey", "CLOSE-2"}});
+
+  push("Q-3", "70.00", sold_3);
+  json z1 = shift_of(one);
+  EXPECT_EQ(z1["collectionsPiastres"], 32000);
+  EXPECT_EQ(z1["expectedCashPiastres"], 42000);
+  EXPECT_EQ(z1["countedCashPiastres"], 42000);
+  EXPECT_EQ(z1["differencePiastres"], 0);
+  json z2 = shift_of(two);
+  EXPECT_EQ(z2["collectionsPiastres"], 0);
+  EXPECT_EQ(z2["differencePiastres"], 0);
+  EXPECT_EQ(treasury(), start + 32000);
+}
+
+// A cashier pays small expenses out of the drawer only within the owner's cap
+// and categories, only on an open shift, and the payout leaves the drawer's
+// expected cash: opening 100.00 - 80.00 fuel = 20.00.
+TEST_F(CashSessions, CashierPayoutsStayWithinTheOwnersLimits) {
+  json payout = {{"category", "FUEL"},
+                 {"amount", "80.00"},
+                 {"description", "بنزين الموتوسيكل"},
+                 {"idempotencyKey", "PAYOUT-1"}};
+  Answer no_shift = service_->call("POST", "/api/v1/drawer-payouts", payout, badr_);
+  EXPECT_EQ(no_shift.status, 409);
+  json shift = made(badr_, "/api/v1/cash-sessions",
+                    {{"openingCash", "100.00"}, {"idempotencyKey", "OPEN-payout"}});
+  Answer no_cap = service_->call("POST", "/api/v1/drawer-payouts", payout, badr_);
+  EXPECT_EQ(no_cap.status, 403);
+  EXPECT_EQ(no_cap.message(), "لم يحدد المالك حداً للصرف من الدرج بعد");
+  EXPECT_EQ(service_
+                ->call("PUT", "/api/v1/settings/drawer-payouts",
+                       {{"cap", "100.00"}, {"categories", {"FUEL", "TOOLS"}}}, badr_)
+                .status,
+            403);
+  Answer rules = service_->call("PUT", "/api/v1/settings/drawer-payouts",
+                                {{"cap", "100.00"}, {"categories", {"FUEL", "TOOLS"}}}, admin_);
+  ASSERT_TRUE(rules.ok()) << rules.body;
+
+  struct Case {
+    const char* category;
+    const char* amount;
+    int status;
+  };
+  for (const Case& c : {Case{"FUEL", "100.01", 403}, Case{"RENT", "10.00", 403},
+                        Case{"FUEL", "0", 400}, Case{"NOPE", "10.00", 400}}) {
+    json body = payout;
+    body["category"] = c.category;
+    body["amount"] = c.amount;
+    body["idempotencyKey"] = std::string("PAYOUT-") + c.category + c.amount;
+    EXPECT_EQ(service_->call("POST", "/api/v1/drawer-payouts", body, badr_).status, c.status)
+        << c.category << " " << c.amount;
+  }
+  std::int64_t before = treasury();
+  made(badr_, "/api/v1/drawer-payouts", payout);
+  Answer again = service_->call("POST", "/api/v1/drawer-payouts", payout, badr_);
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(treasury(), before - 8000);
+  Answer current = service_->call("GET", "/api/v1/cash-sessions/current", nullptr, badr_);
+  EXPECT_EQ(current.data()["expectedCashPiastres"], 2000);
+  EXPECT_EQ(current.data()["expensesEgp"], "80.00 جم");
+  Answer open = service_->call("GET", "/api/v1/cash-sessions/open", nullptr, badr_);
+  ASSERT_TRUE(open.ok());
+  ASSERT_EQ(open.data()["items"].size(), 1u);
+  EXPECT_EQ(open.data()["items"][0]["id"], shift.at("id"));
 }
 
 }  // namespace

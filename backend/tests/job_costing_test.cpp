@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
 
 #include "service.h"
 #include "shop_clock.h"
@@ -299,6 +300,137 @@ TEST_F(JobCosting, DeleteNeverErasesMoneyOrDeliveredGoods) {
   Answer delivered = call("DELETE", "/api/v1/orders/" + id);
   EXPECT_EQ(delivered.status, 409);
   EXPECT_EQ(delivered.message(), refused);
+}
+
+// Paper costs 2.50 a sheet; a card takes 1.5 sheets. Waste and extra use are
+// spent on the floor: no return gives them back, and they stay a cost.
+//   E: 10 cards (15 sheets) + 4 sheets waste, cancelled with return -> stock -4, cost 10.00
+//   F: 2 cards (3 sheets) + 2 sheets extra, its job cancelled with return -> stock -2, cost 5.00
+//   G: 2 cards + 1 sheet waste, deleted -> refused, stock -4, cost 7.50 + 2.50 = 10.00
+//   H: 4 cards (6 sheets) cancelled as scrap, then deleted -> refused, stock -6, cost 15.00
+//   I: 2 cards with the first step done, deleted -> refused; K: 2 cards untouched, deleted -> gone
+// Month COGS grows by 10.00 + 5.00 + 10.00 + 15.00 + 7.50 (I) = 47.50.
+TEST_F(JobCosting, WasteAndScrapNeverReturnToStock) {
+  auto cogs = [] {
+    return read("/api/v1/reports/monthly-pnl")["currentMonth"]["cogsPiastres"].get<std::int64_t>();
+  };
+  auto extra = [](const json& o, const char* quantity, const char* reason) {
+    made("/api/v1/production/jobs/" + o["items"][0]["id"].get<std::string>() + "/materials",
+         {{"materialId", paper_}, {"quantity", quantity}, {"reason", reason}});
+  };
+  auto id_of = [](const json& o) { return o["id"].get<std::string>(); };
+  const std::int64_t cogs_before = cogs();
+  std::int64_t paper = stock(paper_);
+
+  json e = order("DEFERRED", {line("CARD", "5.00", "10")});
+  extra(e, "4", "WASTE");
+  made("/api/v1/orders/" + id_of(e) + "/cancel",
+       {{"reason", "العميل ألغى"}, {"returnMaterialsToInventory", true}});
+  EXPECT_EQ(stock(paper_), paper -= 4000);
+  EXPECT_EQ(profitability(e["id"])["materialCostEgp"], "10.00 جم");
+
+  json f = order("DEFERRED", {line("CARD", "5.00", "2")});
+  extra(f, "2", "EXTRA");
+  json job = read("/api/v1/production/jobs/" + f["items"][0]["id"].get<std::string>());
+  made("/api/v1/production/jobs/" + job["id"].get<std::string>() + "/cancel",
+       {{"reason", "خطأ طباعة"}, {"returnMaterialsToInventory", true}});
+  EXPECT_EQ(stock(paper_), paper -= 2000);
+  EXPECT_EQ(profitability(f["id"])["materialCostEgp"], "5.00 جم");
+
+  const std::string spent =
+      "لا يمكن حذف طلب بدأ تشغيله أو صُرفت خاماته أو سُجل عليها هالك؛ يمكن إلغاؤه فقط ليبقى أثر "
+      "الخامات في المخزون والتكاليف";
+  json g = order("DEFERRED", {line("CARD", "5.00", "2")});
+  extra(g, "1", "WASTE");
+  Answer deleted = call("DELETE", "/api/v1/orders/" + id_of(g));
+  EXPECT_EQ(deleted.status, 409);
+  EXPECT_EQ(deleted.message(), spent);
+  EXPECT_EQ(stock(paper_), paper -= 4000);
+
+  json h = order("DEFERRED", {line("CARD", "5.00", "4")});
+  made("/api/v1/orders/" + id_of(h) + "/cancel",
+       {{"reason", "تلف"}, {"returnMaterialsToInventory", false}});
+  deleted = call("DELETE", "/api/v1/orders/" + id_of(h));
+  EXPECT_EQ(deleted.status, 409);
+  EXPECT_EQ(deleted.message(), spent);
+  EXPECT_EQ(stock(paper_), paper -= 6000);
+  EXPECT_EQ(profitability(h["id"])["materialCostEgp"], "15.00 جم");
+
+  json i = order("DEFERRED", {line("CARD", "5.00", "2")});
+  json started = read("/api/v1/production/jobs/" + i["items"][0]["id"].get<std::string>());
+  ASSERT_TRUE(
+      call("PATCH", "/api/v1/production/steps/transition",
+           {{"productionJobId", started["id"]}, {"stepDefinitionId", started["current_step_id"]}})
+          .ok());
+  EXPECT_EQ(call("DELETE", "/api/v1/orders/" + id_of(i)).status, 409);
+  EXPECT_EQ(stock(paper_), paper -= 3000);
+  json k = order("DEFERRED", {line("CARD", "5.00", "2")});
+  EXPECT_TRUE(call("DELETE", "/api/v1/orders/" + id_of(k)).ok());
+  EXPECT_EQ(stock(paper_), paper);
+
+  EXPECT_EQ(cogs() - cogs_before, 4750);
+}
+
+// Each stock movement's cost is rounded once and the month adds those figures,
+// so the month's COGS is always the sum of its orders' costs. Ink at 0.33 a
+// unit, 1.5 units a pot: 0.495 rounds to 0.50 per order; two orders are 1.00
+// (the unrounded sum would have said 0.99).
+TEST_F(JobCosting, MonthCogsIsTheSumOfOrderCosts) {
+  std::string ink = material("حبر", "PIECE", "0.33", 100, 0);
+  std::string pot =
+      made("/api/v1/products",
+           {{"name", "برطمان مطبوع"},
+            {"code", "POT"},
+            {"materials", {{{"materialId", ink}, {"quantity", "1.5"}, {"basis", "PIECE"}}}}})
+          .at("id");
+  (void)pot;
+  auto cogs = [] {
+    return read("/api/v1/reports/monthly-pnl")["currentMonth"]["cogsPiastres"].get<std::int64_t>();
+  };
+  const std::int64_t before = cogs();
+  json one = order("DEFERRED", {line("POT", "10.00", "1")});
+  json two = order("DEFERRED", {line("POT", "10.00", "1")});
+  EXPECT_EQ(profitability(one["id"])["materialCostEgp"], "0.50 جم");
+  EXPECT_EQ(profitability(two["id"])["materialCostEgp"], "0.50 جم");
+  EXPECT_EQ(profitability(two["id"])["materials"][0]["costPiastres"], 50);
+  EXPECT_EQ(cogs() - before, 100);
+}
+
+// The order form's estimate and the service price a line by area from one table.
+TEST_F(JobCosting, AreaPricedLinesFollowTheSharedTable) {
+  made("/api/v1/products",
+       {{"name", "استيكر بالمتر"}, {"code", "STICKER-M2"}, {"default_unit", "متر مربع"}});
+  std::ifstream in(QIMO_AREA_PRICING_CASES);
+  json table = json::parse(in);
+  ASSERT_GT(table["cases"].size(), 5u);
+  for (const auto& row : table["cases"]) {
+    SCOPED_TRACE(row["why"].get<std::string>());
+    Answer answer = call(
+        "POST", "/api/v1/orders",
+        {{"customerId", customer_},
+         {"paymentMethod", "DEFERRED"},
+         {"items",
+          {line("STICKER-M2", row["unitPrice"].get<std::string>().c_str(),
+                row["quantity"].get<std::string>().c_str(), row["widthCm"], row["heightCm"])}}});
+    if (row["piastres"].is_null() || row["piastres"] == 0) {
+      // No size, or less than a piastre: refused rather than handed over free.
+      EXPECT_EQ(answer.status, 400) << answer.body.dump();
+      continue;
+    }
+    ASSERT_TRUE(answer.ok()) << answer.body.dump();
+    EXPECT_EQ(answer.data()["total_amount_piastres"], row["piastres"]);
+    EXPECT_EQ(answer.data()["items"][0]["line_total_piastres"], row["piastres"]);
+  }
+  // Top products counts these lines in square metres: 2.5 + 0.4 + 6 + 12 + 0.7425 + 0.125 +
+  // 0.0001 + 0.776223 + 1.1710875 + 10,000 = 10,023.7149105 m², in thousandths 10,023,715.
+  bool listed = false;
+  for (const auto& row : read("/api/v1/reports/top-products")) {
+    if (row["label"] != "استيكر بالمتر") continue;
+    listed = true;
+    EXPECT_EQ(row["unit"], "متر مربع");
+    EXPECT_EQ(row["totalQtyScaled"], 10023715);
+  }
+  EXPECT_TRUE(listed);
 }
 
 TEST_F(JobCosting, CancelledOnlyJobRestartsToReady) {

@@ -119,7 +119,13 @@ const std::vector<Row> kRoutes = {
     {"POST", "/api/v1/cash-sessions", "/api/v1/cash-sessions", "orders"},
     {"GET", "/api/v1/cash-sessions/current", "/api/v1/cash-sessions/current", "orders"},
     {"GET", "/api/v1/cash-sessions", "/api/v1/cash-sessions", "viewShifts"},
+    // Every form that moves money through a drawer may ask which one (chooseDrawer).
+    {"GET", "/api/v1/cash-sessions/open", "/api/v1/cash-sessions/open", "chooseDrawer"},
     {"GET", R"(/api/v1/cash-sessions/([^/]+))", "/api/v1/cash-sessions/unknown", "orders"},
+    // The counter pays small expenses out of its drawer within the owner's limits.
+    {"GET", "/api/v1/settings/drawer-payouts", "/api/v1/settings/drawer-payouts", "orders"},
+    {"PUT", "/api/v1/settings/drawer-payouts", "/api/v1/settings/drawer-payouts", "admin"},
+    {"POST", "/api/v1/drawer-payouts", "/api/v1/drawer-payouts", "orders"},
     {"POST", R"(/api/v1/cash-sessions/([^/]+)/close)", "/api/v1/cash-sessions/unknown/close",
      "orders"},
     {"GET", R"(/api/v1/customers/([^/]+)/statement)", "/api/v1/customers/unknown/statement",

@@ -41,18 +41,41 @@ export function localDateText(date = new Date()): string {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
-/** A stored moment as local "YYYY-MM-DD HH:MM" (Western digits, which spreadsheets read as a date); empty when unreadable. */
+// The shop's days are Cairo's, as the service counts them in its reports: a
+// PC whose clock runs in another zone still cuts a period where the shop does.
+export const SHOP_TIME_ZONE = 'Africa/Cairo';
+
+let shopParts: Intl.DateTimeFormat | null = null;
+
+/** A moment's date and time on the shop's clock: "YYYY-MM-DD" and "HH:MM". */
+function shopClock(date: Date): { day: string; time: string } {
+  shopParts ??= new Intl.DateTimeFormat('en-GB', {
+    timeZone: SHOP_TIME_ZONE,
+    year: 'numeric',
+    month: '2-digit',
+    day: '2-digit',
+    hour: '2-digit',
+    minute: '2-digit',
+    hourCycle: 'h23',
+  });
+  const part = (type: string) => shopParts?.formatToParts(date).find((p) => p.type === type)?.value ?? '';
+  return { day: `${part('year')}-${part('month')}-${part('day')}`, time: `${part('hour')}:${part('minute')}` };
+}
+
+/** A stored moment as the shop's "YYYY-MM-DD HH:MM" (Western digits, which spreadsheets read as a date); empty when unreadable. */
 export function localDateTimeText(iso: string | null | undefined): string {
   if (!iso) return '';
   const date = new Date(iso);
   if (Number.isNaN(date.getTime())) return iso;
-  const pad = (n: number) => String(n).padStart(2, '0');
-  return `${localDateText(date)} ${pad(date.getHours())}:${pad(date.getMinutes())}`;
+  const { day, time } = shopClock(date);
+  return `${day} ${time}`;
 }
 
-/** Whether a stored moment falls on a local date from `from` to `to` (YYYY-MM-DD, either may be empty). */
+/** Whether a stored moment falls on a shop day from `from` to `to` (YYYY-MM-DD, either may be empty). */
 export function withinDates(iso: string | null | undefined, from: string, to: string): boolean {
   if (!iso) return !from && !to;
-  const day = localDateText(new Date(iso));
+  const date = new Date(iso);
+  if (Number.isNaN(date.getTime())) return false;
+  const { day } = shopClock(date);
   return (!from || day >= from) && (!to || day <= to);
 }

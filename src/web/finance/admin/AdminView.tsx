@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { LoadFailure, LoadingCard, Notice, PageHeader, TabBar } from '../../core/ui';
 import { ADMIN_TABS, SCREEN_TEXT, type AdminTab } from './labels';
 import { BackupsTab } from '../backups';
+import { DrawerPayoutRules } from './DrawerPayoutRules';
 import { ShopProfileTab } from './ShopProfileTab';
 import { UpdatesTab } from './UpdatesTab';
 import { useAdmin } from './useAdmin';
@@ -48,7 +49,12 @@ export function AdminView({ token }: { token: string }) {
             <UsersTab users={admin.users} onAdd={userDialog.openAdd} onEdit={userDialog.openEdit} onPassword={userDialog.openPassword} />
           )}
           {tab === 'workflows' && admin.loaded && <WorkflowsTab workflows={admin.workflows} onEdit={editor.open} />}
-          {tab === 'shop' && <ShopProfileTab token={token} />}
+          {tab === 'shop' && (
+            <>
+              <ShopProfileTab token={token} />
+              <DrawerPayoutRules token={token} />
+            </>
+          )}
           {tab === 'updates' && <UpdatesTab status={update.status} checking={update.checking} onCheck={() => void update.check()} />}
           {tab === 'backups' && <BackupsTab token={token} />}
         </div>

@@ -1,4 +1,4 @@
-import type { FormEvent } from 'react';
+import type { FormEvent, ReactNode } from 'react';
 import { BusyLabel, CANCEL_LABEL, Field, FormError, Modal, NumericInput } from '../../core/ui';
 import { ADDITION_TEXT } from './labels';
 import { MethodSelect } from './MethodSelect';
@@ -10,13 +10,15 @@ export interface AdditionDialogProps {
   /** Kept by the screen: closing the dialog keeps what was typed. */
   fields: AdditionFields;
   onFields: (change: Partial<AdditionFields>) => void;
+  /** Which drawer cash goes into, when shifts are open. */
+  drawerField?: ReactNode;
   saving: boolean;
   refusal: string;
   onSubmit: (event: FormEvent) => void;
 }
 
 /** The dialog that adds money to the treasury by hand; a reason is required. */
-export function AdditionDialog({ open, onClose, fields, onFields, saving, refusal, onSubmit }: AdditionDialogProps) {
+export function AdditionDialog({ open, onClose, fields, onFields, drawerField, saving, refusal, onSubmit }: AdditionDialogProps) {
   return (
     <Modal open={open} title={ADDITION_TEXT.dialogTitle} onClose={onClose} size="md">
       <form className="flex flex-col gap-4" onSubmit={onSubmit}>
@@ -37,6 +39,7 @@ export function AdditionDialog({ open, onClose, fields, onFields, saving, refusa
             onChange={(paymentMethod) => onFields({ paymentMethod })}
           />
         </Field>
+        {drawerField}
         <Field label={ADDITION_TEXT.reason} htmlFor="addition-reason">
           <input
             id="addition-reason"

@@ -1,4 +1,4 @@
-import type { FormEvent } from 'react';
+import type { FormEvent, ReactNode } from 'react';
 import { BusyLabel, Field, formatDateNumeric, formatPiastres, FormError, NumericInput, TableRegion } from '../../core/ui';
 import {
   CATEGORY_FORM_LABELS,
@@ -23,6 +23,8 @@ export interface ExpensesTabProps {
   /** Shared with the withdrawal form. */
   paymentMethod: string;
   onPaymentMethod: (method: string) => void;
+  /** Which drawer cash goes through, when shifts are open. */
+  drawerField?: ReactNode;
   saving: boolean;
   refusal: string;
   onSubmit: (event: FormEvent) => void;
@@ -69,6 +71,7 @@ export function ExpensesTab(props: ExpensesTabProps) {
         <Field label={EXPENSE_TEXT.method} htmlFor="expense-method">
           <MethodSelect id="expense-method" form="expense" value={props.paymentMethod} onChange={props.onPaymentMethod} />
         </Field>
+        {props.drawerField}
         <Field label={EXPENSE_TEXT.description} htmlFor="expense-description">
           <input
             id="expense-description"

@@ -1,4 +1,5 @@
 import { useState, type FormEvent } from 'react';
+import type { SignedInUser } from '../../core/auth';
 import { LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader, TabBar } from '../../core/ui';
 import { AdditionDialog } from './AdditionDialog';
 import { AdditionsTab } from './AdditionsTab';
@@ -11,6 +12,7 @@ import { additionBody, expenseBody, withdrawalBody } from './treasury';
 import type { AdditionFields, ExpenseFields } from './types';
 import { useTreasury } from './useTreasury';
 import { WithdrawalsTab } from './WithdrawalsTab';
+import { DrawerSelect, withDrawer } from '../../sales/shifts';
 
 type FinanceTab = 'expenses' | 'withdrawals' | 'additions';
 
@@ -19,7 +21,7 @@ type FinanceTab = 'expenses' | 'withdrawals' | 'additions';
  * additions) and the addition dialog. Each form's input lives here, so it outlasts a tab switch
  * and a reload; what the tabs share comes from `useTreasury`.
  */
-export function FinancesView({ token }: { token: string }) {
+export function FinancesView({ token, user = null }: { token: string; user?: SignedInUser | null }) {
   const treasury = useTreasury(token);
   const [tab, setTab] = useState<FinanceTab>('expenses');
   const [showDetails, setShowDetails] = useState(false);
@@ -27,6 +29,9 @@ export function FinancesView({ token }: { token: string }) {
   const [withdrawalReason, setWithdrawalReason] = useState('');
   const [additionOpen, setAdditionOpen] = useState(false);
   const [addition, setAddition] = useState<AdditionFields>({ amount: '', paymentMethod: 'CASH', reason: '' });
+  // The drawer cash goes through: one for the expense and withdrawal forms (they share the method), one for the addition.
+  const [drawer, setDrawer] = useState('');
+  const [additionDrawer, setAdditionDrawer] = useState('');
   const { amount, paymentMethod, record } = treasury;
 
   function submitExpense(event: FormEvent) {
@@ -34,7 +39,7 @@ export function FinancesView({ token }: { token: string }) {
     const form = { ...expense, amount, paymentMethod };
     void record(
       'expense',
-      (key) => expenseBody(form, key),
+      (key) => withDrawer(expenseBody(form, key), form.paymentMethod, drawer),
       () => setExpense((current) => ({ ...current, description: '' })),
     );
   }
@@ -44,7 +49,7 @@ export function FinancesView({ token }: { token: string }) {
     const form = { amount, paymentMethod, reason: withdrawalReason };
     void record(
       'withdrawal',
-      (key) => withdrawalBody(form, key),
+      (key) => withDrawer(withdrawalBody(form, key), form.paymentMethod, drawer),
       () => setWithdrawalReason(''),
     );
   }
@@ -55,7 +60,7 @@ export function FinancesView({ token }: { token: string }) {
     const form = addition;
     void record(
       'addition',
-      (key) => additionBody(form, key),
+      (key) => withDrawer(additionBody(form, key), form.paymentMethod, additionDrawer),
       () => {
         setAddition((current) => ({ ...current, amount: '', reason: '' }));
         setAdditionOpen(false);
@@ -131,6 +136,9 @@ export function FinancesView({ token }: { token: string }) {
               onAmount={treasury.setAmount}
               paymentMethod={paymentMethod}
               onPaymentMethod={treasury.setPaymentMethod}
+              drawerField={
+                <DrawerSelect id="expense-drawer" token={token} user={user} method={paymentMethod} value={drawer} onChange={setDrawer} />
+              }
               saving={saving.expense}
               refusal={treasury.refusal('expense')}
               onSubmit={submitExpense}
@@ -145,6 +153,9 @@ export function FinancesView({ token }: { token: string }) {
               onAmount={treasury.setAmount}
               paymentMethod={paymentMethod}
               onPaymentMethod={treasury.setPaymentMethod}
+              drawerField={
+                <DrawerSelect id="withdrawal-drawer" token={token} user={user} method={paymentMethod} value={drawer} onChange={setDrawer} />
+              }
               saving={saving.withdrawal}
               refusal={treasury.refusal('withdrawal')}
               onSubmit={submitWithdrawal}
@@ -159,6 +170,16 @@ export function FinancesView({ token }: { token: string }) {
         onClose={() => setAdditionOpen(false)}
         fields={addition}
         onFields={(change) => setAddition((current) => ({ ...current, ...change }))}
+        drawerField={
+          <DrawerSelect
+            id="addition-drawer"
+            token={token}
+            user={user}
+            method={addition.paymentMethod}
+            value={additionDrawer}
+            onChange={setAdditionDrawer}
+          />
+        }
         saving={saving.addition}
         refusal={treasury.refusal('addition')}
         onSubmit={submitAddition}

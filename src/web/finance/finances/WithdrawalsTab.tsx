@@ -1,4 +1,4 @@
-import type { FormEvent } from 'react';
+import type { FormEvent, ReactNode } from 'react';
 import { BusyLabel, Field, formatDateNumeric, formatPiastres, FormError, NumericInput, TableRegion } from '../../core/ui';
 import { paymentListLabel, TREASURY_TEXT, WITHDRAWAL_COLUMNS, WITHDRAWAL_TEXT } from './labels';
 import { MethodSelect } from './MethodSelect';
@@ -14,6 +14,8 @@ export interface WithdrawalsTabProps {
   /** Shared with the expense form. */
   paymentMethod: string;
   onPaymentMethod: (method: string) => void;
+  /** Which drawer cash goes through, when shifts are open. */
+  drawerField?: ReactNode;
   saving: boolean;
   refusal: string;
   onSubmit: (event: FormEvent) => void;
@@ -32,6 +34,7 @@ export function WithdrawalsTab(props: WithdrawalsTabProps) {
         <Field label={WITHDRAWAL_TEXT.method} htmlFor="withdrawal-method">
           <MethodSelect id="withdrawal-method" form="withdrawal" value={props.paymentMethod} onChange={props.onPaymentMethod} />
         </Field>
+        {props.drawerField}
         <Field label={WITHDRAWAL_TEXT.reason} htmlFor="withdrawal-reason">
           <input
             id="withdrawal-reason"

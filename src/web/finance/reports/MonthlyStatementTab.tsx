@@ -19,7 +19,7 @@ export function MonthlyStatementTab({ pnl }: { pnl: MonthlyPnl }) {
     ) : (
       tag
     );
-  const rows: ReadonlyArray<readonly [string, keyof PnlMonth, ReactNode]> = [
+  const rows: Array<readonly [string, keyof PnlMonth, ReactNode]> = [
     [
       PNL_TEXT.revenueRow,
       'revenueEgp',
@@ -32,6 +32,14 @@ export function MonthlyStatementTab({ pnl }: { pnl: MonthlyPnl }) {
       change(pnl.expensesGrowthPercent, <span className="badge badge-neutral">{PNL_TEXT.expensesBadge}</span>),
     ],
   ];
+  // Drawer surpluses and shortages count in the net figure, so they get a line of their own.
+  if (current.shiftDifferencesEgp !== undefined) {
+    rows.push([
+      PNL_TEXT.shiftDifferencesRow,
+      'shiftDifferencesEgp',
+      <span className="badge badge-neutral">{PNL_TEXT.shiftDifferencesBadge}</span>,
+    ]);
+  }
   return (
     <div className="flex flex-col gap-6">
       <div className="flex justify-end">

@@ -81,6 +81,8 @@ export const PNL_TEXT = {
   cogsBadge: 'تكلفة مباعة',
   expensesRow: 'المصروفات التشغيلية (ثابتة ومتغيرة)',
   expensesBadge: 'مصروف تشغيلي',
+  shiftDifferencesRow: 'فروق الورديات (عجز وزيادة الدرج)',
+  shiftDifferencesBadge: 'فروق عد النقدية',
   netProfitRow: 'صافي الأرباح النهائية',
 } as const;
 

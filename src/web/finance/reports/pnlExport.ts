@@ -3,7 +3,7 @@ import type { CsvTable } from '../../core/export';
 import { piastresToPounds } from '../../core/ui';
 import type { MonthlyPnl, PnlMonth } from './types';
 
-type Figure = 'revenue' | 'cogs' | 'expenses' | 'netProfit';
+type Figure = 'revenue' | 'cogs' | 'expenses' | 'shiftDifferences' | 'netProfit';
 
 /** Pounds as a plain number: from the piastres when the service sends them, else from the display text. */
 function plain(month: PnlMonth, figure: Figure): string {
@@ -17,6 +17,7 @@ const ROWS: ReadonlyArray<readonly [string, Figure]> = [
   ['إيرادات المبيعات (جنيه)', 'revenue'],
   ['تكلفة الخامات المباشرة (جنيه)', 'cogs'],
   ['المصروفات التشغيلية (جنيه)', 'expenses'],
+  ['فروق الورديات (جنيه)', 'shiftDifferences'],
   ['صافي الأرباح (جنيه)', 'netProfit'],
 ];
 

@@ -10,6 +10,8 @@ export interface PnlMonth {
   revenueEgp: string;
   cogsEgp: string;
   expensesEgp: string;
+  /** What the drawers came to at their counts (surpluses less shortages); absent from older services. */
+  shiftDifferencesEgp?: string;
   netProfitEgp: string;
 }
 

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { BusyLabel, ErrorLine, Modal, NumericInput, formatArea, formatQuantity, toWesternDigits } from '../../core/ui';
+import { BusyLabel, ErrorLine, Modal, NumericInput, formatQuantity, toWesternDigits } from '../../core/ui';
 import { CustomerPicker } from './CustomerPicker';
-import { areaPricingOf, areaThousandths, scaled } from './lineTotals';
+import { areaPricingOf, hasArea, pieceAreaText, scaled } from './lineTotals';
 import { DepositField } from './DepositField';
 import type { Customer } from '../customers/types';
 import { CustomerAccountLink } from '../statement';
@@ -425,11 +425,12 @@ function SizeInput({
 
 /** Under a line sold by the square metre: its area and pieces, or what is missing to price it. */
 function AreaNote({ line }: { line: OrderItemRequest }) {
-  const area = areaThousandths(line.widthCm, line.heightCm);
   const pieces = scaled(line.quantity, 3);
   return (
     <p className="col-span-2 text-sm font-bold text-indigo-800 md:col-span-6" data-testid="line-area" aria-live="polite">
-      {area > 0 ? AREA_TEXT.area(formatArea(area), pieces === null ? line.quantity : formatQuantity(pieces)) : AREA_TEXT.noSize}
+      {line.widthCm && line.heightCm && hasArea(line.widthCm, line.heightCm)
+        ? AREA_TEXT.area(`${pieceAreaText(line.widthCm, line.heightCm)} م²`, pieces === null ? line.quantity : formatQuantity(pieces))
+        : AREA_TEXT.noSize}
     </p>
   );
 }

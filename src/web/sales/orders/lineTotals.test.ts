@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { areaPricingOf, areaThousandths, estimateLines, linePiastres } from './lineTotals';
+import areaPricingCases from './areaPricingCases.json';
+import { areaPricingOf, areaThousandths, estimateLines, hasArea, linePiastres, pieceAreaText } from './lineTotals';
 
 const line = (unitPrice: string, quantity: string) => ({ unitPrice, quantity });
 
@@ -34,15 +35,14 @@ describe('lines of products sold by the square metre', () => {
     quantity,
   });
 
-  it.each<[number | null, number | null, string, string, number | null]>([
-    [300, 200, '150', '1', 90000], // 6 m² × 150
-    [300, 200, '150', '2', 180000],
-    [55, 45, '150', '3', 11160], // 0.2475 m² is 0.248 m² (thousandths, half up), as the service rounds
-    [12.5, 100, '150', '1', 1875],
-    [null, 200, '150', '1', null], // no size, no price yet
-    [300, 200, '150,0', '1', null],
-  ])('%s × %s cm at %s × %s → %s piastres', (width, height, price, quantity, piastres) => {
-    expect(linePiastres(areaLine(width, height, price, quantity), true)).toBe(piastres);
+  // The same table runs against the service, so the estimate and the saved order agree to the piastre.
+  it.each(areaPricingCases.cases)('$widthCm × $heightCm cm at $unitPrice × $quantity → $piastres piastres ($why)', (row) => {
+    expect(linePiastres(areaLine(row.widthCm, row.heightCm, row.unitPrice, row.quantity), true)).toBe(row.piastres);
+  });
+
+  it('reads a piece of 5 × 5 cm as 0.0025 m², not 0.003', () => {
+    expect([pieceAreaText(5, 5), pieceAreaText(300, 200), pieceAreaText(12.5, 100)]).toEqual(['0.0025', '6', '0.125']);
+    expect([hasArea(2, 2), hasArea(null, 2), hasArea(0, 2)]).toEqual([true, false, false]);
   });
 
   it('prices by area only the lines whose product is sold by the square metre', () => {

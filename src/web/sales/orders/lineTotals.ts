@@ -27,26 +27,46 @@ export function scaled(value: string, digits: number): number | null {
   return Number(match[1]) * 10 ** digits + Number(fraction.slice(0, digits) || '0');
 }
 
-/** Width × height in cm as thousandths of a square metre (÷ 10,000, half up, as the service does); 0 without both. */
+/** Width × height in cm as thousandths of a square metre (÷ 10,000, half up), for showing a piece's size; 0 without both. */
 export function areaThousandths(widthCm: number | null | undefined, heightCm: number | null | undefined): number {
   if (!widthCm || !heightCm || widthCm < 0 || heightCm < 0) return 0;
   return Math.floor((widthCm * heightCm) / 10 + 0.5);
 }
 
+/** A size in thousandths of a centimetre, the finest the form sends; 0 when missing. */
+function milliCm(cm: number | null | undefined): bigint {
+  if (!cm || cm < 0 || !Number.isFinite(cm)) return 0n;
+  return BigInt(Math.round(cm * 1000));
+}
+
+/** Both sizes typed and above nothing. */
+export function hasArea(widthCm: number | null | undefined, heightCm: number | null | undefined): boolean {
+  return milliCm(widthCm) > 0n && milliCm(heightCm) > 0n;
+}
+
+/** One piece's area in square metres as text, exact to the cm² (5 × 5 cm → "0.0025"). */
+export function pieceAreaText(widthCm: number, heightCm: number): string {
+  const cm2 = (milliCm(widthCm) * milliCm(heightCm)) / 1_000_000n;
+  const text = `${cm2 / 10_000n}.${(cm2 % 10_000n).toString().padStart(4, '0')}`;
+  return text.replace(/\.?0+$/, '');
+}
+
+// Piastres × thousandths of a piece × thousandths of a cm² over this is piastres.
+const AREA_SCALE = 10_000_000_000_000n;
+
 /**
  * One line's amount in piastres (half a piastre rounds up, as the service rounds), or null when price or
- * quantity is unreadable, or when a line priced by area has no size yet.
+ * quantity is unreadable, or when a line priced by area has no size yet. A line priced by area is one exact
+ * product, price × pieces × width × height, rounded once: a piece's area is never rounded on its own.
  */
 export function linePiastres(item: PricedLine, byArea = false): number | null {
   const price = scaled(item.unitPrice, 2);
   const quantity = scaled(item.quantity, 3);
   if (price === null || quantity === null) return null;
   if (!byArea) return Math.floor((price * quantity + 500) / 1000);
-  const area = areaThousandths(item.widthCm, item.heightCm);
-  if (area <= 0) return null;
-  // Exact in integers: price × quantity × area can pass 2^53 for large orders.
-  const product = BigInt(price) * BigInt(quantity) * BigInt(area);
-  return Number((product + 500_000n) / 1_000_000n);
+  if (!hasArea(item.widthCm, item.heightCm)) return null;
+  const product = BigInt(price) * BigInt(quantity) * milliCm(item.widthCm) * milliCm(item.heightCm);
+  return Number((product + AREA_SCALE / 2n) / AREA_SCALE);
 }
 
 export interface LinesEstimate {

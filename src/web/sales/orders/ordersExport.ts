@@ -1,4 +1,4 @@
-// The orders of a period as a spreadsheet.
+// The orders of a period as a spreadsheet, cut by the shop's days.
 import { localDateTimeText, withinDates, type CsvTable } from '../../core/export';
 import { piastresToPounds, statusStyle } from '../../core/ui';
 import type { Order } from './types';
@@ -9,6 +9,7 @@ export const ORDERS_EXPORT_HEADERS = [
   'العميل',
   'الهاتف',
   'الإجمالي (جنيه)',
+  'إجمالي طلب ملغي (جنيه)',
   'المدفوع (جنيه)',
   'المتبقي (جنيه)',
   'حالة الطلب',
@@ -26,7 +27,9 @@ export function ordersTable(orders: readonly Order[], from: string, to: string):
         localDateTimeText(order.created_at),
         order.customer_name,
         order.customer_phone,
-        piastresToPounds(order.total_amount_piastres),
+        // A cancelled order's total is kept apart, so a column sum is what was sold.
+        order.status === 'CANCELLED' ? '' : piastresToPounds(order.total_amount_piastres),
+        order.status === 'CANCELLED' ? piastresToPounds(order.total_amount_piastres) : '',
         piastresToPounds(order.paid_amount_piastres),
         piastresToPounds(order.remaining_amount_piastres),
         statusStyle(order.status).label,

@@ -13,6 +13,8 @@ export interface AmountDialogProps {
   hint?: string;
   /** Shows the note field of a close. */
   withNote?: boolean;
+  /** Said before the amount is typed (queued cash not yet sent). */
+  warning?: string;
   submitLabel: string;
   refusedText: string;
   keyPrefix: string;
@@ -23,7 +25,7 @@ export interface AmountDialogProps {
 
 /** A counted amount of the drawer (and a note), sent once per submission under its key. */
 export function AmountDialog(props: AmountDialogProps) {
-  const { open, title, amountLabel, hint, withNote = false, submitLabel, refusedText, keyPrefix, send, onDone, onClose } = props;
+  const { open, title, amountLabel, hint, withNote = false, warning, submitLabel, refusedText, keyPrefix, send, onDone, onClose } = props;
   const [amount, setAmount] = useState('');
   const [note, setNote] = useState('');
   const [error, setError] = useState('');
@@ -64,6 +66,11 @@ export function AmountDialog(props: AmountDialogProps) {
     <Modal open={open} title={title} onClose={onClose} size="md">
       <form className="space-y-4" onSubmit={(event) => void submit(event)} noValidate>
         <FormError message={error} />
+        {warning && (
+          <p role="alert" className="rounded-lg border border-amber-300 bg-amber-50 p-3 text-sm font-bold text-amber-900">
+            ⚠ {warning}
+          </p>
+        )}
         <Field label={amountLabel} htmlFor={amountId} hint={hint}>
           <NumericInput id={amountId} required value={amount} onChange={setAmount} placeholder="0.00" />
         </Field>

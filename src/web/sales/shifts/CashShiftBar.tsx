@@ -1,11 +1,14 @@
 import { useCallback, useEffect, useState } from 'react';
 import { can, type SignedInUser } from '../../core/auth';
-import { formatDateTime } from '../../core/ui';
+import { formatDateTime, Notice } from '../../core/ui';
+import { syncEngine } from '../../core/sync';
 import { AmountDialog } from './AmountDialog';
+import { DrawerPayoutDialog } from './DrawerPayoutDialog';
+import { holdsCash } from './drawers';
 import { PastShiftsDialog } from './PastShiftsDialog';
 import { ZReport } from './ZReport';
 import { closeShift, openShift, readCurrentShift } from './shiftsApi';
-import { SHIFT_TEXT } from './labels';
+import { PAYOUT_TEXT, SHIFT_TEXT } from './labels';
 import type { CashShift } from './types';
 
 /**
@@ -16,7 +19,10 @@ import type { CashShift } from './types';
 export function CashShiftBar({ token, user = null, refreshKey }: { token: string; user?: SignedInUser | null; refreshKey?: unknown }) {
   const [shift, setShift] = useState<CashShift | null>(null);
   const [state, setState] = useState<'loading' | 'ready' | 'absent' | 'failed'>('loading');
-  const [dialog, setDialog] = useState<'open' | 'close' | 'past' | null>(null);
+  const [dialog, setDialog] = useState<'open' | 'close' | 'past' | 'payout' | null>(null);
+  // Cash of queued orders is in the drawer but not yet in the shift's figures: said before counting.
+  const [queuedCash, setQueuedCash] = useState(false);
+  const [done, setDone] = useState('');
   const [report, setReport] = useState<CashShift | null>(null);
 
   const load = useCallback(async () => {
@@ -34,6 +40,12 @@ export function CashShiftBar({ token, user = null, refreshKey }: { token: string
   useEffect(() => {
     void load();
   }, [load, refreshKey]);
+
+  async function startClose() {
+    const queue = await syncEngine.getPendingQueue().catch(() => []);
+    setQueuedCash(queue.some(holdsCash));
+    setDialog('close');
+  }
 
   if (state === 'absent' || state === 'loading') return null;
   const leads = can(user, 'viewShifts');
@@ -62,7 +74,12 @@ export function CashShiftBar({ token, user = null, refreshKey }: { token: string
           </button>
         )}
         {shift && (
-          <button type="button" className="btn-primary" onClick={() => setDialog('close')}>
+          <button type="button" className="btn-secondary" onClick={() => setDialog('payout')}>
+            {SHIFT_TEXT.payout}
+          </button>
+        )}
+        {shift && (
+          <button type="button" className="btn-primary" onClick={() => void startClose()}>
             {SHIFT_TEXT.close}
           </button>
         )}
@@ -94,6 +111,7 @@ export function CashShiftBar({ token, user = null, refreshKey }: { token: string
           title={SHIFT_TEXT.closeTitle(shift.number)}
           amountLabel={SHIFT_TEXT.countedCash}
           withNote
+          warning={queuedCash ? `${SHIFT_TEXT.queuedCash}. ${SHIFT_TEXT.queuedCashHint}` : undefined}
           submitLabel={SHIFT_TEXT.closeConfirm}
           refusedText={SHIFT_TEXT.closeRefused}
           keyPrefix="SHIFT-CLOSE"
@@ -106,6 +124,21 @@ export function CashShiftBar({ token, user = null, refreshKey }: { token: string
           onClose={() => setDialog(null)}
         />
       )}
+      {done && (
+        <div className="w-full">
+          <Notice kind="success" message={done} onDismiss={() => setDone('')} />
+        </div>
+      )}
+      <DrawerPayoutDialog
+        open={dialog === 'payout'}
+        token={token}
+        onDone={(amountEgp) => {
+          setDialog(null);
+          setDone(PAYOUT_TEXT.done(amountEgp));
+          void load();
+        }}
+        onClose={() => setDialog(null)}
+      />
       {leads && <PastShiftsDialog token={token} open={dialog === 'past'} onClose={() => setDialog(null)} onReport={setReport} />}
       {report && <ZReport shift={report} onClose={() => setReport(null)} />}
     </section>

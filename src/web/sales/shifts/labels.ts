@@ -26,6 +26,23 @@ export const SHIFT_TEXT = {
   closeRefused: 'تعذر إغلاق الوردية',
   connection: 'تعذر الاتصال بالخادم؛ لم يتم حفظ شيء، حاول مرة أخرى',
   loadFailed: 'تعذر قراءة حالة الوردية من الخادم',
+  queuedCash: 'يوجد عمليات معلقة بها نقدية لم تُرسل بعد',
+  queuedCashHint: 'نقديتها في الدرج ولم تصل إلى الخادم: انتظر حتى يعود الاتصال وتُرسل قبل العد، وإلا ظهرت زيادة تُسوى تلقائياً عند وصولها.',
+  payout: 'صرف من الدرج',
+} as const;
+
+export const PAYOUT_TEXT = {
+  title: 'صرف مصروف نقدي من الدرج',
+  category: 'بند الصرف *',
+  amount: 'المبلغ (جم) *',
+  cap: (cap: string) => `الحد الأقصى للمرة الواحدة: ${cap}`,
+  description: 'البيان *',
+  descriptionPlaceholder: 'مثال: بنزين توصيل طلب',
+  submit: 'تسجيل الصرف',
+  done: (amount: string) => `تم صرف ${amount} من الدرج وتسجيله مصروفاً على ورديتك`,
+  refused: 'تعذر تسجيل الصرف من الدرج',
+  noRules: 'لم يحدد المالك بعد ما يجوز صرفه من الدرج',
+  loadFailed: 'تعذر قراءة حدود الصرف من الدرج',
 } as const;
 
 export const Z_TEXT = {
@@ -62,3 +79,10 @@ export const METHOD_LABELS: Readonly<Record<string, string>> = {
 };
 
 export const METHOD_ORDER = ['CASH', 'VODAFONE_CASH', 'INSTAPAY', 'BANK_TRANSFER'] as const;
+
+export const DRAWER_TEXT = {
+  label: 'درج الوردية',
+  hint: 'أكثر من وردية مفتوحة: اختر الدرج الذي خرج منه المبلغ أو دخل إليه',
+  choose: 'اختر الوردية…',
+  option: (n: number, name: string, own: boolean) => `الوردية رقم ${n} — ${name}${own ? ' (ورديتك)' : ''}`,
+} as const;
