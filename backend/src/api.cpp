@@ -109,8 +109,11 @@ bool SignedIn::has_any(const std::set<std::string>& wanted) const {
   return false;
 }
 
-void send_envelope_error(httplib::Response& response, int status, const std::string& message) {
-  send_json(response, status, {{"success", false}, {"error", {{"message", message}}}});
+void send_envelope_error(httplib::Response& response, int status, const std::string& message,
+                         const std::string& code) {
+  json error = {{"message", message}};
+  if (!code.empty()) error["code"] = code;
+  send_json(response, status, {{"success", false}, {"error", std::move(error)}});
 }
 
 std::optional<std::string> Call::query(const std::string& name) const {
@@ -267,7 +270,7 @@ httplib::Server::Handler Api::wrap(Access access, Handler handler, Reuse reuse) 
       Call call(request, *connection);
       answer(call, access, handler, reuse, response);
     } catch (const ApiError& error) {
-      send_envelope_error(response, error.status, error.message);
+      send_envelope_error(response, error.status, error.message, error.code);
     } catch (const DbError& error) {
       std::cerr << "[qimo-backend] " << request.method << " " << request.path
                 << " failed: " << error.what() << std::endl;

@@ -28,10 +28,16 @@ using json = nlohmann::json;
 struct ApiError {
   int status;
   std::string message;
+  // A fixed word for refusals a screen answers with a question of its own
+  // (sent as `error.code`); empty for the rest.
+  std::string code = {};
 };
 
 [[noreturn]] inline void refuse(int status, std::string message) {
   throw ApiError{status, std::move(message)};
+}
+[[noreturn]] inline void refuse_coded(int status, std::string code, std::string message) {
+  throw ApiError{status, std::move(message), std::move(code)};
 }
 
 // Request bodies nest at most this deep; deeper text is refused unparsed.
@@ -177,7 +183,8 @@ class Api {
   std::atomic<bool> ready_{true};
 };
 
-void send_envelope_error(httplib::Response& response, int status, const std::string& message);
+void send_envelope_error(httplib::Response& response, int status, const std::string& message,
+                         const std::string& code = {});
 
 // Body fields. Each refuses with 400 and an Arabic message naming the field.
 namespace field {

@@ -306,6 +306,7 @@ std::optional<std::string> drawer_shift(Db& db, const std::string& user_id,
                                         const std::string& method,
                                         const std::optional<std::string>& named,
                                         WhenUnsure unsure) {
+  if (named && named->empty()) return std::nullopt;  // the shop's safe, outside every drawer
   if (named) {
     if (!db.scalar("SELECT 1 FROM cash_sessions WHERE id = ? AND closed_at IS NULL", *named)) {
       refuse(409, "الوردية المختارة ليست مفتوحة؛ اختر وردية مفتوحة");
@@ -329,7 +330,7 @@ std::optional<std::string> drawer_shift(Db& db, const std::string& user_id,
 std::optional<std::string> named_drawer(const json& body) {
   auto it = body.find("cashSessionId");
   if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string() || it->get<std::string>().empty() || it->get<std::string>().size() > 100) {
+  if (!it->is_string() || it->get<std::string>().size() > 100) {
     refuse(400, "الوردية: قيمة غير صالحة");
   }
   return it->get<std::string>();

@@ -22,7 +22,8 @@ std::optional<std::string> drawer_shift(Db& db, const std::string& user_id,
                                         const std::optional<std::string>& named,
                                         WhenUnsure unsure = WhenUnsure::kAsk);
 
-// The `cashSessionId` a write names, if any.
+// The `cashSessionId` a write names, if any; an empty one names the shop's
+// safe (money that goes through no drawer, like the owner's capital).
 std::optional<std::string> named_drawer(const json& body);
 
 // Books a movement just written (a row of payments, expenses,

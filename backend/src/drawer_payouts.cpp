@@ -125,6 +125,7 @@ Reply pay_out(Call& call) {
       refuse(403, "هذا البند غير مسموح بالصرف له من الدرج");
     }
   }
+  guard_cash_balance(call, input.amount_piastres, "CASH");
   input.incurred_at = now_iso();
   std::string id = insert_expense(db, input, call.user().id, key, shift);
   record_audit(db, "DRAWER_PAYOUT", "expenses", id, call.user().id,

@@ -212,6 +212,24 @@ void restate_manual_addition(Db& db, const std::string& id, std::int64_t amount,
   record_change(db, "manual_additions", id, "UPDATE");
 }
 
+void guard_cash_balance(Call& call, std::int64_t amount, const std::string& method) {
+  if (method != "CASH") return;
+  Db& db = call.db();
+  std::int64_t balance = treasury_figures(db, "CASH").computed();
+  if (balance - amount >= 0) return;
+  const json& body = call.body();
+  bool confirmed = body.contains("confirmNegativeBalance") &&
+                   field::boolean(body, "confirmNegativeBalance", "تأكيد الصرف بالسالب");
+  if (confirmed && call.user().has_any({"ADMIN"})) {
+    record_audit(db, "TREASURY_BELOW_ZERO", "treasury", "CASH", call.user().id,
+                 {{"balancePiastres", balance}, {"amountPiastres", amount}});
+    return;
+  }
+  refuse_coded(409, "TREASURY_BELOW_ZERO",
+               "الرصيد النقدي بالخزينة " + egp(balance) + " لا يكفي لصرف " + egp(amount) +
+                   "؛ سجّل أولاً المبلغ الذي دخل الخزينة، أو يؤكد مدير النظام الصرف بالسالب");
+}
+
 void register_finance(Api& api) {
   api.get(
       "/api/v1/expenses", access::kFinances,
@@ -251,6 +269,7 @@ void register_finance(Api& api) {
                                  named));
     Transaction tx(db);
     if (auto id = write.earlier(db)) return already_recorded(expense_json(db, *id));
+    guard_cash_balance(call, input.amount_piastres, input.payment_method);
     std::string id = insert_expense(db, input, call.user().id, key,
                                     drawer_shift(db, call.user().id, input.payment_method, named));
     write.remember(db, id, call.user().id);
@@ -287,6 +306,7 @@ void register_finance(Api& api) {
         with_drawer({{"amount", amount}, {"paymentMethod", method}, {"reason", reason}}, named));
     Transaction tx(db);
     if (auto id = write.earlier(db)) return already_recorded(withdrawal_json(db, *id));
+    guard_cash_balance(call, amount, method);
     std::string id = insert_withdrawal(db, reason, amount, method, now_iso(), call.user().id, key,
                                        drawer_shift(db, call.user().id, method, named));
     write.remember(db, id, call.user().id);

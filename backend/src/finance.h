@@ -58,6 +58,11 @@ std::string insert_manual_addition(Db& db, const std::string& reason, std::int64
 void restate_manual_addition(Db& db, const std::string& id, std::int64_t amount,
                              const std::string& reason);
 
+// Cash paid out may not take the treasury's cash below nothing: refused (409,
+// code TREASURY_BELOW_ZERO) with the balance named, unless an administrator
+// confirms it (`confirmNegativeBalance: true`), which is audited.
+void guard_cash_balance(Call& call, std::int64_t amount, const std::string& method);
+
 void register_finance(Api& api);
 
 }  // namespace qimo

@@ -363,6 +363,12 @@ TEST_F(CashSessions, CashierPayoutsStayWithinTheOwnersLimits) {
     EXPECT_EQ(service_->call("POST", "/api/v1/drawer-payouts", body, badr_).status, c.status)
         << c.category << " " << c.amount;
   }
+  made(admin_, "/api/v1/treasury/manual-addition",
+       {{"amount", "500.00"},
+        {"paymentMethod", "CASH"},
+        {"reason", "رأس مال"},
+        {"cashSessionId", ""},  // into the safe, not Badr's drawer
+        {"idempotencyKey", "ADD-capital"}});
   std::int64_t before = treasury();
   made(badr_, "/api/v1/drawer-payouts", payout);
   Answer again = service_->call("POST", "/api/v1/drawer-payouts", payout, badr_);
@@ -375,6 +381,40 @@ TEST_F(CashSessions, CashierPayoutsStayWithinTheOwnersLimits) {
   ASSERT_TRUE(open.ok());
   ASSERT_EQ(open.data()["items"].size(), 1u);
   EXPECT_EQ(open.data()["items"][0]["id"], shift.at("id"));
+}
+
+// Cash paid out may not take the treasury's cash below nothing: with 100.00 in
+// cash, a 150.00 cash expense is refused naming the balance, unless the
+// administrator confirms it (audited); other methods are not the drawer's cash.
+TEST_F(CashSessions, CashPaidOutNeverTakesTheTreasuryBelowZero) {
+  made(admin_, "/api/v1/treasury/manual-addition",
+       {{"amount", "100.00"},
+        {"paymentMethod", "CASH"},
+        {"reason", "رأس مال"},
+        {"idempotencyKey", "ADD-100"}});
+  json expense = {{"expenseType", "VARIABLE"}, {"category", "TOOLS"},
+                  {"amount", "150.00"},        {"paymentMethod", "CASH"},
+                  {"description", "مقص"},      {"idempotencyKey", "EXP-150"}};
+  for (const std::string& token : {amal_, admin_}) {
+    Answer refused = service_->call("POST", "/api/v1/expenses", expense, token);
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body["error"]["code"], "TREASURY_BELOW_ZERO");
+    EXPECT_NE(refused.message().find("100.00 جم"), std::string::npos) << refused.message();
+  }
+  json withdrawal = {{"amount", "100.01"},
+                     {"paymentMethod", "CASH"},
+                     {"reason", "سحب"},
+                     {"idempotencyKey", "WD-100"}};
+  EXPECT_EQ(service_->call("POST", "/api/v1/owner-withdrawals", withdrawal, admin_).status, 409);
+  expense["confirmNegativeBalance"] = true;
+  EXPECT_EQ(service_->call("POST", "/api/v1/expenses", expense, amal_).status, 409);
+  EXPECT_EQ(service_->call("POST", "/api/v1/expenses", expense, admin_).status, 201);
+  EXPECT_EQ(treasury(), -5000);
+  json insta = expense;
+  insta.erase("confirmNegativeBalance");
+  insta["paymentMethod"] = "INSTAPAY";
+  insta["idempotencyKey"] = "EXP-insta";
+  EXPECT_EQ(service_->call("POST", "/api/v1/expenses", insta, amal_).status, 201);
 }
 
 }  // namespace

@@ -600,13 +600,14 @@ TEST_F(Http, KeysAreBoundToTheirContent) {
     body[key] = std::move(value);
     return body;
   };
+  // The addition first: the cash paid out after it comes from it.
   const std::vector<Case> cases = {
+      {"addition", "/api/v1/treasury/manual-addition", "/api/v1/treasury/manual-additions",
+       addition, with(addition, "amount", 33), with(addition, "paymentMethod", "INSTAPAY"), 3300},
       {"expense", "/api/v1/expenses", "/api/v1/expenses", expense, with(expense, "amount", "10"),
        with(expense, "amount", "12.00"), -1000},
       {"withdrawal", "/api/v1/owner-withdrawals", "/api/v1/owner-withdrawals", withdrawal,
        with(withdrawal, "amount", "٧٫٥"), with(withdrawal, "reason", "سحب آخر"), -750},
-      {"addition", "/api/v1/treasury/manual-addition", "/api/v1/treasury/manual-additions",
-       addition, with(addition, "amount", 33), with(addition, "paymentMethod", "INSTAPAY"), 3300},
       {"customer", "/api/v1/customers", "/api/v1/customers", customer,
        with(customer, "address", ""), with(customer, "phone", "01099990000"), 0},
       {"order", "/api/v1/orders", "/api/v1/orders", order, order_again, other_order, 1000},
@@ -1325,10 +1326,10 @@ TEST_F(Http, AreaPricedLinesCostAreaTimesPiecesTimesPriceDirectAndPushed) {
     std::int64_t total;
   };
   // 3 × 2 m = 6 m² × 150 = 900.00; two pieces double it; 55 × 45 cm = 0.2475 m²
-  // rounds to 0.248 m² (thousandths, half up) × 150 × 3 = 111.60.
+  // × 150 × 3 = 111.375, rounded once to 111.38 (a piece's area is never rounded alone).
   const std::vector<Case> cases = {{300, 200, "1", 90000},
                                    {300, 200, "2", 180000},
-                                   {55, 45, "3", 11160},
+                                   {55, 45, "3", 11138},
                                    {12.5, 100, "1", 1875}};
   std::string customer = new_customer();
   int n = 0;

@@ -27,6 +27,7 @@ let token;
 before(async () => {
   backend = await Backend.start();
   token = await backend.login();
+  await backend.fundTreasury(token);
   admin = await launchBrowser();
   await admin.page.goto(backend.url);
   await signIn(admin.page, ADMIN_USERNAME, backend.adminPassword);
@@ -122,7 +123,8 @@ describe('treasury', () => {
     assert.equal(afterAddition.balance - afterWithdrawal.balance, 100000);
     assert.equal(afterAddition.additions - afterWithdrawal.additions, 100000);
 
-    await page.getByRole('tab', { name: '💵 سجل الإضافات اليدوية للخزينة (1)' }).click();
+    // The opening cash put in before the tests, and this one.
+    await page.getByRole('tab', { name: '💵 سجل الإضافات اليدوية للخزينة (2)' }).click();
     await page.getByRole('cell', { name: 'رأس مال إضافي' }).waitFor();
     await shot(page, 'treasury-additions');
   });

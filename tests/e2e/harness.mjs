@@ -241,6 +241,16 @@ export class Backend {
     if (status !== 200 || !body?.data?.token) throw new Error(`login failed: ${status} ${JSON.stringify(body)}`);
     return body.data.token;
   }
+
+  /** Puts opening cash in a new shop's treasury, so the tests' cash payouts have money to come from. */
+  async fundTreasury(token, amount = '10000.00') {
+    const { body } = await this.request('/api/v1/treasury/manual-addition', {
+      token,
+      method: 'POST',
+      body: { amount, paymentMethod: 'CASH', reason: 'رأس مال افتتاحي', idempotencyKey: `FUND-${Date.now()}` },
+    });
+    if (body?.success !== true) throw new Error(`funding the treasury failed: ${JSON.stringify(body)}`);
+  }
 }
 
 /** Debian's chromium with a fresh profile: { context, page, close() }. */

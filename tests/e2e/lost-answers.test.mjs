@@ -19,6 +19,7 @@ before(async () => {
   backend = await Backend.start();
   lost = await LostAnswers.start(backend);
   token = await backend.login();
+  await backend.fundTreasury(token);
   browser = await launchBrowser();
   page = browser.page;
   await page.goto(`${lost.url}/`);

@@ -21,7 +21,7 @@ describe('toCsv', () => {
     ]);
   });
 
-  it('picks the moments of a period by the shop\'s (Cairo) days, either end open', () => {
+  it("picks the moments of a period by the shop's (Cairo) days, either end open", () => {
     const noon = '2026-03-10T10:00:00.000Z'; // 12:00 in Cairo
     expect(withinDates(noon, '2026-03-10', '2026-03-10')).toBe(true);
     expect(withinDates(noon, '2026-03-11', '')).toBe(false);

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
-import type { SignedInUser } from '../../core/auth';
-import { LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader, TabBar } from '../../core/ui';
+import { hasAnyRole, type SignedInUser } from '../../core/auth';
+import { ConfirmDialog, LoadFailure, LoadingCard, Notice, OfflineBanner, PageHeader, TabBar } from '../../core/ui';
 import { AdditionDialog } from './AdditionDialog';
 import { AdditionsTab } from './AdditionsTab';
 import { PeriodExport } from '../../core/export';
@@ -137,7 +137,15 @@ export function FinancesView({ token, user = null }: { token: string; user?: Sig
               paymentMethod={paymentMethod}
               onPaymentMethod={treasury.setPaymentMethod}
               drawerField={
-                <DrawerSelect id="expense-drawer" token={token} user={user} method={paymentMethod} value={drawer} onChange={setDrawer} />
+                <DrawerSelect
+                  id="expense-drawer"
+                  token={token}
+                  user={user}
+                  method={paymentMethod}
+                  value={drawer}
+                  onChange={setDrawer}
+                  allowSafe
+                />
               }
               saving={saving.expense}
               refusal={treasury.refusal('expense')}
@@ -154,7 +162,15 @@ export function FinancesView({ token, user = null }: { token: string; user?: Sig
               paymentMethod={paymentMethod}
               onPaymentMethod={treasury.setPaymentMethod}
               drawerField={
-                <DrawerSelect id="withdrawal-drawer" token={token} user={user} method={paymentMethod} value={drawer} onChange={setDrawer} />
+                <DrawerSelect
+                  id="withdrawal-drawer"
+                  token={token}
+                  user={user}
+                  method={paymentMethod}
+                  value={drawer}
+                  onChange={setDrawer}
+                  allowSafe
+                />
               }
               saving={saving.withdrawal}
               refusal={treasury.refusal('withdrawal')}
@@ -164,6 +180,15 @@ export function FinancesView({ token, user = null }: { token: string; user?: Sig
           {tab === 'additions' && <AdditionsTab rows={lists.additions} onAddMoney={openAddition} />}
         </div>
       </div>
+
+      <ConfirmDialog
+        open={treasury.belowZero !== null && hasAnyRole(user, ['ADMIN'])}
+        title={TREASURY_TEXT.belowZeroTitle}
+        message={`${treasury.belowZero?.text ?? ''} ${TREASURY_TEXT.belowZeroQuestion}`}
+        confirmLabel={TREASURY_TEXT.belowZeroConfirm}
+        onConfirm={() => treasury.belowZero?.confirm()}
+        onCancel={treasury.dismissBelowZero}
+      />
 
       <AdditionDialog
         open={additionOpen}
@@ -178,6 +203,7 @@ export function FinancesView({ token, user = null }: { token: string; user?: Sig
             method={addition.paymentMethod}
             value={additionDrawer}
             onChange={setAdditionDrawer}
+            allowSafe
           />
         }
         saving={saving.addition}

@@ -62,6 +62,9 @@ export function expenseTypeListLabel(code: string): string {
 }
 
 export const TREASURY_TEXT = {
+  belowZeroTitle: 'الصرف بالسالب من الخزينة',
+  belowZeroQuestion: 'هل تؤكد الصرف رغم ذلك؟ سيُسجل تأكيدك في سجل الرقابة.',
+  belowZeroConfirm: 'تأكيد الصرف بالسالب',
   loading: 'جاري تحميل حركات الخزينة، الرصيد الفعلي، والمصروفات...',
   title: 'الخزينة والحركات المالية',
   subtitle: 'متابعة الرصيد النقدي الفعلي، تسجيل المصروفات وسحوبات المالك والإيداعات اليدوية',

@@ -15,13 +15,16 @@ const NOTHING_READ: TreasuryShown = { expenses: [], withdrawals: [], additions: 
 
 const IDLE: Record<MovementKind, boolean> = { expense: false, withdrawal: false, addition: false };
 
-/** The outcome of one write: the success text to show, or the error text. */
-async function recordMovement(kind: MovementKind, body: unknown, token: string): Promise<{ ok: boolean; text: string }> {
+/** The service's word for a payout that would take the treasury's cash below nothing. */
+const BELOW_ZERO = 'TREASURY_BELOW_ZERO';
+
+/** The outcome of one write: the success text to show, or the error text (and its code). */
+async function recordMovement(kind: MovementKind, body: unknown, token: string): Promise<{ ok: boolean; text: string; code?: unknown }> {
   const { fallback } = MOVEMENT_TEXT[kind];
   try {
     const envelope = await postMovement(kind, body, token);
     if (envelope?.success === true) return { ok: true, text: '' };
-    return { ok: false, text: envelope?.error?.message || fallback };
+    return { ok: false, text: envelope?.error?.message || fallback, code: envelope?.error?.['code'] };
   } catch (error) {
     return { ok: false, text: failureMessage(error, { unreachable: WRITE_UNREACHABLE, fallback }) };
   }
@@ -61,6 +64,9 @@ export function useTreasury(token: string) {
     addition: new SubmissionKey('ADD'),
   }));
 
+  // A payout refused for the treasury's cash: what an administrator may confirm.
+  const [belowZero, setBelowZero] = useState<{ text: string; confirm: () => void } | null>(null);
+
   const load = treasury.reload;
 
   /**
@@ -83,6 +89,15 @@ export function useTreasury(token: string) {
       await load();
     } else {
       setNotice({ kind: 'error', text: result.text, source: kind });
+      if (result.code === BELOW_ZERO) {
+        setBelowZero({
+          text: result.text,
+          confirm: () => {
+            setBelowZero(null);
+            void record(kind, (key) => ({ ...(body(key) as object), confirmNegativeBalance: true }), onSuccess);
+          },
+        });
+      }
     }
     savingNow.current[kind] = false;
     setSaving((current) => ({ ...current, [kind]: false }));
@@ -111,6 +126,8 @@ export function useTreasury(token: string) {
     saving,
     record,
     refusal,
+    belowZero,
+    dismissBelowZero: () => setBelowZero(null),
   };
 }
 

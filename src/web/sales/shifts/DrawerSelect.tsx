@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { SignedInUser } from '../../core/auth';
 import { Field } from '../../core/ui';
-import { defaultDrawer, type OpenDrawer } from './drawers';
+import { defaultDrawer, SAFE, type OpenDrawer } from './drawers';
 import { readOpenDrawers } from './shiftsApi';
 import { DRAWER_TEXT } from './labels';
 
@@ -13,6 +13,8 @@ export interface DrawerSelectProps {
   method: string;
   value: string;
   onChange: (drawer: string) => void;
+  /** Offers the shop's safe too (the treasury's forms: capital, the owner's money). */
+  allowSafe?: boolean;
 }
 
 /**
@@ -20,7 +22,7 @@ export interface DrawerSelectProps {
  * starting from the user's own shift, else the only open one. Nothing shows
  * when no shift is open (the shop works without shifts) or for other methods.
  */
-export function DrawerSelect({ id, token, user, method, value, onChange }: DrawerSelectProps) {
+export function DrawerSelect({ id, token, user, method, value, onChange, allowSafe = false }: DrawerSelectProps) {
   const [open, setOpen] = useState<OpenDrawer[]>([]);
   const userId = typeof user?.id === 'string' ? user.id : null;
 
@@ -31,7 +33,7 @@ export function DrawerSelect({ id, token, user, method, value, onChange }: Drawe
       if (!current || answer.kind !== 'ok') return;
       const items = answer.data?.items ?? [];
       setOpen(items);
-      if (!items.some((drawer) => drawer.id === value)) onChange(defaultDrawer(items, userId));
+      if (value !== SAFE && !items.some((drawer) => drawer.id === value)) onChange(defaultDrawer(items, userId));
     });
     return () => {
       current = false;
@@ -50,6 +52,7 @@ export function DrawerSelect({ id, token, user, method, value, onChange }: Drawe
             {DRAWER_TEXT.option(drawer.number, drawer.userName, drawer.userId === userId)}
           </option>
         ))}
+        {allowSafe && <option value={SAFE}>{DRAWER_TEXT.safe}</option>}
       </select>
     </Field>
   );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultDrawer, holdsCash, withDrawer, type OpenDrawer } from './drawers';
+import { defaultDrawer, holdsCash, SAFE, withDrawer, type OpenDrawer } from './drawers';
 
 const drawer = (id: string, userId: string): OpenDrawer => ({ id, number: 1, userId, userName: userId });
 
@@ -15,6 +15,7 @@ describe('the drawer cash goes through', () => {
     expect(withDrawer({ amount: '5' }, 'CASH', 'a')).toEqual({ amount: '5', cashSessionId: 'a' });
     expect(withDrawer({ amount: '5' }, 'INSTAPAY', 'a')).toEqual({ amount: '5' });
     expect(withDrawer({ amount: '5' }, 'CASH', '')).toEqual({ amount: '5' });
+    expect(withDrawer({ amount: '5' }, 'CASH', SAFE)).toEqual({ amount: '5', cashSessionId: '' });
   });
 
   it.each([

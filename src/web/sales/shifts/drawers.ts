@@ -17,9 +17,13 @@ export function defaultDrawer(open: readonly OpenDrawer[], userId: string | null
   return open.length === 1 ? (open[0]?.id ?? '') : '';
 }
 
-/** The body's `cashSessionId`, only for cash and only when a drawer is chosen. */
+/** The choice of the shop's safe: cash that goes through no drawer (sent as an empty `cashSessionId`). */
+export const SAFE = 'SAFE';
+
+/** The body's `cashSessionId`, only for cash and only when a drawer (or the safe) is chosen. */
 export function withDrawer<T extends object>(body: T, method: string, drawer: string): T & { cashSessionId?: string } {
-  return method === 'CASH' && drawer ? { ...body, cashSessionId: drawer } : body;
+  if (method !== 'CASH' || !drawer) return body;
+  return { ...body, cashSessionId: drawer === SAFE ? '' : drawer };
 }
 
 /** A queued operation whose order hands cash to this counter's drawer: a cash order with a deposit, or paid in full. */

@@ -84,5 +84,6 @@ export const DRAWER_TEXT = {
   label: 'درج الوردية',
   hint: 'أكثر من وردية مفتوحة: اختر الدرج الذي خرج منه المبلغ أو دخل إليه',
   choose: 'اختر الوردية…',
+  safe: 'خزنة المحل (خارج أدراج الورديات)',
   option: (n: number, name: string, own: boolean) => `الوردية رقم ${n} — ${name}${own ? ' (ورديتك)' : ''}`,
 } as const;
