@@ -59,10 +59,17 @@ export function AuditTab({ token }: { token: string }) {
       {!audit.loaded && audit.loading && <p className="text-sm text-slate-500">{AUDIT_TEXT.loading}</p>}
       {audit.loaded && (
         <>
-          <p className="text-xs font-bold text-slate-500" data-testid="audit-count">
-            {AUDIT_TEXT.shown(audit.events.length, audit.total)}
-          </p>
-          <TableRegion label={AUDIT_TEXT.table} columns={AUDIT_TEXT.columns} empty={AUDIT_TEXT.empty} rowCount={audit.events.length}>
+          {audit.events.length > 0 && (
+            <p className="text-xs font-bold text-slate-500" data-testid="audit-count">
+              {AUDIT_TEXT.shown(audit.events.length, audit.total)}
+            </p>
+          )}
+          <TableRegion
+            label={AUDIT_TEXT.table}
+            columns={AUDIT_TEXT.columns}
+            empty={filtered ? AUDIT_TEXT.emptyFiltered : AUDIT_TEXT.empty}
+            rowCount={audit.events.length}
+          >
             {audit.events.map((event) => (
               <AuditRow key={event.id} event={event} />
             ))}

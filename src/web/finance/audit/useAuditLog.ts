@@ -45,8 +45,8 @@ export function useAuditLog(token: string) {
     ...log.data,
     filters,
     setFilters,
-    /** Reads the page after the last one shown. */
-    showMore: () => setCursor(log.data.nextCursor),
+    /** Reads the page after the last one shown (again, when reading it failed). */
+    showMore: () => (cursor === log.data.nextCursor ? void log.reload() : setCursor(log.data.nextCursor)),
     loading: log.loading,
     loaded: log.loaded,
     failure: log.failure,
