@@ -69,6 +69,8 @@ inline const Access kSignedIn{false, {}};
 inline const Access kCustomers{false, {"ADMIN", "CASHIER", "MANAGER", "ACCOUNTANT"}};
 inline const Access kOrders{false, {"ADMIN", "CASHIER", "MANAGER"}};
 inline const Access kOrderDelete{false, {"ADMIN", "MANAGER"}};
+// Reading the audit trail.
+inline const Access kAudit{false, {"ADMIN", "MANAGER"}};
 // Collecting money on an order and handing it over at the counter.
 inline const Access kCounter{false, {"ADMIN", "CASHIER", "MANAGER"}};
 inline const Access kProduction{false, {"ADMIN", "MANAGER", "WORKER", "DESIGNER"}};

@@ -1,5 +1,6 @@
 #include "endpoints.h"
 
+#include "audit_log.h"
 #include "auth.h"
 #include "backups.h"
 #include "cash_sessions.h"
@@ -40,6 +41,7 @@ void register_endpoints(Api& api) {
   register_backups(api);
   register_movements(api);
   register_shop_profile(api);
+  register_audit_log(api);
 }
 
 }  // namespace qimo

@@ -9,6 +9,7 @@
 #include "decimal.h"
 #include "finance.h"
 #include "money.h"
+#include "query_params.h"
 #include "recipes.h"
 
 namespace qimo {
@@ -60,12 +61,7 @@ Period requested_period(Call& call) {
 }
 
 std::int64_t limit_param(Call& call) {
-  auto text = call.query("limit");
-  if (!text || text->empty()) return 10;
-  char* end = nullptr;
-  long value = std::strtol(text->c_str(), &end, 10);
-  if (*end != '\0' || value < 1 || value > 100) refuse(400, "الحد يجب أن يكون رقماً من 1 إلى 100");
-  return value;
+  return limit_query(call, 10, 100);
 }
 
 std::int64_t revenue(Db& db, const Period& period) {

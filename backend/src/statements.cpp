@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "finance.h"
+#include "query_params.h"
 
 namespace qimo {
 
@@ -48,27 +49,13 @@ std::vector<Line> account_lines(Db& db, const std::string& customer_id) {
   return lines;
 }
 
-std::optional<LocalDate> date_query(Call& call, const char* name) {
-  auto text = call.query(name);
-  if (!text || text->empty()) return std::nullopt;
-  auto date = parse_date(*text);
-  if (!date) refuse(400, std::string("التاريخ ") + name + " يجب أن يكون بالصيغة YYYY-MM-DD");
-  return date;
-}
-
 Reply statement(Call& call) {
   Db& db = call.db();
   std::string id = call.param(1);
   auto customer = db.query("SELECT name, phone FROM customers WHERE id = ?", id);
   if (!customer.step()) refuse(404, "العميل غير موجود");
   std::string name = customer.text(0), phone = customer.text(1);
-  auto from = date_query(call, "dateFrom");
-  auto to = date_query(call, "dateTo");
-  if (from && to && local_midnight_iso(*from) > local_midnight_iso(*to)) {
-    refuse(400, "تاريخ البداية يجب ألا يكون بعد تاريخ النهاية");
-  }
-  std::string start = from ? local_midnight_iso(*from) : "";
-  std::string end = to ? local_midnight_iso(add_days(*to, 1)) : "";
+  auto [from, to, start, end] = day_range_query(call);
 
   std::int64_t opening = 0, balance = 0, debits = 0, credits = 0;
   json lines = json::array();

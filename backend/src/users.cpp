@@ -55,6 +55,14 @@ std::string require_user(Db& db, const std::string& id) {
   return id;
 }
 
+// What the audit trail keeps of an account: never its password or hash.
+json audited_user(Db& db, const std::string& id) {
+  json user = user_json(db, id);
+  return {{"username", user["username"]},  {"fullName", user["full_name"]},
+          {"email", user["email"]},        {"phone", user["phone"]},
+          {"isActive", user["is_active"]}, {"roles", user["roles"]}};
+}
+
 }  // namespace
 
 std::set<std::string> user_roles(Db& db, const std::string& user_id) {
@@ -138,6 +146,7 @@ void register_users(Api& api) {
     }
     Transaction tx(db);
     std::string id = insert_user(db, user);
+    record_audit(db, "USER_CREATED", "users", id, call.user().id, audited_user(db, id));
     tx.commit();
     return Reply{201, user_json(db, id)};
   });
@@ -147,6 +156,7 @@ void register_users(Api& api) {
     std::string id = require_user(db, call.param(1));
     const json& body = call.body();
     Transaction tx(db);
+    json before = audited_user(db, id);
     if (body.contains("fullName")) {
       db.run("UPDATE users SET full_name = ? WHERE id = ?",
              field::text(body, "fullName", "الاسم بالكامل"), id);
@@ -179,6 +189,9 @@ void register_users(Api& api) {
     }
     db.run("UPDATE users SET updated_at = ? WHERE id = ?", now_iso(), id);
     record_change(db, "users", id, "UPDATE");
+    json after = audited_user(db, id);
+    record_audit(db, "USER_UPDATED", "users", id, call.user().id,
+                 {{"username", after["username"]}, {"before", before}, {"after", after}});
     tx.commit();
     return Reply{200, user_json(db, id)};
   });
@@ -194,6 +207,8 @@ void register_users(Api& api) {
     // Other devices signed in as this user must sign in again.
     close_sessions(db, id, id == call.user().id ? call.bearer_token() : std::string());
     record_change(db, "users", id, "UPDATE");
+    record_audit(db, "USER_PASSWORD_CHANGED", "users", id, call.user().id,
+                 {{"username", audited_user(db, id)["username"]}});
     tx.commit();
     return Reply{200, {{"message", "تم تغيير كلمة المرور بنجاح"}}};
   });

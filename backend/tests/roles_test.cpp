@@ -50,6 +50,9 @@ std::map<std::string, Group> groups() {
   // Actions the screens offer only to some roles of their section (deleting an
   // order, cancelling a whole job), as the web client's ability table names them.
   for (auto& [ability, roles] : role_table(QIMO_ABILITIES)) groups[ability] = {false, roles};
+  // The manager opens the administration section for its audit log alone; the
+  // section's other calls are the admin's.
+  groups["admin"] = groups.at("administer");
   return groups;
 }
 
@@ -136,6 +139,7 @@ const std::vector<Row> kRoutes = {
     // Every receipt prints the shop's profile; only the admin edits it.
     {"GET", "/api/v1/settings/shop", "/api/v1/settings/shop", "signedIn"},
     {"PUT", "/api/v1/settings/shop", "/api/v1/settings/shop", "admin"},
+    {"GET", "/api/v1/audit-events", "/api/v1/audit-events", "viewAudit"},
 };
 
 std::string describe(const Row& row) {

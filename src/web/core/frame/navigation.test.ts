@@ -11,7 +11,7 @@ describe('navigation filter and role label', () => {
     [['WORKER'], ['dashboard', 'production'], 'عامل إنتاج'],
     [['DESIGNER'], ['dashboard', 'production'], 'مصمم'],
     [['ACCOUNTANT'], ['dashboard', 'customers', 'inventory', 'finances', 'reports'], 'محاسب'],
-    [['MANAGER'], ALL.filter((id) => id !== 'admin'), 'مدير'],
+    [['MANAGER'], ALL, 'مدير'],
     [['ACCOUNTANT', 'ADMIN'], ALL, 'مدير النظام'],
     [['admin'], ALL, 'مدير النظام'],
     [['WORKSHOP_MANAGER', 'worker'], [], 'عامل إنتاج'],

@@ -1,6 +1,8 @@
 import { useState } from 'react';
+import { can, type SignedInUser } from '../../core/auth';
 import { LoadFailure, LoadingCard, Notice, PageHeader, TabBar } from '../../core/ui';
-import { ADMIN_TABS, SCREEN_TEXT, type AdminTab } from './labels';
+import { ADMIN_TABS, AUDIT_ONLY_TABS, SCREEN_TEXT, type AdminTab } from './labels';
+import { AuditTab } from '../audit';
 import { BackupsTab } from '../backups';
 import { DrawerPayoutRules } from './DrawerPayoutRules';
 import { ShopProfileTab } from './ShopProfileTab';
@@ -14,12 +16,33 @@ import { useWorkflowEditor } from './useWorkflowEditor';
 import { WorkflowEditor } from './WorkflowEditor';
 import { WorkflowsTab } from './WorkflowsTab';
 
+/** The administration screen; a manager opens it for the audit log alone. */
+export function AdminView({ token, user }: { token: string; user?: SignedInUser | null }) {
+  return can(user, 'administer') ? <Administration token={token} /> : <AuditOnly token={token} />;
+}
+
+function AuditOnly({ token }: { token: string }) {
+  return (
+    <div className="flex flex-col gap-6">
+      <PageHeader title={SCREEN_TEXT.title} subtitle={SCREEN_TEXT.subtitle} />
+      <div className="erp-card overflow-hidden">
+        <div className="px-4">
+          <TabBar<AdminTab> tabs={AUDIT_ONLY_TABS} active="audit" onSelect={() => {}} />
+        </div>
+        <div className="p-6">
+          <AuditTab token={token} />
+        </div>
+      </div>
+    </div>
+  );
+}
+
 /**
- * The administration screen: staff accounts, production workflows and the application's
- * updates, one tab each. The loaded lists, the notices and the open dialog live here (or in
- * their hooks), so a tab switch loses nothing.
+ * The admin's screen: staff accounts, the audit log, production workflows and the
+ * application's updates, one tab each. The loaded lists, the notices and the open dialog
+ * live here (or in their hooks), so a tab switch loses nothing.
  */
-export function AdminView({ token }: { token: string }) {
+function Administration({ token }: { token: string }) {
   const [tab, setTab] = useState<AdminTab>('users');
   const admin = useAdmin(token);
   const userDialog = useUserDialog(token, admin);
@@ -48,6 +71,7 @@ export function AdminView({ token }: { token: string }) {
           {tab === 'users' && admin.loaded && (
             <UsersTab users={admin.users} onAdd={userDialog.openAdd} onEdit={userDialog.openEdit} onPassword={userDialog.openPassword} />
           )}
+          {tab === 'audit' && <AuditTab token={token} />}
           {tab === 'workflows' && admin.loaded && <WorkflowsTab workflows={admin.workflows} onEdit={editor.open} />}
           {tab === 'shop' && (
             <>

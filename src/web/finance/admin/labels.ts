@@ -1,5 +1,6 @@
 // Texts of the administration screen.
 import { roleName } from '../../core/auth';
+import { AUDIT_TEXT } from '../audit';
 import type { WorkflowStepDraft } from './types';
 
 // Every list of roles names them by their one Arabic name (core/auth).
@@ -37,10 +38,11 @@ export const DEFAULT_STEPS: readonly WorkflowStepDraft[] = [
   { stepName: 'جاهز للتسليم', requiredRole: 'CASHIER' },
 ];
 
-export type AdminTab = 'users' | 'workflows' | 'shop' | 'updates' | 'backups';
+export type AdminTab = 'users' | 'audit' | 'workflows' | 'shop' | 'updates' | 'backups';
 
 export const ADMIN_TABS: ReadonlyArray<readonly [AdminTab, string]> = [
   ['users', '👥 إدارة حسابات الموظفين'],
+  ['audit', AUDIT_TEXT.tab],
   ['workflows', '⚙️ مسارات الإنتاج الديناميكية (Workflows)'],
   ['shop', '🏪 بيانات المحل'],
   ['updates', '🔄 تحديثات البرنامج'],
@@ -72,6 +74,9 @@ export const SHOP_TEXT = {
   saveFailed: 'فشل حفظ بيانات المحل',
   loadFailed: 'تعذر تحميل بيانات المحل',
 } as const;
+
+/** What a manager sees of the screen: the audit log alone (the other tabs are the admin's). */
+export const AUDIT_ONLY_TABS: ReadonlyArray<readonly [AdminTab, string]> = ADMIN_TABS.filter(([id]) => id === 'audit');
 
 /** The screen's frame: header, loading card, load failure and the writes' shared errors. */
 export const SCREEN_TEXT = {

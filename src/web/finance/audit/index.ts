@@ -1,0 +1,2 @@
+export { AuditTab } from './AuditTab';
+export { AUDIT_TEXT } from './labels';
