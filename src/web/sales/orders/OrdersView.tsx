@@ -368,6 +368,7 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
         deliverAfter={collectThenDeliver}
         mayHandOverOwing={can(user, 'deliverOwing')}
         onDelivered={(order) => void handleDelivered(order)}
+        onPaymentRecorded={() => void reloadAfterChange()}
       />
 
       <OrderReceipt

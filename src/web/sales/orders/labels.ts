@@ -220,6 +220,9 @@ export const COLLECT_TEXT = {
   owingQuestion: (amount: string) => `سيُسلَّم الطلب وعليه مبلغ متبقٍ قدره ${amount} لم يُحصَّل، ويُسجَّل ذلك في سجل الرقابة. هل أنت متأكد؟`,
   owingConfirm: (amount: string) => `تأكيد التسليم مع متبقٍ ${amount}`,
   owingBack: 'تراجع',
+  belowRemaining: (remaining: string) =>
+    `المبلغ أقل من المتبقي على الطلب (${remaining}): للتسليم يُحصَّل المتبقي كاملاً، ولتسجيل دفعة جزئية استخدم «تحصيل»`,
+  collectedNotDelivered: (amount: string, why: string) => `تم تحصيل ${amount} ولم يُسلَّم الطلب: ${why}`,
 } as const;
 
 export const DEPOSIT_LABEL = 'المبلغ المدفوع مقدماً (جم)';
