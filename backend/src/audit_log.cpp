@@ -17,7 +17,7 @@ constexpr std::int64_t kLargestPage = 200;
 // hold: a payment or refund, a deposit kept, what was still owed at a
 // hand-over, a shift's difference or opening cash, a deleted order's total.
 constexpr std::array<std::string_view, 7> kAmountKeys = {
-    "amountPiastres",     "refundedPiastres",    "keptDepositPiastres",  "remainingPiastres",
+    "amountPiastres",     "refundedPiastres",    "keptPiastres",         "remainingPiastres",
     "differencePiastres", "openingCashPiastres", "total_amount_piastres"};
 
 json amount_of(const json& details) {

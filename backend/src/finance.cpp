@@ -114,19 +114,39 @@ std::string record_order_payment(Db& db, const std::string& order_id, std::int64
   return id;
 }
 
-void refund_order(Db& db, const std::string& order_id, const std::string& at, const std::string& by,
-                  const std::optional<std::string>& named) {
+std::vector<MethodAmount> collected_by_method(Db& db, const std::string& order_id) {
   auto stmt = db.query(
-      "SELECT method, SUM(amount_piastres) FROM payments WHERE order_id = ? GROUP BY method",
+      "SELECT method, SUM(amount_piastres) FROM payments WHERE order_id = ? GROUP BY method "
+      "ORDER BY method",
       order_id);
-  std::vector<std::pair<std::string, std::int64_t>> held;
-  while (stmt.step()) held.emplace_back(stmt.text(0), stmt.i64(1));
-  for (const auto& [method, amount] : held) {
-    if (amount > 0) {
-      record_order_payment(db, order_id, -amount, method, at, by,
-                           drawer_shift(db, by, method, named));
-    }
+  std::vector<MethodAmount> held;
+  while (stmt.step()) {
+    if (stmt.i64(1) > 0) held.push_back({stmt.text(0), stmt.i64(1)});
   }
+  return held;
+}
+
+std::int64_t total_of(const std::vector<MethodAmount>& amounts) {
+  std::int64_t total = 0;
+  for (const auto& amount : amounts) total += amount.piastres;
+  return total;
+}
+
+json by_method_json(const std::vector<MethodAmount>& amounts) {
+  json methods = json::object();
+  for (const auto& [method, piastres] : amounts) methods[method] = piastres;
+  return methods;
+}
+
+std::vector<MethodAmount> refund_order(Db& db, const std::string& order_id, const std::string& at,
+                                       const std::string& by,
+                                       const std::optional<std::string>& named) {
+  std::vector<MethodAmount> held = collected_by_method(db, order_id);
+  for (const auto& [method, amount] : held) {
+    record_order_payment(db, order_id, -amount, method, at, by,
+                         drawer_shift(db, by, method, named));
+  }
+  return held;
 }
 
 void remove_order_payments(Db& db, const std::string& order_id) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "api.h"
 
@@ -19,11 +20,20 @@ std::string record_order_payment(Db& db, const std::string& order_id, std::int64
                                  const std::string& method, const std::string& at,
                                  const std::string& by = {},
                                  const std::optional<std::string>& shift = std::nullopt);
+struct MethodAmount {
+  std::string method;
+  std::int64_t piastres;
+};
+// What the treasury holds for an order, by the method it came in (refunds netted out).
+std::vector<MethodAmount> collected_by_method(Db& db, const std::string& order_id);
+std::int64_t total_of(const std::vector<MethodAmount>& amounts);
+// {"CASH": 25000, ...}: amounts by method as an audit event records them.
+json by_method_json(const std::vector<MethodAmount>& amounts);
 // Pays back what was collected for a cancelled order, each method through its
-// drawer (`named`: the shift the form chose for cash).
-void refund_order(Db& db, const std::string& order_id, const std::string& at,
-                  const std::string& by = {},
-                  const std::optional<std::string>& named = std::nullopt);
+// drawer (`named`: the shift the form chose for cash); answers what went back.
+std::vector<MethodAmount> refund_order(Db& db, const std::string& order_id, const std::string& at,
+                                       const std::string& by = {},
+                                       const std::optional<std::string>& named = std::nullopt);
 // Takes a deleted order's collections out of the treasury.
 void remove_order_payments(Db& db, const std::string& order_id);
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "cash_sessions.h"
 #include "catalog.h"
@@ -199,6 +200,13 @@ bool materials_spent(Db& db, const std::string& order_id) {
 std::string require_order(Db& db, const std::string& id) {
   if (!db.scalar("SELECT 1 FROM orders WHERE id = ?", id)) refuse(404, "الطلب غير موجود");
   return id;
+}
+
+// Who may cancel an order that money was collected on (the web client offers it by the same table).
+const std::set<std::string> kCancelPaidRoles = {"ADMIN", "MANAGER"};
+
+bool optional_flag(const json& body, const char* key, const char* label, bool fallback) {
+  return body.contains(key) ? field::boolean(body, key, label) : fallback;
 }
 
 }  // namespace
@@ -528,6 +536,14 @@ json order_detail_json(Db& db, const std::string& id, OrderView view) {
       "JOIN users u ON u.id = o.created_by WHERE o.id = ?",
       id);
   order["cashier_name"] = cashier.step() ? json(cashier.text(0)) : json(nullptr);
+  // What a cancel would pay back, and how.
+  if (view == OrderView::kWhole) {
+    json collected = json::array();
+    for (const auto& [method, piastres] : collected_by_method(db, id)) {
+      collected.push_back({{"method", method}, {"amount_piastres", piastres}});
+    }
+    order["collected_by_method"] = std::move(collected);
+  }
   return order;
 }
 
@@ -585,26 +601,42 @@ void register_orders(Api& api) {
     std::string reason = field::text(call.body(), "reason", "سبب الإلغاء");
     // What was taken for the order goes back to stock, or stays a loss as scrap.
     bool return_materials =
-        call.body().contains("returnMaterialsToInventory")
-            ? field::boolean(call.body(), "returnMaterialsToInventory", "مصير الخامات")
-            : true;
+        optional_flag(call.body(), "returnMaterialsToInventory", "مصير الخامات", true);
+    // What was paid goes back to the customer, or the shop keeps it (a forfeited deposit).
+    bool keep_paid = optional_flag(call.body(), "keepPaid", "مصير المبلغ المدفوع", false);
     auto status = db.scalar_text("SELECT status FROM orders WHERE id = ?", id).value_or("");
     if (status == "CANCELLED") refuse(409, "هذا الطلب ملغي بالفعل");
     if (status == "DELIVERED") refuse(409, "لا يمكن إلغاء طلب تم تسليمه");
     Transaction tx(db);
+    std::vector<MethodAmount> held = collected_by_method(db, id);
+    // Money goes back out of the drawer or stays as revenue: a lead's decision.
+    if (total_of(held) > 0 && !call.user().has_any(kCancelPaidRoles)) {
+      refuse(403, "إلغاء طلب عليه مبالغ محصلة من صلاحية المدير فقط");
+    }
     std::string now = now_iso();
-    db.run(
-        "UPDATE orders SET status = 'CANCELLED', cancel_reason = ?, cancelled_at = ?, "
-        "updated_at = ?, paid_amount_piastres = 0, payment_status = 'UNPAID' WHERE id = ?",
-        reason, now, now, id);
+    if (keep_paid) {
+      db.run(
+          "UPDATE orders SET status = 'CANCELLED', cancel_reason = ?, cancelled_at = ?, "
+          "updated_at = ? WHERE id = ?",
+          reason, now, now, id);
+    } else {
+      db.run(
+          "UPDATE orders SET status = 'CANCELLED', cancel_reason = ?, cancelled_at = ?, "
+          "updated_at = ?, paid_amount_piastres = 0, payment_status = 'UNPAID' WHERE id = ?",
+          reason, now, now, id);
+    }
     cancel_jobs_of_order(db, id, "إلغاء الطلب: " + reason, now);
     settle_order_materials(db, id, return_materials, call.user().id, now);
-    // The collected money goes back (once, as negative payments): the order then
-    // holds nothing paid and owes nothing.
-    refund_order(db, id, now, call.user().id, named_drawer(call.body()));
+    // Refunded, the money goes back once as negative payments (each method
+    // through its drawer) and the order holds nothing paid; kept, it stays paid
+    // and counts as the month's revenue.
+    if (!keep_paid) refund_order(db, id, now, call.user().id, named_drawer(call.body()));
     record_change(db, "orders", id, "UPDATE");
     record_audit(db, "ORDER_CANCELLED", "orders", id, call.user().id,
-                 {{"reason", reason}, {"returnMaterialsToInventory", return_materials}});
+                 {{"reason", reason},
+                  {"returnMaterialsToInventory", return_materials},
+                  {keep_paid ? "keptPiastres" : "refundedPiastres", total_of(held)},
+                  {"paymentMethods", by_method_json(held)}});
     tx.commit();
     return Reply{200, order_detail_json(db, id)};
   });

@@ -64,11 +64,13 @@ std::int64_t limit_param(Call& call) {
   return limit_query(call, 10, 100);
 }
 
+// Sales of the orders made in the period; of a cancelled order only the deposit
+// the shop kept (a refunded one holds nothing paid).
 std::int64_t revenue(Db& db, const Period& period) {
   return db
       .scalar(
-          "SELECT COALESCE(SUM(total_amount_piastres), 0) FROM orders WHERE status <> "
-          "'CANCELLED' AND created_at >= ? AND created_at < ?" +
+          "SELECT COALESCE(SUM(CASE WHEN status = 'CANCELLED' THEN paid_amount_piastres ELSE "
+          "total_amount_piastres END), 0) FROM orders WHERE created_at >= ? AND created_at < ?" +
               kOrderFigures,
           period.from, period.to)
       .value_or(0);
@@ -328,11 +330,14 @@ void register_reports(Api& api) {
   api.get(R"(/api/v1/reports/profitability/order/([^/]+))", access::kReports, [](Call& call) {
     Db& db = call.db();
     std::string id = call.param(1);
-    auto stmt =
-        db.query("SELECT order_number, total_amount_piastres, status FROM orders WHERE id = ?", id);
+    auto stmt = db.query(
+        "SELECT order_number, total_amount_piastres, status, paid_amount_piastres FROM orders "
+        "WHERE id = ?",
+        id);
     if (!stmt.step()) refuse(404, "الطلب غير موجود");
     std::string number = stmt.text(0), status = stmt.text(2);
-    std::int64_t sales = status == "CANCELLED" ? 0 : stmt.i64(1);
+    // A cancelled order earned what the shop kept of its deposit.
+    std::int64_t sales = status == "CANCELLED" ? stmt.i64(3) : stmt.i64(1);
     std::int64_t materials =
         db.scalar(std::string("SELECT COALESCE(SUM(") + kMovementCostSql +
                       "), 0) FROM stock_movements s WHERE s.order_id = ? AND s.kind IN "

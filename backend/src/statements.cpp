@@ -20,14 +20,15 @@ std::vector<Line> account_lines(Db& db, const std::string& customer_id) {
   std::vector<Line> lines;
   {
     auto stmt = db.query(
-        "SELECT order_number, created_at, total_amount_piastres, status, cancelled_at "
-        "FROM orders WHERE customer_id = ?",
+        "SELECT order_number, created_at, total_amount_piastres, status, cancelled_at, "
+        "paid_amount_piastres FROM orders WHERE customer_id = ?",
         customer_id);
     while (stmt.step()) {
       lines.push_back({stmt.text(1), "ORDER", stmt.text(0), stmt.i64(2), 0, 0});
       if (stmt.text(3) == "CANCELLED") {
+        // The cancellation forgives what was not paid; a deposit the shop kept stays paid for.
         std::string at = stmt.opt_text(4).value_or(stmt.text(1));
-        lines.push_back({at, "CANCELLATION", stmt.text(0), 0, stmt.i64(2), 1});
+        lines.push_back({at, "CANCELLATION", stmt.text(0), 0, stmt.i64(2) - stmt.i64(5), 1});
       }
     }
   }

@@ -434,6 +434,24 @@ export async function fillOrderLine(form, { description = 'بانر اعلاني
   await box.getByLabel('سعر الوحدة (جم)').fill(unitPrice);
 }
 
+/** Completes every step of an order line's production job over HTTP: the order becomes ready to hand over. */
+export async function finishJob(backend, token, itemId) {
+  const call = async (path, method = 'GET', body) => {
+    const answer = await backend.request(path, { token, method, body });
+    assert.ok(answer.body?.success, `${method} ${path}: ${JSON.stringify(answer.body)}`);
+    return answer.body.data;
+  };
+  const job = await call(`/api/v1/production/jobs/${itemId}`);
+  for (const step of job.steps) {
+    await call('/api/v1/production/steps/transition', 'PATCH', {
+      productionJobId: job.id,
+      stepDefinitionId: step.step_definition_id,
+      newStatus: 'COMPLETED',
+      notes: '',
+    });
+  }
+}
+
 /** Prints the page to `file` as the browser would (the page's own @page size) and reads the PDF back as text. */
 export async function printedText(page, file) {
   writeFileSync(file, await page.pdf({ preferCSSPageSize: true, printBackground: true }));

@@ -72,7 +72,7 @@ const text = (value: unknown) => (typeof value === 'string' && value.trim() ? va
 export function eventTitle(event: AuditEvent): string {
   const { details } = event;
   if (event.kind === 'ORDER_CANCELLED') {
-    if (typeof details.keptDepositPiastres === 'number' && details.keptDepositPiastres > 0) return 'إلغاء طلب مع الاحتفاظ بالعربون';
+    if (typeof details.keptPiastres === 'number' && details.keptPiastres > 0) return 'إلغاء طلب مع الاحتفاظ بالعربون';
     if (typeof details.refundedPiastres === 'number' && details.refundedPiastres > 0) return 'إلغاء طلب مع رد المبلغ';
   }
   if (event.kind === 'CASH_SESSION_CLOSED' && typeof details.differencePiastres === 'number') {
@@ -114,7 +114,7 @@ export function eventLines(event: AuditEvent): string[] {
   add('السبب', text(d.reason) ? (MATERIAL_REASONS[String(d.reason)] ?? String(d.reason)) : null);
   add('طريقة الدفع', text(d.paymentMethod) ? paymentMethodLabel(String(d.paymentMethod)) : null);
   add('المبلغ المردود', money(d.refundedPiastres));
-  add('العربون المحتفظ به', money(d.keptDepositPiastres));
+  add('العربون المحتفظ به', money(d.keptPiastres));
   add('المعدود', money(d.countedCashPiastres));
   add('المتوقع', money(d.expectedCashPiastres));
   add('الكمية', typeof d.quantityScaled === 'number' ? formatQuantity(d.quantityScaled) : null);

@@ -2,6 +2,7 @@ import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { SubmissionKey } from './ordersApi';
 import { Modal, NumericInput, formatPiastres, piastresToPounds } from '../../core/ui';
 import { COLLECT_METHODS, collectPayment, deliverOrder } from './counterActions';
+import { scaled } from './lineTotals';
 import { type Order, type PaymentMethod } from './types';
 import { COLLECT_TEXT, paymentMethodLabel } from './labels';
 
@@ -20,6 +21,8 @@ interface CollectPaymentDialogProps {
   mayHandOverOwing?: boolean;
   /** The order was handed over (after the collection, or without it). */
   onDelivered?: (order: Order) => void;
+  /** Money was collected but the order was not handed over: the list shows the new remainder. */
+  onPaymentRecorded?: () => void;
 }
 
 /** Collects money on an order: the amount defaults to what remains, one key per submission. */
@@ -32,7 +35,11 @@ export function CollectPaymentDialog({
   deliverAfter = false,
   mayHandOverOwing = false,
   onDelivered,
+  onPaymentRecorded,
 }: CollectPaymentDialogProps) {
+  // The order as the service answered a collection that was not followed by the handover.
+  const [fresh, setFresh] = useState<Order | null>(null);
+  const current = order && fresh?.id === order.id ? fresh : order;
   const [amount, setAmount] = useState('');
   const [confirmingOwing, setConfirmingOwing] = useState(false);
   // Collected already in this opening: a retry of the handover must not collect again.
@@ -45,6 +52,7 @@ export function CollectPaymentDialog({
   const ids = useId();
 
   useEffect(() => {
+    setFresh(null);
     if (!order) return;
     setAmount(piastresToPounds(order.remaining_amount_piastres));
     setMethod('CASH');
@@ -55,7 +63,8 @@ export function CollectPaymentDialog({
     deliveryKey.current = new SubmissionKey('DLV');
   }, [order]);
 
-  async function handOver(target: Order, confirmRemaining?: number) {
+  /** Hands the order over; answers why it was not, or null (handed over, or the service lacks the action). */
+  async function handOver(target: Order, confirmRemaining?: number): Promise<string | null> {
     const values = { orderId: target.id, confirmRemaining: confirmRemaining ?? null };
     const outcome = await deliverOrder(token, target.id, {
       idempotencyKey: deliveryKey.current.for(values),
@@ -65,46 +74,70 @@ export function CollectPaymentDialog({
       deliveryKey.current.done();
       onDelivered?.(target);
     } else if (outcome.kind === 'unsupported') onUnsupported();
-    else setError(outcome.message);
+    return outcome.kind === 'failed' ? outcome.message : null;
   }
 
   async function handOverOwing() {
-    if (!order || saving) return;
+    if (!current || saving) return;
     setSaving(true);
     setError('');
-    await handOver(order, order.remaining_amount_piastres);
+    setError((await handOver(current, current.remaining_amount_piastres)) ?? '');
     setSaving(false);
+  }
+
+  // Collected, then not handed over: say what was taken and go on from the order as it now stands.
+  function collectedOnly(before: Order, after: Order | null, typed: string, why: string) {
+    const now = after ?? before;
+    const taken = after ? formatPiastres(after.paid_amount_piastres - before.paid_amount_piastres) : COLLECT_TEXT.pounds(typed);
+    setFresh(now);
+    setError(COLLECT_TEXT.collectedNotDelivered(taken, why));
+    if (now.remaining_amount_piastres > 0) {
+      // Still owing: the next press collects again, under a new key.
+      setCollected(false);
+      setAmount(piastresToPounds(now.remaining_amount_piastres));
+    }
+    onPaymentRecorded?.();
   }
 
   async function handleSubmit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
-    if (!order || saving) return;
+    if (!current || saving) return;
     if (!amount.trim()) {
       setError(COLLECT_TEXT.amountMissing);
+      return;
+    }
+    // Handing over needs the whole remainder: a part would be taken and the handover refused.
+    const typed = scaled(amount, 2);
+    if (deliverAfter && !collected && typed !== null && typed < current.remaining_amount_piastres) {
+      setError(COLLECT_TEXT.belowRemaining(formatPiastres(current.remaining_amount_piastres)));
       return;
     }
     setSaving(true);
     setError('');
     if (collected) {
-      await handOver(order);
+      setError((await handOver(current)) ?? '');
       setSaving(false);
       return;
     }
     // The same values pressed again (after a lost answer) carry the same key, so they are taken once.
-    const values = { orderId: order.id, amount, paymentMethod: method };
-    const outcome = await collectPayment(token, order.id, { amount, paymentMethod: method, idempotencyKey: key.current.for(values) });
+    const values = { orderId: current.id, amount, paymentMethod: method };
+    const outcome = await collectPayment(token, current.id, { amount, paymentMethod: method, idempotencyKey: key.current.for(values) });
     if (outcome.kind === 'done' && deliverAfter) {
       key.current.done();
       setCollected(true);
-      await handOver(order);
+      const why = await handOver(outcome.order ?? current);
       setSaving(false);
+      if (why !== null) collectedOnly(current, outcome.order, amount, why);
       return;
     }
     setSaving(false);
     if (outcome.kind === 'done') {
       key.current.done();
       const paidNow = outcome.order?.paid_amount_piastres;
-      onCollected(order, typeof paidNow === 'number' ? formatPiastres(paidNow - order.paid_amount_piastres) : COLLECT_TEXT.pounds(amount));
+      onCollected(
+        current,
+        typeof paidNow === 'number' ? formatPiastres(paidNow - current.paid_amount_piastres) : COLLECT_TEXT.pounds(amount),
+      );
     } else if (outcome.kind === 'unsupported') {
       onUnsupported();
     } else {
@@ -114,19 +147,19 @@ export function CollectPaymentDialog({
 
   return (
     <Modal open={order !== null} title={deliverAfter ? COLLECT_TEXT.deliverTitle : COLLECT_TEXT.title} onClose={onClose} size="md">
-      {order && (
+      {current && (
         <form onSubmit={handleSubmit} className="space-y-4">
           <dl className="grid grid-cols-2 gap-2 rounded-xl border border-slate-100 bg-slate-50 p-3 text-sm">
             <dt className="text-slate-500">{COLLECT_TEXT.orderNumber}</dt>
             <dd className="font-mono font-bold text-blue-600" dir="ltr">
-              {order.order_number}
+              {current.order_number}
             </dd>
             <dt className="text-slate-500">{COLLECT_TEXT.customer}</dt>
-            <dd className="font-semibold">{order.customer_name}</dd>
+            <dd className="font-semibold">{current.customer_name}</dd>
             <dt className="text-slate-500">{COLLECT_TEXT.total}</dt>
-            <dd className="font-semibold">{formatPiastres(order.total_amount_piastres)}</dd>
+            <dd className="font-semibold">{formatPiastres(current.total_amount_piastres)}</dd>
             <dt className="text-slate-500">{COLLECT_TEXT.remaining}</dt>
-            <dd className="font-bold text-red-600">{formatPiastres(order.remaining_amount_piastres)}</dd>
+            <dd className="font-bold text-red-600">{formatPiastres(current.remaining_amount_piastres)}</dd>
           </dl>
           <div>
             <label className="form-label" htmlFor={`${ids}-amount`}>
@@ -163,11 +196,11 @@ export function CollectPaymentDialog({
               aria-label={COLLECT_TEXT.owingTitle}
             >
               <p className="text-sm font-bold text-amber-900">
-                {COLLECT_TEXT.owingQuestion(formatPiastres(order.remaining_amount_piastres))}
+                {COLLECT_TEXT.owingQuestion(formatPiastres(current.remaining_amount_piastres))}
               </p>
               <div className="flex gap-2">
                 <button type="button" className="btn-danger" disabled={saving} onClick={() => void handOverOwing()}>
-                  {COLLECT_TEXT.owingConfirm(formatPiastres(order.remaining_amount_piastres))}
+                  {COLLECT_TEXT.owingConfirm(formatPiastres(current.remaining_amount_piastres))}
                 </button>
                 <button type="button" className="btn-secondary" onClick={() => setConfirmingOwing(false)}>
                   {COLLECT_TEXT.owingBack}

@@ -1,5 +1,7 @@
 import type { FormEvent } from 'react';
-import { CANCEL_LABEL, ErrorLine, Modal } from '../../core/ui';
+import { CANCEL_LABEL, ErrorLine, Modal, formatPiastres } from '../../core/ui';
+import { refundSentence, totalOf } from './refund';
+import type { CollectedAmount } from './types';
 import { DELETE_WORD, ORDER_DIALOG_TEXT } from './labels';
 
 interface CancelOrderDialogProps {
@@ -11,16 +13,78 @@ interface CancelOrderDialogProps {
   /** What becomes of the materials the order took: back to stock, or scrap. */
   returnMaterials: boolean;
   onReturnMaterialsChange: (returnMaterials: boolean) => void;
+  /** What was paid on the order, by method: a refund gives it back; empty when nothing was paid. */
+  refund: readonly CollectedAmount[];
+  /** The shop keeps what was paid instead of paying it back. */
+  keepPaid: boolean;
+  onKeepPaidChange: (keepPaid: boolean) => void;
+  /** False for a role that may not cancel an order with money on it: the dialog says so instead. */
+  mayCancelPaid: boolean;
   onSubmit: () => void;
   onClose: () => void;
 }
 
-/** Cancelling keeps the order on record with the reason given; its money is refunded. */
+const CHOICE = 'flex cursor-pointer items-center gap-3 rounded-lg border border-slate-200 px-3 py-2 text-sm font-bold';
+
+/** Two or more labelled radio choices under a question. */
+function ChoiceGroup<T>({
+  legend,
+  name,
+  options,
+  value,
+  onChange,
+}: {
+  legend: string;
+  name: string;
+  options: ReadonlyArray<{ value: T; label: string }>;
+  value: T;
+  onChange: (value: T) => void;
+}) {
+  return (
+    <fieldset>
+      <legend className="form-label">{legend}</legend>
+      <div className="space-y-2">
+        {options.map((option) => (
+          <label key={option.label} className={CHOICE}>
+            <input type="radio" name={name} checked={value === option.value} onChange={() => onChange(option.value)} />
+            {option.label}
+          </label>
+        ))}
+      </div>
+    </fieldset>
+  );
+}
+
+/** The paid amount's fate: paid back (named with its amount and method) or kept by the shop. */
+function PaidMoneyChoice({ refund, keepPaid, onKeepPaidChange }: Pick<CancelOrderDialogProps, 'refund' | 'keepPaid' | 'onKeepPaidChange'>) {
+  const paid = formatPiastres(totalOf(refund));
+  return (
+    <>
+      <ChoiceGroup
+        legend={ORDER_DIALOG_TEXT.moneyQuestion(paid)}
+        name="order-cancel-money"
+        options={[
+          { value: false, label: ORDER_DIALOG_TEXT.refund },
+          { value: true, label: ORDER_DIALOG_TEXT.keepPaid },
+        ]}
+        value={keepPaid}
+        onChange={onKeepPaidChange}
+      />
+      <p data-testid="cancel-money" className="rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-sm font-bold text-amber-900">
+        {keepPaid ? ORDER_DIALOG_TEXT.keepSentence(paid) : refundSentence(refund)}
+      </p>
+    </>
+  );
+}
+
+/** Cancelling keeps the order on record with the reason given; what was paid is paid back or kept. */
 export function CancelOrderDialog(props: CancelOrderDialogProps) {
-  const { open, orderNumber, reason, error, onReasonChange, onSubmit, onClose } = props;
+  const { open, orderNumber, reason, error, onReasonChange, onSubmit, onClose, refund } = props;
+  const paid = refund.length > 0;
+  const refused = paid && !props.mayCancelPaid;
   function handleSubmit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
-    onSubmit();
+    if (!refused) onSubmit();
   }
   return (
     <Modal open={open} title={ORDER_DIALOG_TEXT.cancelTitle(orderNumber)} onClose={onClose} size="md">
@@ -30,44 +94,47 @@ export function CancelOrderDialog(props: CancelOrderDialogProps) {
           <strong className="text-rose-600">{ORDER_DIALOG_TEXT.cancelledWord}</strong>
           {ORDER_DIALOG_TEXT.cancelOutro}
         </p>
-        <label className="block">
-          <span className="form-label">{ORDER_DIALOG_TEXT.reason}</span>
-          <input
-            type="text"
-            className="form-input"
-            required
-            placeholder={ORDER_DIALOG_TEXT.reasonPlaceholder}
-            value={reason}
-            onChange={(event) => onReasonChange(event.target.value)}
-          />
-        </label>
-        <fieldset>
-          <legend className="form-label">{ORDER_DIALOG_TEXT.materialsQuestion}</legend>
-          <div className="space-y-2">
-            {([true, false] as const).map((back) => (
-              <label
-                key={String(back)}
-                className="flex cursor-pointer items-center gap-3 rounded-lg border border-slate-200 px-3 py-2 text-sm font-bold"
-              >
-                <input
-                  type="radio"
-                  name="order-cancel-materials"
-                  checked={props.returnMaterials === back}
-                  onChange={() => props.onReturnMaterialsChange(back)}
-                />
-                {back ? ORDER_DIALOG_TEXT.returnToStock : ORDER_DIALOG_TEXT.scrap}
-              </label>
-            ))}
+        {refused ? (
+          <div role="alert" className="rounded-lg border border-rose-200 bg-rose-50 px-3 py-2 text-sm leading-7 text-rose-900">
+            <p className="font-bold">{ORDER_DIALOG_TEXT.paidForLeads}</p>
+            <p>{ORDER_DIALOG_TEXT.paidForLeadsHint(formatPiastres(totalOf(refund)))}</p>
           </div>
-        </fieldset>
+        ) : (
+          <>
+            <label className="block">
+              <span className="form-label">{ORDER_DIALOG_TEXT.reason}</span>
+              <input
+                type="text"
+                className="form-input"
+                required
+                placeholder={ORDER_DIALOG_TEXT.reasonPlaceholder}
+                value={reason}
+                onChange={(event) => onReasonChange(event.target.value)}
+              />
+            </label>
+            {paid && <PaidMoneyChoice refund={refund} keepPaid={props.keepPaid} onKeepPaidChange={props.onKeepPaidChange} />}
+            <ChoiceGroup
+              legend={ORDER_DIALOG_TEXT.materialsQuestion}
+              name="order-cancel-materials"
+              options={[
+                { value: true, label: ORDER_DIALOG_TEXT.returnToStock },
+                { value: false, label: ORDER_DIALOG_TEXT.scrap },
+              ]}
+              value={props.returnMaterials}
+              onChange={props.onReturnMaterialsChange}
+            />
+          </>
+        )}
         <ErrorLine message={error} />
         <div className="flex justify-end gap-3 pt-2">
           <button type="button" className="btn-secondary" onClick={onClose}>
             {ORDER_DIALOG_TEXT.back}
           </button>
-          <button type="submit" className="btn-primary bg-amber-500 hover:bg-amber-600">
-            {ORDER_DIALOG_TEXT.confirmCancel}
-          </button>
+          {!refused && (
+            <button type="submit" className="btn-primary bg-amber-500 hover:bg-amber-600">
+              {ORDER_DIALOG_TEXT.confirmCancel}
+            </button>
+          )}
         </div>
       </form>
     </Modal>

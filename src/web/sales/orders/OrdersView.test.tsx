@@ -200,6 +200,79 @@ describe('cancelling an order', () => {
   });
 });
 
+describe('cancelling an order with money on it', () => {
+  const paid = order('0005', {
+    total_amount_piastres: 60000,
+    paid_amount_piastres: 35000,
+    remaining_amount_piastres: 25000,
+    payment_status: 'PARTIALLY_PAID',
+    payment_method: 'CASH',
+  });
+  const CANCEL = 'POST /api/v1/orders/0005/cancel';
+
+  async function openCancel(user: ReturnType<typeof userEvent.setup>, number: string) {
+    await screen.findByRole('table');
+    await user.click(rowOf(number).getByRole('button', { name: '🚫 إلغاء' }));
+    return screen.getByRole('dialog', { name: `إلغاء الطلب (${number})` });
+  }
+
+  it('names what goes back and how, and keeps the deposit when asked to', async () => {
+    const service = serveLists([paid]);
+    service.on(
+      'GET /api/v1/orders/0005',
+      ok({
+        ...paid,
+        collected_by_method: [
+          { method: 'CASH', amount_piastres: 25000 },
+          { method: 'INSTAPAY', amount_piastres: 10000 },
+        ],
+      }),
+    );
+    service.on(CANCEL, ok({ id: '0005' }));
+    const user = userEvent.setup({ delay: null });
+    render(<OrdersView token="tok" user={{ username: 'manager', roles: ['MANAGER'] }} />);
+    const dialog = await openCancel(user, 'ORD-2026-12-0005');
+    expect(within(dialog).getByText('ماذا يحدث للمبلغ المدفوع (350.00 جم)؟')).toBeTruthy();
+    expect((within(dialog).getByLabelText('ردّ المبلغ للعميل') as HTMLInputElement).checked).toBe(true);
+    expect(await within(dialog).findByText('سيُرد للعميل 350.00 جم: 250.00 جم نقداً و100.00 جم عبر إنستاباي')).toBeTruthy();
+
+    await user.click(within(dialog).getByLabelText('الاحتفاظ بالمبلغ المدفوع'));
+    expect(within(dialog).getByTestId('cancel-money').textContent).toBe('لن يُرد شيء للعميل؛ يبقى 350.00 جم إيراداً للمحل');
+    await user.type(within(dialog).getByPlaceholderText('مثال: بناءً على طلب العميل / خطأ في المقاسات'), 'عدل عن الطلب');
+    await user.click(within(dialog).getByRole('button', { name: 'تأكيد الإلغاء' }));
+    await screen.findByText('✓ تم إلغاء الطلب ORD-2026-12-0005 بنجاح');
+    expect(service.to(CANCEL)[0]?.body).toEqual({ reason: 'عدل عن الطلب', returnMaterialsToInventory: true, keepPaid: true });
+  });
+
+  it('names the amount under the order method when the split cannot be read', async () => {
+    serveLists([paid]);
+    const user = userEvent.setup({ delay: null });
+    render(<OrdersView token="tok" />);
+    const dialog = await openCancel(user, 'ORD-2026-12-0005');
+    expect(within(dialog).getByTestId('cancel-money').textContent).toBe('سيُرد للعميل 350.00 جم نقداً');
+  });
+
+  it('tells a cashier a paid order is for the manager to cancel, and lets the cashier cancel an unpaid one', async () => {
+    const service = serveLists([paid, order('0006')]);
+    service.on('POST /api/v1/orders/0006/cancel', ok({ id: '0006' }));
+    const user = userEvent.setup({ delay: null });
+    render(<OrdersView token="tok" user={{ username: 'cashier', roles: ['CASHIER'] }} />);
+    const dialog = await openCancel(user, 'ORD-2026-12-0005');
+    expect(within(dialog).getByRole('alert').textContent).toContain('إلغاء طلب عليه مبالغ محصلة من صلاحية المدير فقط');
+    expect(within(dialog).queryByRole('button', { name: 'تأكيد الإلغاء' })).toBeNull();
+    expect(within(dialog).queryByText('ردّ المبلغ للعميل')).toBeNull();
+    await user.click(within(dialog).getByRole('button', { name: 'تراجع' }));
+
+    const unpaid = await openCancel(user, 'ORD-2026-12-0006');
+    expect(within(unpaid).queryByText(/المبلغ المدفوع/)).toBeNull();
+    await user.type(within(unpaid).getByPlaceholderText('مثال: بناءً على طلب العميل / خطأ في المقاسات'), 'خطأ');
+    await user.click(within(unpaid).getByRole('button', { name: 'تأكيد الإلغاء' }));
+    await screen.findByText('✓ تم إلغاء الطلب ORD-2026-12-0006 بنجاح');
+    expect(service.to('POST /api/v1/orders/0006/cancel')[0]?.body).toMatchObject({ keepPaid: false });
+    expect(service.to(CANCEL)).toHaveLength(0);
+  });
+});
+
 describe('deleting an order', () => {
   const DELETE = 'DELETE /api/v1/orders/0002';
 

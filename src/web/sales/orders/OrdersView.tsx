@@ -18,6 +18,7 @@ import { deliverOrder } from './counterActions';
 import { CounterRowActions, ManageRowActions, type CounterAction } from './CounterRowActions';
 import { areaPricingOf } from './lineTotals';
 import { queuedOrderRows } from './queuedOrderRows';
+import { refundParts, useCollectedByMethod } from './refund';
 import { CancelOrderDialog, DeleteOrderDialog } from './OrderDialogs';
 import { OrderEntryForm } from './OrderEntryForm';
 import { OrderSearch } from './OrderSearch';
@@ -58,6 +59,7 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
   const [cancelTarget, setCancelTarget] = useState<Order | null>(null);
   const [cancelOpen, setCancelOpen] = useState(false);
   const [returnMaterials, setReturnMaterials] = useState(true);
+  const [keepPaid, setKeepPaid] = useState(false);
   const [reason, setReason] = useState('');
   const [deleteTarget, setDeleteTarget] = useState<Order | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
@@ -83,6 +85,8 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
   const [failureNotice, setFailureNotice] = useState('');
 
   const byArea = useMemo(() => areaPricingOf(products), [products]);
+  const collectedOnCancel = useCollectedByMethod(token, cancelTarget);
+  const cancelRefund = useMemo(() => (cancelTarget ? refundParts(cancelTarget, collectedOnCancel) : []), [cancelTarget, collectedOnCancel]);
   const cashierName = user?.full_name || user?.username || null;
   // Orders still in the outbox come first, marked, until the push delivers them.
   const rows = useMemo(
@@ -154,6 +158,7 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
     setCancelTarget(order);
     setReason('');
     setReturnMaterials(true);
+    setKeepPaid(false);
     setCancelOpen(true);
   }, []);
 
@@ -170,7 +175,7 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
       return;
     }
     setDialogError('');
-    const answer = await cancelOrder(token, cancelTarget.id, reason, returnMaterials);
+    const answer = await cancelOrder(token, cancelTarget.id, reason, returnMaterials, keepPaid);
     if (answer.kind !== 'ok') {
       setDialogError(failureText(answer, ORDERS_TEXT.cancelRefused));
       return;
@@ -363,6 +368,7 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
         deliverAfter={collectThenDeliver}
         mayHandOverOwing={can(user, 'deliverOwing')}
         onDelivered={(order) => void handleDelivered(order)}
+        onPaymentRecorded={() => void reloadAfterChange()}
       />
 
       <OrderReceipt
@@ -394,6 +400,10 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
         onReasonChange={setReason}
         returnMaterials={returnMaterials}
         onReturnMaterialsChange={setReturnMaterials}
+        refund={cancelRefund}
+        keepPaid={keepPaid}
+        onKeepPaidChange={setKeepPaid}
+        mayCancelPaid={can(user, 'cancelPaidOrder')}
         onSubmit={() => void submitCancel()}
         onClose={() => setCancelOpen(false)}
       />

@@ -124,6 +124,76 @@ describe('the counter on the orders screen', () => {
     expect(service.to('POST /api/v1/orders/0002/deliver')).toHaveLength(1);
   });
 
+  it('"تحصيل وتسليم" refuses less than the remainder before sending anything', async () => {
+    const owing = order('0004', { status: 'READY' });
+    const service = fakeService({
+      'GET /api/v1/orders': ok({ items: [owing] }),
+      'GET /api/v1/customers': ok({ items: [] }),
+      'GET /api/v1/products': ok([]),
+    });
+    render(<OrdersView token="tok" />);
+    await screen.findByRole('table');
+    const user = userEvent.setup({ delay: null });
+    await user.click(rowOf('ORD-2026-12-0004').getByRole('button', { name: 'تسليم' }));
+    const dialog = screen.getByRole('dialog', { name: 'تحصيل المتبقي وتسليم الطلب' });
+    const amount = within(dialog).getByLabelText('المبلغ المحصّل (جم) *');
+    await user.clear(amount);
+    await user.type(amount, '40');
+    await user.click(within(dialog).getByRole('button', { name: 'تحصيل وتسليم' }));
+    expect(within(dialog).getByRole('alert').textContent).toContain('المبلغ أقل من المتبقي على الطلب (60.00 جم)');
+    expect(service.writes()).toHaveLength(0);
+    expect((amount as HTMLInputElement).disabled).toBe(false);
+  });
+
+  it('after a collection without the handover, says what was taken, shows the new remainder and refreshes the row', async () => {
+    // The list was read before another 20.00 was added to the order: the service still owes 20.00 after 60.00.
+    const stale = order('0004', { status: 'READY' });
+    const now = order('0004', {
+      status: 'READY',
+      total_amount_piastres: 12000,
+      paid_amount_piastres: 10000,
+      remaining_amount_piastres: 2000,
+    });
+    const service = fakeService({
+      'GET /api/v1/orders': ok({ items: [stale] }),
+      'GET /api/v1/customers': ok({ items: [] }),
+      'GET /api/v1/products': ok([]),
+    });
+    service.on('POST /api/v1/orders/0004/payments', ok(now, 201));
+    service.on('POST /api/v1/orders/0004/deliver', refused(403, 'لا يمكن تسليم الطلب قبل تحصيل المتبقي (20.00 جم)'));
+    render(<OrdersView token="tok" />);
+    await screen.findByRole('table');
+    const user = userEvent.setup({ delay: null });
+    await user.click(rowOf('ORD-2026-12-0004').getByRole('button', { name: 'تسليم' }));
+    const dialog = screen.getByRole('dialog', { name: 'تحصيل المتبقي وتسليم الطلب' });
+    service.on('GET /api/v1/orders', ok({ items: [now] }));
+    await user.click(within(dialog).getByRole('button', { name: 'تحصيل وتسليم' }));
+
+    expect(
+      await within(dialog).findByText('⚠ تم تحصيل 60.00 جم ولم يُسلَّم الطلب: لا يمكن تسليم الطلب قبل تحصيل المتبقي (20.00 جم)'),
+    ).toBeTruthy();
+    expect(within(dialog).getByText('20.00 جم', { selector: 'dd' })).toBeTruthy();
+    const amount = within(dialog).getByLabelText('المبلغ المحصّل (جم) *') as HTMLInputElement;
+    expect(amount.value).toBe('20.00');
+    expect(amount.disabled).toBe(false);
+    expect(within(dialog).getByRole('button', { name: 'تحصيل وتسليم' })).toBeTruthy();
+    const row = () => within(within(screen.getByRole('table')).getByText('ORD-2026-12-0004').closest('tr')!);
+    await waitFor(() => expect(row().getByText('20.00 جم')).toBeTruthy());
+    expect(row().getByText('100.00 جم')).toBeTruthy();
+
+    // The rest is collected under a new key, and the order is handed over.
+    service.on('POST /api/v1/orders/0004/payments', ok({ ...now, paid_amount_piastres: 12000, remaining_amount_piastres: 0 }, 201));
+    service.on('POST /api/v1/orders/0004/deliver', ok({ ...now, status: 'DELIVERED' }));
+    await user.click(within(dialog).getByRole('button', { name: 'تحصيل وتسليم' }));
+    await screen.findByText('✓ تم تسليم الطلب ORD-2026-12-0004');
+    const [first, second] = service.to('POST /api/v1/orders/0004/payments');
+    expect(first?.body).toMatchObject({ amount: '60.00' });
+    expect(second?.body).toMatchObject({ amount: '20.00' });
+    expect((second?.body as { idempotencyKey: string }).idempotencyKey).not.toBe(
+      (first?.body as { idempotencyKey: string }).idempotencyKey,
+    );
+  });
+
   it('tells that an older service does not offer the action instead of failing', async () => {
     const service = serve();
     service.on('POST /api/v1/orders/0002/deliver', refused(404, 'المسار المطلوب غير موجود'));

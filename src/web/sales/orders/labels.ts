@@ -29,6 +29,14 @@ export const ORDER_DIALOG_TEXT = {
   typeWordAfter: ' بالأسفل:',
   wordPlaceholder: `اكتب كلمة: ${DELETE_WORD}`,
   confirmDelete: 'حذف نهائي الآن',
+  moneyQuestion: (amount: string) => `ماذا يحدث للمبلغ المدفوع (${amount})؟`,
+  refund: 'ردّ المبلغ للعميل',
+  keepPaid: 'الاحتفاظ بالمبلغ المدفوع',
+  refundSentence: (parts: string) => `سيُرد للعميل ${parts}`,
+  keepSentence: (amount: string) => `لن يُرد شيء للعميل؛ يبقى ${amount} إيراداً للمحل`,
+  /** The service's own words when a cashier cancels an order with money on it. */
+  paidForLeads: 'إلغاء طلب عليه مبالغ محصلة من صلاحية المدير فقط',
+  paidForLeadsHint: (amount: string) => `على هذا الطلب ${amount} محصلة؛ اطلب من المدير إلغاءه.`,
 } as const;
 
 export const ORDERS_TEXT = {
@@ -212,6 +220,9 @@ export const COLLECT_TEXT = {
   owingQuestion: (amount: string) => `سيُسلَّم الطلب وعليه مبلغ متبقٍ قدره ${amount} لم يُحصَّل، ويُسجَّل ذلك في سجل الرقابة. هل أنت متأكد؟`,
   owingConfirm: (amount: string) => `تأكيد التسليم مع متبقٍ ${amount}`,
   owingBack: 'تراجع',
+  belowRemaining: (remaining: string) =>
+    `المبلغ أقل من المتبقي على الطلب (${remaining}): للتسليم يُحصَّل المتبقي كاملاً، ولتسجيل دفعة جزئية استخدم «تحصيل»`,
+  collectedNotDelivered: (amount: string, why: string) => `تم تحصيل ${amount} ولم يُسلَّم الطلب: ${why}`,
 } as const;
 
 export const DEPOSIT_LABEL = 'المبلغ المدفوع مقدماً (جم)';
@@ -288,6 +299,12 @@ const PAYMENT_METHOD_LABELS = new Map<string, string>(PAYMENT_METHODS.map(({ cod
 /** A payment method's name; a code outside the list is shown as it is. */
 export function paymentMethodLabel(code: string): string {
   return PAYMENT_METHOD_LABELS.get(code) ?? code;
+}
+
+/** How a refund goes back, after its amount: "نقداً", or "عبر" and the method's name. */
+export function refundMethodWord(code: string): string {
+  if (code === 'CASH') return 'نقداً';
+  return PAYMENT_METHOD_LABELS.has(code) && code !== 'DEFERRED' ? `عبر ${paymentMethodLabel(code)}` : '';
 }
 
 /** The built-in kinds of work with the entry form's own labels, in the order it offers them. */

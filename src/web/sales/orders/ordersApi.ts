@@ -45,11 +45,12 @@ export function createOrder(token: string, body: OrderCreateRequest & { idempote
   return directRequest<{ id?: unknown; order_number?: unknown } | null>(ORDERS_PATH, { token, method: 'POST', body });
 }
 
-export function cancelOrder(token: string, orderId: string, reason: string, returnMaterialsToInventory = true) {
+/** `keepPaid`: the shop keeps what was paid instead of paying it back. */
+export function cancelOrder(token: string, orderId: string, reason: string, returnMaterialsToInventory = true, keepPaid = false) {
   return directRequest<unknown>(orderPath(orderId, 'cancel'), {
     token,
     method: 'POST',
-    body: { reason, returnMaterialsToInventory },
+    body: { reason, returnMaterialsToInventory, keepPaid },
   });
 }
 

@@ -16,6 +16,7 @@ export interface Order {
   remaining_amount_piastres: number;
   status: OrderStatus | (string & {});
   payment_status?: PaymentStatus | (string & {}) | null;
+  payment_method?: PaymentMethod | (string & {}) | null;
   created_at?: string | null;
   /** Every production job of the order was cancelled: it waits to be started over. */
   awaiting_restart?: boolean;
@@ -97,6 +98,8 @@ export interface OrderDetail {
   cashier_name?: string | null;
   /** A queued order's receipt: not yet recorded by the service. */
   temporary?: boolean;
+  /** What the treasury holds for the order by method (refunds netted out): what a cancel would pay back. */
+  collected_by_method?: ReadonlyArray<CollectedAmount>;
   items?: ReadonlyArray<{
     id: string;
     item_description: string;
@@ -110,6 +113,12 @@ export interface OrderDetail {
     /** The line's area in thousandths of a square metre, when priced by area. */
     area_scaled?: number | null;
   }>;
+}
+
+/** Money held for an order under one payment method, in piastres. */
+export interface CollectedAmount {
+  method: string;
+  amount_piastres: number;
 }
 
 /** The status filter: every order, one order status, or the orders that still owe money. */
