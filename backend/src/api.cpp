@@ -1,6 +1,7 @@
 #include "api.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 #include "auth.h"
@@ -17,6 +18,11 @@ const char* kUnavailable = "تعذر الوصول إلى قاعدة بيانات
 // Many PCs writing the same records at once, more often than the retries allow.
 const char* kNulRefused = "لا يقبل النص المرسل الحرف الفارغ (NUL)";
 const char* kBusy = "قاعدة بيانات المحل مشغولة بعمليات أخرى الآن؛ يرجى المحاولة بعد قليل.";
+const char* kAloneNow = "يجري الآن استرجاع نسخة احتياطية للبيانات؛ يرجى المحاولة بعد لحظات.";
+const char* kOthersRunning =
+    "طلبات أخرى ما زالت قيد التنفيذ على الخدمة؛ لم يتم تغيير شيء، يرجى المحاولة بعد قليل.";
+// How long an alone request waits for the others in flight to end.
+constexpr auto kAloneWait = std::chrono::seconds(30);
 
 void send_json(httplib::Response& response, int status, const json& body) {
   response.status = status;
@@ -154,6 +160,23 @@ void Api::del(const std::string& pattern, const Access& access, Handler handler)
   routes_.push_back({"DELETE", pattern, access});
   server_.Delete(pattern, wrap(access, std::move(handler), Reuse::kNever));
 }
+void Api::post_alone(const std::string& pattern, const Access& access, Handler handler) {
+  routes_.push_back({"POST", pattern, access});
+  server_.Post(pattern, wrap(access, std::move(handler), Reuse::kNever, Turn::kAlone));
+}
+
+bool Api::enter() {
+  std::lock_guard lock(turns_mutex_);
+  if (alone_) return false;
+  ++in_flight_;
+  return true;
+}
+
+void Api::leave() {
+  std::lock_guard lock(turns_mutex_);
+  --in_flight_;
+  turns_changed_.notify_all();
+}
 
 namespace {
 
@@ -251,6 +274,29 @@ void Api::serve_reusable(Call& call, const Access& access, const Handler& handle
   send_body(response, 200, *body);
 }
 
+void Api::run_alone(Call& call, const Handler& handler, httplib::Response& response) {
+  {
+    std::unique_lock lock(turns_mutex_);
+    if (alone_) refuse(503, kAloneNow);
+    alone_ = true;
+    if (!turns_changed_.wait_for(lock, kAloneWait, [&] { return in_flight_ == 1; })) {
+      alone_ = false;
+      refuse(503, kOthersRunning);
+    }
+  }
+  struct Reopen {
+    Api& api;
+    ~Reopen() {
+      api.pool_.close_idle();
+      api.answers_.advance();
+      std::lock_guard lock(api.turns_mutex_);
+      api.alone_ = false;
+    }
+  } reopen{*this};
+  Reply reply = handler(call);
+  send_body(response, reply.status, envelope_of(reply));
+}
+
 void Api::answer(Call& call, const Access& access, const Handler& handler, Reuse reuse,
                  httplib::Response& response) {
   retry_on_conflict([&] { sign_in(call, access); });
@@ -260,14 +306,23 @@ void Api::answer(Call& call, const Access& access, const Handler& handler, Reuse
   send_body(response, reply.status, envelope_of(reply));
 }
 
-httplib::Server::Handler Api::wrap(Access access, Handler handler, Reuse reuse) {
-  return [this, access = std::move(access), handler = std::move(handler), reuse](
+httplib::Server::Handler Api::wrap(Access access, Handler handler, Reuse reuse, Turn turn) {
+  return [this, access = std::move(access), handler = std::move(handler), reuse, turn](
              const httplib::Request& request, httplib::Response& response) {
     try {
       // Waiting for the database at start: the log already says so once.
       if (!ready_.load()) return send_envelope_error(response, 503, kUnavailable);
+      if (!enter()) return send_envelope_error(response, 503, kAloneNow);
+      struct Leave {
+        Api& api;
+        ~Leave() { api.leave(); }
+      } leave{*this};
       DbPool::Lease connection = pool_.connection();
       Call call(request, *connection);
+      if (turn == Turn::kAlone) {
+        retry_on_conflict([&] { sign_in(call, access); });
+        return run_alone(call, handler, response);
+      }
       answer(call, access, handler, reuse, response);
     } catch (const ApiError& error) {
       send_envelope_error(response, error.status, error.message, error.code);

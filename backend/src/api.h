@@ -5,9 +5,11 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -156,6 +158,10 @@ class Api {
   void patch(const std::string& pattern, const Access& access, Handler handler);
   void put(const std::string& pattern, const Access& access, Handler handler);
   void del(const std::string& pattern, const Access& access, Handler handler);
+  // A POST that runs alone: outside any transaction, once every other request
+  // in flight has ended, while new ones are answered 503 (a restore replacing
+  // the database file). The pool's idle connections are closed after it.
+  void post_alone(const std::string& pattern, const Access& access, Handler handler);
 
   // Every endpoint registered so far, in registration order.
   const std::vector<Route>& routes() const { return routes_; }
@@ -163,7 +169,14 @@ class Api {
   void set_ready(bool ready) { ready_.store(ready); }
 
  private:
-  httplib::Server::Handler wrap(Access access, Handler handler, Reuse reuse);
+  enum class Turn { kShared, kAlone };
+  httplib::Server::Handler wrap(Access access, Handler handler, Reuse reuse,
+                                Turn turn = Turn::kShared);
+  // Requests in flight: each is counted while it runs; an alone one waits
+  // until it is the only one and keeps new ones out meanwhile.
+  bool enter();
+  void leave();
+  void run_alone(Call& call, const Handler& handler, httplib::Response& response);
   void sign_in(Call& call, const Access& access);
   // Runs the handler in the transaction or snapshot its method needs.
   Reply run(Call& call, const Access& access, const Handler& handler);
@@ -183,6 +196,10 @@ class Api {
   ResponseCache answers_;
   std::vector<Route> routes_;
   std::atomic<bool> ready_{true};
+  std::mutex turns_mutex_;
+  std::condition_variable turns_changed_;
+  std::size_t in_flight_ = 0;
+  bool alone_ = false;
 };
 
 void send_envelope_error(httplib::Response& response, int status, const std::string& message,

@@ -143,6 +143,16 @@ DbPool::Lease DbPool::connection() {
   }
 }
 
+void DbPool::close_idle() {
+  std::vector<std::unique_ptr<Db>> closing;
+  {
+    std::lock_guard lock(mutex_);
+    closing.swap(idle_);
+    open_ -= closing.size();
+  }
+  freed_.notify_all();
+}
+
 void DbPool::give_back(std::unique_ptr<Db> db) {
   // A connection left inside a transaction or broken is not reused, and
   // beyond a few idle ones none is kept: a burst of requests does not leave

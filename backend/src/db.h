@@ -208,6 +208,9 @@ class DbPool {
   // (kUnavailable) when a new connection cannot be opened.
   Lease connection();
   const std::string& location() const { return location_; }
+  // Closes the idle connections, so the next requests open the file afresh
+  // (its data was replaced underneath them).
+  void close_idle();
 
  private:
   void give_back(std::unique_ptr<Db> db);

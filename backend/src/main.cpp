@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,8 @@ namespace fs = std::filesystem;
 using namespace qimo;
 
 const char* kPasswordFile = "admin-password.txt";
+// Held shared by each service on the data folder, alone by a restore.
+const char* kLockFile = "qimo.lock";
 
 // Writes the generated password where only this user can read it.
 void save_password_file(const fs::path& file, const std::string& password) {
@@ -97,6 +100,16 @@ int run() {
   fs::create_directories(data_dir);
   platform::restrict_folder_to_owner(data_dir);
 
+  // A restore replacing the data must not find this service using it.
+  std::optional<platform::FolderLock> folder_lock;
+  if (settings.database_url.empty()) {
+    folder_lock.emplace(data_dir / kLockFile);
+    if (!folder_lock->hold_shared()) {
+      throw std::runtime_error("a restore is replacing the data in " + settings.data_dir +
+                               "; start the service when it has ended");
+    }
+  }
+
   set_session_idle_limit(std::chrono::milliseconds(
       static_cast<std::int64_t>(settings.session_idle_hours * 3600 * 1000)));
   const std::string location = settings.database_url.empty()
@@ -113,9 +126,8 @@ int run() {
 
   // The shop's PC holds the only copy of an embedded database: keep the day's copy.
   if (settings.database_url.empty()) {
-    BackupPlace place{location, backup_dir_from_environment(settings.data_dir)};
-    configure_backups(place);
-    start_daily_backups(place);
+    configure_backups({location, settings.data_dir, &*folder_lock});
+    start_daily_backups();
   }
 
   GuardedServer server;
@@ -165,7 +177,8 @@ int copy_data() {
 }
 
 // `qimo-backend --restore FILE`: checks a copy, keeps the current database as
-// a copy, then puts the file's data in its place. Run while the service is stopped.
+// a copy, then puts the file's data in its place. Refused while a service
+// has the data folder open.
 int restore(const std::string& file) {
   Settings settings = settings_from_environment();
   if (!settings.database_url.empty()) {
@@ -174,13 +187,14 @@ int restore(const std::string& file) {
               << std::endl;
     return 1;
   }
-  fs::path data_dir = settings.data_dir;
+  fs::path data_dir = platform::path_from_utf8(settings.data_dir);
   fs::create_directories(data_dir);
-  BackupPlace place{(data_dir / "qimo.sqlite3").string(),
-                    backup_dir_from_environment(settings.data_dir)};
+  platform::FolderLock folder_lock(data_dir / kLockFile);
+  const std::string database = platform::utf8_of(data_dir / "qimo.sqlite3");
+  configure_backups({database, settings.data_dir, &folder_lock});
   try {
-    std::string kept = restore_backup(place, file);
-    prepare_database(place.database_file, settings, data_dir);
+    std::string kept = restore_backup(platform::path_from_utf8(file), "");
+    prepare_database(database, settings, data_dir);
     std::cout << "QIMO backend: تمت استعادة البيانات من " << file;
     if (!kept.empty()) std::cout << "؛ حُفظت البيانات السابقة في " << kept;
     std::cout << std::endl;

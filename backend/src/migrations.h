@@ -2,6 +2,7 @@
 // version N (PRAGMA user_version on SQLite, a table of its own on PostgreSQL).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ std::string migration_sql(const Migration& migration, Db& db);
 // transaction, while holding the engine's setup lock (services that start
 // together against one server migrate it once).
 void migrate(Db& db);
+// The same, up to `version` only (the schema a copy of that version must have).
+void migrate_to(Db& db, std::int64_t version);
 
 // Holds the setup lock of the database for the lifetime of the object: the
 // migrations and the first data of a new database are made once.

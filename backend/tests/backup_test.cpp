@@ -1,6 +1,8 @@
 // Backups of the embedded database: copies made while eight clients write are
 // sound and hold every write acknowledged before they were asked for; a copy
-// restores with `--restore`; broken and foreign files are refused unchanged.
+// restores with `--restore` or from the backups tab; broken, foreign and
+// tampered files are refused unchanged; a restore keeps the copy it restores,
+// waits for no running service, and ends every session.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "service.h"
@@ -66,6 +69,37 @@ std::set<std::string> customer_names(Service& service, const std::string& token)
   return names;
 }
 
+std::set<std::string> files_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+// A backup file name for a moment `offset` from now.
+std::string backup_name(const std::string& kind, std::chrono::system_clock::duration offset) {
+  std::time_t time =
+      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S000Z", std::gmtime(&time));
+  return "qimo-" + kind + "-" + stamp + ".sqlite3";
+}
+
+// The list once the start's own copies (the day's and the month's, made beside
+// the serving threads) are in it, or after a deadline far beyond what they take.
+json list_after_start_copies(Service& service, const std::string& token) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    json listed = service.call("GET", "/api/v1/backups", nullptr, token).data();
+    std::set<std::string> kinds;
+    for (const auto& item : listed["items"]) kinds.insert(item["kind"]);
+    if ((kinds.count("DAILY") && kinds.count("MONTHLY")) ||
+        std::chrono::steady_clock::now() > deadline) {
+      return listed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 class Backups : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,6 +117,18 @@ class Backups : public ::testing::Test {
     return name;
   }
 
+  std::string back_up_now() {
+    Answer made = service_->call("POST", "/api/v1/backups", json::object(), token_);
+    EXPECT_EQ(made.status, 201) << made.body;
+    return made.data().value("name", "");
+  }
+
+  Answer restore_from_tab(const std::string& name, const std::string& token,
+                          const std::string& word = "استرجاع") {
+    return service_->call("POST", "/api/v1/backups/restore",
+                          {{"name", name}, {"confirmation", word}}, token);
+  }
+
   TempDir dir_;
   std::unique_ptr<Service> service_;
   std::string token_;
@@ -90,12 +136,11 @@ class Backups : public ::testing::Test {
 
 TEST_F(Backups, CopiesMadeWhileEightClientsWriteHoldEveryAcknowledgedWrite) {
   // The first start of the day made the day's and the month's copies.
-  Answer listed = service_->call("GET", "/api/v1/backups", nullptr, token_);
-  ASSERT_TRUE(listed.ok()) << listed.body;
+  json listed = list_after_start_copies(*service_, token_);
   std::set<std::string> kinds;
-  for (const auto& item : listed.data()["items"]) kinds.insert(item["kind"]);
-  EXPECT_TRUE(kinds.count("DAILY") && kinds.count("MONTHLY")) << listed.body;
-  EXPECT_EQ(listed.data()["directory"], backup_dir().string());
+  for (const auto& item : listed["items"]) kinds.insert(item["kind"]);
+  EXPECT_TRUE(kinds.count("DAILY") && kinds.count("MONTHLY")) << listed;
+  EXPECT_EQ(listed["directory"], backup_dir().string());
 
   std::mutex mutex;
   std::vector<std::string> acknowledged;
@@ -157,6 +202,13 @@ TEST_F(Backups, RestoreRoundTripKeepsTheReplacedDatabaseAndRefusesBadFiles) {
   ASSERT_EQ(made.status, 201) << made.body;
   fs::path copy = backup_dir() / made.data()["name"].get<std::string>();
   add_customer("بعد النسخة");
+
+  // Not while a service has the data folder open.
+  Outcome running = restore(data_dir(), copy);
+  EXPECT_EQ(running.status, 1) << running.output;
+  EXPECT_NE(running.output.find("البرنامج يعمل الآن على هذه البيانات"), std::string::npos)
+      << running.output;
+  EXPECT_TRUE(customer_names(*service_, token_).count("بعد النسخة"));
   service_->stop();
 
   // Refused files leave the database as it is.
@@ -173,11 +225,41 @@ TEST_F(Backups, RestoreRoundTripKeepsTheReplacedDatabaseAndRefusesBadFiles) {
   }
   fs::path text = dir_.path() / "notes.txt";
   std::ofstream(text) << "not a database at all, just some words\n";
-  for (const fs::path& bad : {truncated, foreign, text, dir_.path() / "missing.sqlite3"}) {
+  // Copies of this product's data with something added or changed behind its back.
+  struct Tampered {
+    const char* file;
+    const char* sql;
+    const char* says;
+  };
+  const Tampered tampered[] = {
+      {"trigger.sqlite3",
+       "CREATE TRIGGER wipe AFTER INSERT ON customers BEGIN DELETE FROM orders; END;",
+       "المُشغِّل «wipe»"},
+      {"view.sqlite3", "CREATE VIEW everyone AS SELECT * FROM users;", "العرض «everyone»"},
+      {"foreign-table.sqlite3", "CREATE TABLE notes (text TEXT);", "الجدول «notes»"},
+      {"older-claim.sqlite3", "PRAGMA user_version=2;", "لا يطابق الإصدار 2"},
+      {"altered.sqlite3", "ALTER TABLE customers ADD COLUMN secret TEXT;",
+       "الجدول «customers» مختلف"},
+  };
+  std::vector<std::pair<fs::path, std::string>> refused = {
+      {truncated, "تالف"},
+      {foreign, "لا يحمل إصدار المخطط"},
+      {text, "تالف"},
+      {dir_.path() / "missing.sqlite3", "غير موجود"}};
+  for (const Tampered& row : tampered) {
+    fs::path file = dir_.path() / row.file;
+    fs::copy_file(copy, file);
+    run_sql(file, row.sql);
+    refused.emplace_back(file, row.says);
+  }
+  const std::set<std::string> copies_before = files_in(backup_dir());
+  for (const auto& [bad, says] : refused) {
     Outcome run = restore(data_dir(), bad);
     EXPECT_EQ(run.status, 1) << bad << ": " << run.output;
     EXPECT_NE(run.output.find("رُفضت الاستعادة"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(says), std::string::npos) << bad << ": " << run.output;
   }
+  EXPECT_EQ(files_in(backup_dir()), copies_before) << "a refused restore kept a copy";
   service_->start();
   token_ = service_->login("admin", kAdminPassword);
   EXPECT_TRUE(customer_names(*service_, token_).count("بعد النسخة"));
@@ -201,6 +283,170 @@ TEST_F(Backups, RestoreRoundTripKeepsTheReplacedDatabaseAndRefusesBadFiles) {
   Handle db = open_read_only(backup_dir() / kept);
   auto stored = column(db.get(), "SELECT name FROM customers");
   EXPECT_NE(std::find(stored.begin(), stored.end(), "بعد النسخة"), stored.end());
+}
+
+TEST_F(Backups, RestoringTheOldestKeptCopyKeepsIt) {
+  add_customer("في النسخة");
+  std::string made = back_up_now();
+  add_customer("بعد النسخة");
+  // Ten copies kept from before earlier restores, the oldest first: restoring
+  // that one keeps an eleventh, which must not push out the file restored.
+  std::string oldest;
+  for (int day = 1; day <= 10; ++day) {
+    std::string name = "qimo-before-restore-202001" + std::string(day < 10 ? "0" : "") +
+                       std::to_string(day) + "T080000000Z.sqlite3";
+    fs::copy_file(backup_dir() / made, backup_dir() / name);
+    if (oldest.empty()) oldest = name;
+  }
+  Answer restored = restore_from_tab(oldest, token_);
+  ASSERT_EQ(restored.status, 200) << restored.body;
+  EXPECT_EQ(restored.data()["restored"], oldest);
+  EXPECT_TRUE(fs::exists(backup_dir() / oldest));
+
+  token_ = service_->login("admin", kAdminPassword);
+  auto names = customer_names(*service_, token_);
+  EXPECT_TRUE(names.count("في النسخة"));
+  EXPECT_FALSE(names.count("بعد النسخة"));
+  // The replaced data was kept, and the restore is in the restored data's trail.
+  std::string kept = restored.data()["kept"];
+  EXPECT_TRUE(fs::exists(backup_dir() / kept));
+  Handle db = open_read_only(data_dir() / "qimo.sqlite3");
+  EXPECT_EQ(column(db.get(), "SELECT entity_id FROM audit_events WHERE kind = 'RESTORE'"),
+            std::vector<std::string>{oldest});
+}
+
+TEST_F(Backups, RestoreFromTheTabEndsEverySession) {
+  std::string kept_on = service_->login("admin", kAdminPassword);
+  std::string logged_out = service_->login("admin", kAdminPassword);
+  std::string made = back_up_now();
+  ASSERT_EQ(service_->call("POST", "/api/v1/auth/logout", json::object(), logged_out).status, 200);
+  std::string after_copy = service_->login("admin", kAdminPassword);
+
+  Answer restored = restore_from_tab(made, token_);
+  ASSERT_EQ(restored.status, 200) << restored.body;
+  EXPECT_TRUE(restored.data()["signedOut"].get<bool>());
+  for (const std::string& token : {token_, kept_on, logged_out, after_copy}) {
+    EXPECT_EQ(service_->call("GET", "/api/v1/customers", nullptr, token).status, 401);
+  }
+  EXPECT_FALSE(service_->login("admin", kAdminPassword).empty());
+}
+
+TEST_F(Backups, TheRestoreEndpointTakesOnlyAListedCopyFromAnAdministratorWhoConfirms) {
+  std::string made = back_up_now();
+  Answer created = service_->call("POST", "/api/v1/users",
+                                  {{"username", "manager1"},
+                                   {"password", "pass-1234"},
+                                   {"fullName", "مدير"},
+                                   {"roleNames", json::array({"MANAGER"})}},
+                                  token_);
+  ASSERT_EQ(created.status, 201) << created.body;
+  std::string manager = service_->login("manager1", "pass-1234");
+  // A link named like a copy is not one of the folder's copies.
+  fs::create_symlink(data_dir() / "qimo.sqlite3",
+                     backup_dir() / "qimo-manual-20200101T000000000Z.sqlite3");
+  struct Case {
+    std::string name, token, word;
+    int status;
+  };
+  const Case cases[] = {
+      {made, manager, "استرجاع", 403},
+      {made, token_, "", 400},
+      {made, token_, "نعم", 400},
+      {"../qimo.sqlite3", token_, "استرجاع", 404},
+      {(backup_dir() / made).string(), token_, "استرجاع", 404},
+      {"qimo-manual-20990101T000000000Z.sqlite3", token_, "استرجاع", 404},
+      {"qimo-manual-20200101T000000000Z.sqlite3", token_, "استرجاع", 404},
+      {"", token_, "استرجاع", 404},
+  };
+  for (const Case& row : cases) {
+    Answer answer = restore_from_tab(row.name, row.token, row.word);
+    EXPECT_EQ(answer.status, row.status) << row.name << " / " << row.word << ": " << answer.body;
+    EXPECT_FALSE(answer.message().empty());
+  }
+  // Nothing was restored: every session still works and no copy was kept.
+  EXPECT_EQ(service_->call("GET", "/api/v1/customers", nullptr, manager).status, 200);
+  Answer listed = service_->call("GET", "/api/v1/backups", nullptr, token_);
+  ASSERT_TRUE(listed.ok()) << listed.body;
+  EXPECT_FALSE(listed.data()["items"].empty());
+  for (const auto& item : listed.data()["items"]) EXPECT_NE(item["kind"], "BEFORE_RESTORE");
+}
+
+TEST_F(Backups, AnOlderSchemaCopyIsBroughtUpToDate) {
+  service_->stop();
+  fs::path old = dir_.path() / "old.sqlite3";
+  std::string sql;
+  for (const char* file : {"001_initial.sql", "002_list_indexes.sql"}) {
+    std::ifstream in(fs::path(QIMO_SCHEMA_DIR) / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    sql += text.str();
+  }
+  run_sql(old, sql + R"(PRAGMA user_version=2;
+    INSERT INTO customers VALUES ('c1', 'عميل قديم', '0100', '', '2026-01-01T10:00:00.000Z');)");
+  Outcome run = restore(data_dir(), old);
+  ASSERT_EQ(run.status, 0) << run.output;
+  service_->start();
+  token_ = service_->login("admin", kAdminPassword);
+  EXPECT_TRUE(customer_names(*service_, token_).count("عميل قديم"));
+  Handle db = open_read_only(data_dir() / "qimo.sqlite3");
+  EXPECT_GT(std::stoi(column(db.get(), "PRAGMA user_version").at(0)), 2);
+}
+
+TEST_F(Backups, TheChosenFolderTakesTheNextCopyAndOnlyThisUserReadsIt) {
+  fs::path chosen = dir_.path() / "usb" / "qimo-copies";
+  fs::path blocked = dir_.path() / "a-file";
+  std::ofstream(blocked) << "x";
+  for (const std::string& bad : {std::string("relative/folder"), (blocked / "sub").string()}) {
+    Answer refused =
+        service_->call("PUT", "/api/v1/backups/directory", {{"directory", bad}}, token_);
+    EXPECT_EQ(refused.status, 400) << refused.body;
+  }
+  Answer saved =
+      service_->call("PUT", "/api/v1/backups/directory", {{"directory", chosen.string()}}, token_);
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  std::string made = back_up_now();
+  EXPECT_TRUE(fs::exists(chosen / made));
+  EXPECT_FALSE(fs::exists(backup_dir() / made));
+  EXPECT_EQ(fs::status(chosen).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(chosen / made).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  Answer listed = service_->call("GET", "/api/v1/backups", nullptr, token_);
+  EXPECT_EQ(listed.data()["directory"], chosen.string());
+  EXPECT_FALSE(listed.data()["directoryFixed"].get<bool>());
+  EXPECT_EQ(listed.data()["items"][0]["name"], made);
+
+  // The installation's folder wins, and the tab cannot change it.
+  TempDir other;
+  Service fixed(other.path() / "data", {{"QIMO_BACKUP_DIR", (other.path() / "fixed").string()}});
+  std::string token = fixed.login("admin", kAdminPassword);
+  EXPECT_EQ(fixed.call("PUT", "/api/v1/backups/directory", {{"directory", chosen.string()}}, token)
+                .status,
+            409);
+  Answer fixed_list = fixed.call("GET", "/api/v1/backups", nullptr, token);
+  EXPECT_TRUE(fixed_list.data()["directoryFixed"].get<bool>());
+  EXPECT_EQ(fixed_list.data()["directory"], (other.path() / "fixed").string());
+}
+
+TEST_F(Backups, ALinkOrACopyDatedAheadDoesNotCountAsTodays) {
+  TempDir other;
+  fs::path backups = other.path() / "data" / "backups";
+  fs::create_directories(backups);
+  std::ofstream(other.path() / "elsewhere.sqlite3") << "x";
+  fs::create_symlink(other.path() / "elsewhere.sqlite3", backups / backup_name("daily", {}));
+  fs::create_symlink(other.path() / "elsewhere.sqlite3", backups / backup_name("monthly", {}));
+  std::string ahead = backup_name("daily", std::chrono::hours(24 * 400));
+  std::ofstream(backups / ahead) << "x";
+  Service started(other.path() / "data");
+  std::string token = started.login("admin", kAdminPassword);
+  std::set<std::string> made;
+  json listed = list_after_start_copies(started, token);
+  for (const auto& item : listed["items"]) {
+    std::string name = item["name"];
+    if (name == ahead) continue;
+    EXPECT_FALSE(fs::is_symlink(backups / name)) << name << " is listed";
+    made.insert(item["kind"]);
+  }
+  EXPECT_EQ(made, (std::set<std::string>{"DAILY", "MONTHLY"}));
 }
 
 }  // namespace

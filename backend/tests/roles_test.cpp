@@ -136,6 +136,8 @@ const std::vector<Row> kRoutes = {
     {"GET", "/api/v1/treasury/movements", "/api/v1/treasury/movements", "finances"},
     {"GET", "/api/v1/backups", "/api/v1/backups", "admin"},
     {"POST", "/api/v1/backups", "/api/v1/backups", "admin"},
+    {"PUT", "/api/v1/backups/directory", "/api/v1/backups/directory", "admin"},
+    {"POST", "/api/v1/backups/restore", "/api/v1/backups/restore", "admin"},
     // Every receipt prints the shop's profile; only the admin edits it.
     {"GET", "/api/v1/settings/shop", "/api/v1/settings/shop", "signedIn"},
     {"PUT", "/api/v1/settings/shop", "/api/v1/settings/shop", "admin"},

@@ -3,6 +3,7 @@
 // UTF-8, the default data folder and files only this user may read.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -44,6 +45,29 @@ void restrict_folder_to_owner(const std::filesystem::path& folder);
 // Writes `content` to `file` so that only this user can read it (mode 0600; on
 // Windows an access list with this user alone, nothing inherited).
 void write_private_file(const std::filesystem::path& file, const std::string& content);
+
+// A lock file in the data folder. Every service serving the folder holds it
+// shared; a restore holds it alone, so it never replaces a database another
+// process has open. Released when the object goes or the process ends.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& file);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // Each answers false, changing nothing, when another process's hold stands
+  // in the way. A hold of this process's own turns into the one asked for.
+  bool hold_shared();
+  bool hold_alone();
+  void release();
+  bool shared() const { return state_ == State::kShared; }
+
+ private:
+  enum class State { kNone, kShared, kAlone };
+  std::intptr_t handle_ = -1;  // a file descriptor, or a Windows handle
+  State state_ = State::kNone;
+};
 
 // Why this build cannot keep its data in a PostgreSQL server, in Arabic, or
 // nothing when it can.

@@ -77,6 +77,44 @@ void write_private_file(const fs::path& file, const std::string& content) {
   if (!ok) throw std::runtime_error("cannot write " + file.string());
 }
 
+namespace {
+// A lock over the whole file; F_SETLK turns this process's own lock into the
+// asked kind at once, or fails and leaves it as it was.
+bool set_lock(std::intptr_t fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(static_cast<int>(fd), F_SETLK, &lock) == 0;
+}
+}  // namespace
+
+FolderLock::FolderLock(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot open " + file.string());
+  handle_ = fd;
+}
+
+FolderLock::~FolderLock() {
+  ::close(static_cast<int>(handle_));
+}
+
+bool FolderLock::hold_shared() {
+  if (!set_lock(handle_, F_RDLCK)) return false;
+  state_ = State::kShared;
+  return true;
+}
+
+bool FolderLock::hold_alone() {
+  if (!set_lock(handle_, F_WRLCK)) return false;
+  state_ = State::kAlone;
+  return true;
+}
+
+void FolderLock::release() {
+  set_lock(handle_, F_UNLCK);
+  state_ = State::kNone;
+}
+
 std::optional<std::string> shop_database_unavailable_reason() {
   return std::nullopt;
 }

@@ -164,6 +164,65 @@ void write_private_file(const fs::path& file, const std::string& content) {
   }
 }
 
+namespace {
+HANDLE handle_of(std::intptr_t value) {
+  return reinterpret_cast<HANDLE>(value);
+}
+
+// The first byte of the file stands for the whole folder.
+bool lock_byte(std::intptr_t handle, bool alone) {
+  OVERLAPPED at{};
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (alone ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  return LockFileEx(handle_of(handle), flags, 0, 1, 0, &at) != 0;
+}
+
+void unlock_byte(std::intptr_t handle) {
+  OVERLAPPED at{};
+  UnlockFileEx(handle_of(handle), 0, 1, 0, &at);
+}
+}  // namespace
+
+FolderLock::FolderLock(const fs::path& file) {
+  HANDLE raw = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + utf8_of(file));
+  handle_ = reinterpret_cast<std::intptr_t>(raw);
+}
+
+FolderLock::~FolderLock() {
+  CloseHandle(handle_of(handle_));
+}
+
+// Windows cannot turn a lock into another kind: the old one goes first and
+// comes back when the new one is refused.
+bool FolderLock::hold_shared() {
+  if (state_ == State::kShared) return true;
+  if (state_ == State::kAlone) unlock_byte(handle_);
+  if (lock_byte(handle_, false)) {
+    state_ = State::kShared;
+    return true;
+  }
+  if (state_ == State::kAlone && !lock_byte(handle_, true)) state_ = State::kNone;
+  return false;
+}
+
+bool FolderLock::hold_alone() {
+  if (state_ == State::kAlone) return true;
+  if (state_ == State::kShared) unlock_byte(handle_);
+  if (lock_byte(handle_, true)) {
+    state_ = State::kAlone;
+    return true;
+  }
+  if (state_ == State::kShared && !lock_byte(handle_, false)) state_ = State::kNone;
+  return false;
+}
+
+void FolderLock::release() {
+  if (state_ != State::kNone) unlock_byte(handle_);
+  state_ = State::kNone;
+}
+
 std::optional<std::string> shop_database_unavailable_reason() {
   return "نسخة ويندوز من الخدمة تحفظ بياناتها في ملف SQLite على هذا الجهاز فقط؛ "
          "لا يمكنها الاتصال بقاعدة بيانات PostgreSQL لأن مكتبة libpq لم تُبنَ لويندوز بعد. "

@@ -1,49 +1,20 @@
 import { useCallback, useEffect, useState } from 'react';
-import { makeBackup, readBackups, type BackupList } from './backupsApi';
 import { BusyLabel, Notice, formatDateTime } from '../../core/ui';
+import { BackupFolderForm } from './BackupFolderForm';
+import { failureMessage, makeBackup, readBackups, type BackupFile, type BackupList } from './backupsApi';
+import { BACKUP_TEXT, DEFAULT_RESTORE_WORD, KINDS, sizeText } from './backupTexts';
+import { RestoreDialog } from './RestoreDialog';
 
 // The settings tab "النسخ الاحتياطي": where the embedded database's copies
-// are, the last one, the list, and a copy on demand. On a shop's database
-// server, copies are the server's job.
-
-export const BACKUP_TEXT = {
-  tab: '💾 النسخ الاحتياطي',
-  heading: 'النسخ الاحتياطي لقاعدة البيانات',
-  intro:
-    'تُؤخذ نسخة كاملة متسقة تلقائياً عند أول تشغيل في كل يوم، ويُحتفظ بآخر 14 نسخة يومية و12 نسخة شهرية. يمكنك توجيه المجلد إلى قرص آخر أو فلاشة بالإعداد QIMO_BACKUP_DIR.',
-  where: 'مكان النسخ:',
-  last: 'آخر نسخة:',
-  none: 'لا توجد نسخ بعد',
-  now: 'نسخ احتياطي الآن',
-  busy: 'جاري النسخ...',
-  made: (name: string) => `✓ تم إنشاء النسخة ${name}`,
-  columns: ['الملف', 'النوع', 'الحجم', 'الوقت'],
-  restore:
-    'للاستعادة: أوقف البرنامج ثم شغّل الأمر qimo-backend --restore مع مسار ملف النسخة؛ يُفحص الملف أولاً وتُحفظ البيانات الحالية كنسخة قبل الاستبدال.',
-  server:
-    'قاعدة البيانات على خادم PostgreSQL الخاص بالمحل: النسخ الاحتياطي والاستعادة من مهام خادم قاعدة البيانات (pg_dump و pg_restore)، وليست من هذا البرنامج. راجع دليل التشغيل.',
-  loadFailed: 'تعذر تحميل قائمة النسخ الاحتياطية',
-  makeFailed: 'تعذر إنشاء النسخة الاحتياطية',
-  connection: 'تعذر الاتصال بالخادم',
-} as const;
-
-const KINDS: Readonly<Record<string, string>> = {
-  DAILY: 'يومية',
-  MONTHLY: 'شهرية',
-  MANUAL: 'يدوية',
-  BEFORE_RESTORE: 'قبل الاستعادة',
-};
-
-function sizeText(bytes: number): string {
-  if (bytes >= 1024 * 1024) return `${(bytes / (1024 * 1024)).toFixed(1)} ميجابايت`;
-  return `${Math.max(1, Math.round(bytes / 1024))} كيلوبايت`;
-}
+// are (and choosing that folder), the last one, the list, a copy on demand and
+// restoring a listed copy. On a shop's database server, copies are the server's job.
 
 export function BackupsTab({ token }: { token: string }) {
   const [list, setList] = useState<BackupList | null>(null);
   const [failure, setFailure] = useState('');
   const [notice, setNotice] = useState('');
   const [busy, setBusy] = useState(false);
+  const [restoring, setRestoring] = useState<BackupFile | null>(null);
 
   const load = useCallback(async () => {
     const answer = await readBackups(token);
@@ -51,7 +22,7 @@ export function BackupsTab({ token }: { token: string }) {
       setList(answer.data);
       setFailure('');
     } else {
-      setFailure(answer.kind === 'refused' ? answer.message || BACKUP_TEXT.loadFailed : BACKUP_TEXT.connection);
+      setFailure(failureMessage(answer, { fallback: BACKUP_TEXT.loadFailed }));
     }
   }, [token]);
 
@@ -69,8 +40,13 @@ export function BackupsTab({ token }: { token: string }) {
       setNotice(BACKUP_TEXT.made(answer.data.name));
       void load();
     } else {
-      setFailure(answer.kind === 'refused' ? answer.message || BACKUP_TEXT.makeFailed : BACKUP_TEXT.connection);
+      setFailure(failureMessage(answer, { fallback: BACKUP_TEXT.makeFailed }));
     }
+  }
+
+  function folderSaved(text: string) {
+    setNotice(text);
+    void load();
   }
 
   return (
@@ -85,7 +61,7 @@ export function BackupsTab({ token }: { token: string }) {
           <p className="text-sm text-slate-600">{BACKUP_TEXT.intro}</p>
           <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1 text-sm">
             <dt className="font-bold">{BACKUP_TEXT.where}</dt>
-            <dd dir="ltr" className="text-right font-mono break-all">
+            <dd dir="ltr" className="text-right font-mono break-all" data-testid="backup-directory">
               {list.directory}
             </dd>
             <dt className="font-bold">{BACKUP_TEXT.last}</dt>
@@ -93,39 +69,66 @@ export function BackupsTab({ token }: { token: string }) {
               {list.lastBackup ? `${formatDateTime(list.lastBackup.createdAt)} — ${list.lastBackup.name}` : BACKUP_TEXT.none}
             </dd>
           </dl>
+          <BackupFolderForm
+            key={list.directory}
+            token={token}
+            directory={list.directory ?? ''}
+            fixed={list.directoryFixed ?? false}
+            onSaved={folderSaved}
+          />
           <button type="button" className="btn-primary" disabled={busy} onClick={() => void backUpNow()}>
             <BusyLabel busy={busy} busyText={BACKUP_TEXT.busy}>
               {BACKUP_TEXT.now}
             </BusyLabel>
           </button>
-          {list.items.length > 0 && (
-            <div className="overflow-x-auto">
-              <table className="qimo-table">
-                <thead>
-                  <tr>
-                    {BACKUP_TEXT.columns.map((column) => (
-                      <th key={column}>{column}</th>
-                    ))}
-                  </tr>
-                </thead>
-                <tbody>
-                  {list.items.map((file) => (
-                    <tr key={file.name}>
-                      <td dir="ltr" className="text-right font-mono text-xs">
-                        {file.name}
-                      </td>
-                      <td>{KINDS[file.kind] ?? file.kind}</td>
-                      <td>{sizeText(file.sizeBytes)}</td>
-                      <td>{formatDateTime(file.createdAt)}</td>
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
-            </div>
-          )}
-          <p className="text-xs text-slate-500">{BACKUP_TEXT.restore}</p>
+          {list.items.length > 0 && <BackupTable items={list.items} onRestore={setRestoring} />}
+          <p className="text-xs text-slate-500">{BACKUP_TEXT.restoreNote}</p>
+          <RestoreDialog
+            token={token}
+            file={restoring}
+            word={list.restoreWord ?? DEFAULT_RESTORE_WORD}
+            onClose={() => setRestoring(null)}
+          />
         </>
       ) : null}
     </section>
+  );
+}
+
+function BackupTable({ items, onRestore }: { items: BackupFile[]; onRestore: (file: BackupFile) => void }) {
+  return (
+    <div className="overflow-x-auto">
+      <table className="qimo-table">
+        <thead>
+          <tr>
+            {BACKUP_TEXT.columns.map((column) => (
+              <th key={column}>{column}</th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {items.map((file) => (
+            <tr key={file.name}>
+              <td dir="ltr" className="text-right font-mono text-xs">
+                {file.name}
+              </td>
+              <td>{KINDS[file.kind] ?? file.kind}</td>
+              <td>{sizeText(file.sizeBytes)}</td>
+              <td>{formatDateTime(file.createdAt)}</td>
+              <td>
+                <button
+                  type="button"
+                  className="btn-secondary !px-3 !py-1 text-xs"
+                  onClick={() => onRestore(file)}
+                  aria-label={`${BACKUP_TEXT.restore} ${file.name}`}
+                >
+                  {BACKUP_TEXT.restore}
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
   );
 }

@@ -1,1 +1,2 @@
-export { BackupsTab, BACKUP_TEXT } from './BackupsTab';
+export { BackupsTab } from './BackupsTab';
+export { BACKUP_TEXT, FOLDER_TEXT, RESTORE_TEXT } from './backupTexts';
