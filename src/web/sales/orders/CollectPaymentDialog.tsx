@@ -5,11 +5,15 @@ import { COLLECT_METHODS, collectPayment, deliverOrder } from './counterActions'
 import { scaled } from './lineTotals';
 import { type Order, type PaymentMethod } from './types';
 import { COLLECT_TEXT, paymentMethodLabel } from './labels';
+import type { SignedInUser } from '../../core/auth';
+import { DrawerSelect, withDrawer } from '../shifts';
 
 interface CollectPaymentDialogProps {
   /** The order to collect on; the dialog is open while one is given. */
   order: Order | null;
   token: string;
+  /** Who collects: cash goes into their own drawer, else the one they name. */
+  user?: SignedInUser | null;
   onClose: () => void;
   /** The service recorded the collection: the amount as the service counted it (piastres), else as typed. */
   onCollected: (order: Order, collected: string) => void;
@@ -29,6 +33,7 @@ interface CollectPaymentDialogProps {
 export function CollectPaymentDialog({
   order,
   token,
+  user = null,
   onClose,
   onCollected,
   onUnsupported,
@@ -46,6 +51,7 @@ export function CollectPaymentDialog({
   const [collected, setCollected] = useState(false);
   const deliveryKey = useRef(new SubmissionKey('DLV'));
   const [method, setMethod] = useState<PaymentMethod>('CASH');
+  const [drawer, setDrawer] = useState('');
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
   const key = useRef(new SubmissionKey('PAY'));
@@ -120,8 +126,12 @@ export function CollectPaymentDialog({
       return;
     }
     // The same values pressed again (after a lost answer) carry the same key, so they are taken once.
-    const values = { orderId: current.id, amount, paymentMethod: method };
-    const outcome = await collectPayment(token, current.id, { amount, paymentMethod: method, idempotencyKey: key.current.for(values) });
+    const values = withDrawer({ orderId: current.id, amount, paymentMethod: method }, method, drawer);
+    const outcome = await collectPayment(
+      token,
+      current.id,
+      withDrawer({ amount, paymentMethod: method, idempotencyKey: key.current.for(values) }, method, drawer),
+    );
     if (outcome.kind === 'done' && deliverAfter) {
       key.current.done();
       setCollected(true);
@@ -184,6 +194,9 @@ export function CollectPaymentDialog({
               ))}
             </select>
           </div>
+          {!collected && (
+            <DrawerSelect id={`${ids}-drawer`} token={token} user={user} method={method} value={drawer} onChange={setDrawer} />
+          )}
           {error && (
             <p role="alert" className="text-sm font-bold text-rose-600">
               ⚠ {error}

@@ -1,4 +1,4 @@
-import type { FormEvent } from 'react';
+import type { FormEvent, ReactNode } from 'react';
 import { CANCEL_LABEL, ErrorLine, Modal, formatPiastres } from '../../core/ui';
 import { refundSentence, totalOf } from './refund';
 import type { CollectedAmount } from './types';
@@ -20,6 +20,8 @@ interface CancelOrderDialogProps {
   onKeepPaidChange: (keepPaid: boolean) => void;
   /** False for a role that may not cancel an order with money on it: the dialog says so instead. */
   mayCancelPaid: boolean;
+  /** Which drawer refunded cash comes out of, when shifts are open. */
+  drawerField?: ReactNode;
   onSubmit: () => void;
   onClose: () => void;
 }
@@ -113,6 +115,7 @@ export function CancelOrderDialog(props: CancelOrderDialogProps) {
               />
             </label>
             {paid && <PaidMoneyChoice refund={refund} keepPaid={props.keepPaid} onKeepPaidChange={props.onKeepPaidChange} />}
+            {paid && !props.keepPaid && refund.some((part) => part.method === 'CASH') && props.drawerField}
             <ChoiceGroup
               legend={ORDER_DIALOG_TEXT.materialsQuestion}
               name="order-cancel-materials"

@@ -27,7 +27,7 @@ import type { CatalogueProduct, Order, OrderDetail, StatusFilter } from './types
 import { cancelOrder, deleteOrder, dropCachedOrders, readCustomers, readOrders, readProducts, type DirectResult } from './ordersApi';
 import { OrderReceipt } from './receipt';
 import { PeriodExport } from '../../core/export';
-import { CashShiftBar } from '../shifts';
+import { CashShiftBar, DrawerSelect } from '../shifts';
 import { WhatsAppButton } from '../whatsapp';
 import { ordersTable } from './ordersExport';
 import { COUNTER_TEXT, DELETE_WORD, ORDER_DIALOG_TEXT, ORDERS_COLUMNS, ORDERS_TEXT, QUEUED_ROW_TEXT } from './labels';
@@ -60,6 +60,8 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
   const [cancelOpen, setCancelOpen] = useState(false);
   const [returnMaterials, setReturnMaterials] = useState(true);
   const [keepPaid, setKeepPaid] = useState(false);
+  // The drawer refunded cash comes out of.
+  const [cancelDrawer, setCancelDrawer] = useState('');
   const [reason, setReason] = useState('');
   const [deleteTarget, setDeleteTarget] = useState<Order | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
@@ -175,7 +177,7 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
       return;
     }
     setDialogError('');
-    const answer = await cancelOrder(token, cancelTarget.id, reason, returnMaterials, keepPaid);
+    const answer = await cancelOrder(token, cancelTarget.id, reason, returnMaterials, keepPaid, keepPaid ? undefined : cancelDrawer);
     if (answer.kind !== 'ok') {
       setDialogError(failureText(answer, ORDERS_TEXT.cancelRefused));
       return;
@@ -359,6 +361,7 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
       <CollectPaymentDialog
         order={collectTarget}
         token={token}
+        user={user}
         onClose={() => setCollectTarget(null)}
         onCollected={(order, amount) => void handleCollected(order, amount)}
         onUnsupported={() => {
@@ -404,6 +407,9 @@ export function OrdersView({ token, user = null, newOrderRequest = 0 }: OrdersVi
         keepPaid={keepPaid}
         onKeepPaidChange={setKeepPaid}
         mayCancelPaid={can(user, 'cancelPaidOrder')}
+        drawerField={
+          <DrawerSelect id="cancel-drawer" token={token} user={user} method="CASH" value={cancelDrawer} onChange={setCancelDrawer} />
+        }
         onSubmit={() => void submitCancel()}
         onClose={() => setCancelOpen(false)}
       />

@@ -46,11 +46,18 @@ export function createOrder(token: string, body: OrderCreateRequest & { idempote
 }
 
 /** `keepPaid`: the shop keeps what was paid instead of paying it back. */
-export function cancelOrder(token: string, orderId: string, reason: string, returnMaterialsToInventory = true, keepPaid = false) {
+export function cancelOrder(
+  token: string,
+  orderId: string,
+  reason: string,
+  returnMaterialsToInventory = true,
+  keepPaid = false,
+  cashSessionId?: string,
+) {
   return directRequest<unknown>(orderPath(orderId, 'cancel'), {
     token,
     method: 'POST',
-    body: { reason, returnMaterialsToInventory, keepPaid },
+    body: { reason, returnMaterialsToInventory, keepPaid, ...(cashSessionId ? { cashSessionId } : {}) },
   });
 }
 
@@ -63,6 +70,8 @@ export interface Collection {
   amount: string;
   paymentMethod: PaymentMethod;
   idempotencyKey: string;
+  /** The drawer cash went into, when the form named one. */
+  cashSessionId?: string;
 }
 
 export function postPayment(token: string, orderId: string, collection: Collection) {
