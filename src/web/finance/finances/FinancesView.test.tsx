@@ -111,6 +111,32 @@ describe('FinancesView loading', () => {
 });
 
 describe('FinancesView writes', () => {
+  it.each([
+    ['an administrator confirms it and it is sent again with the confirmation', ['ADMIN'], true],
+    ['a manager is only told', ['MANAGER'], false],
+  ])('a cash payout beyond the treasury: %s', async (_case, roles, confirms) => {
+    serve();
+    const message = 'الرصيد النقدي بالخزينة 100.00 جم لا يكفي لصرف 150.00 جم';
+    api.post
+      .mockRejectedValueOnce(new ApiError('HTTP error 409', 409, { success: false, error: { message, code: 'TREASURY_BELOW_ZERO' } }))
+      .mockResolvedValue({ success: true, data: {} });
+    const user = userEvent.setup({ delay: null });
+    render(<FinancesView token="tok" user={{ username: 'u', roles }} />);
+    await user.type(await screen.findByLabelText('البيان / ملاحظات الصرف *'), 'مقص');
+    await user.click(screen.getByText('تسجيل إذن الصرف'));
+    expect(await screen.findAllByText(message, { exact: false })).not.toHaveLength(0);
+    const question = screen.queryByRole('dialog', { name: 'الصرف بالسالب من الخزينة' });
+    if (!confirms) {
+      expect(question).toBeNull();
+      expect(api.post).toHaveBeenCalledTimes(1);
+      return;
+    }
+    await user.click(within(question!).getByRole('button', { name: 'تأكيد الصرف بالسالب' }));
+    await screen.findByText('✓ تم تسجيل إذن الصرف وتحديث الرصيد بنجاح');
+    expect(api.post.mock.calls[0]![1]).not.toHaveProperty('confirmNegativeBalance');
+    expect(api.post.mock.calls[1]![1]).toMatchObject({ description: 'مقص', confirmNegativeBalance: true });
+  });
+
   it('records an expense, keeps all but the description, drops the stale reads and loads again', async () => {
     serve();
     api.post.mockResolvedValue({ success: true, data: {} });

@@ -2,7 +2,7 @@
 import { apiClient, type Envelope } from '../../core/api';
 import type { Expense, ManualAddition, MovementKind, OwnerWithdrawal, TreasuryBalance } from './types';
 
-export { failureMessage, makeIdempotencyKey, SubmissionKey } from '../../core/api';
+export { ApiError, failureMessage, makeIdempotencyKey, SubmissionKey } from '../../core/api';
 
 export const TREASURY_PATHS = {
   expenses: '/api/v1/expenses',

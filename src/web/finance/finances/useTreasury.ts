@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState } from 'react';
 import { useLoad } from '../../core/ui';
-import { dropStaleReads, failureMessage, postMovement, readTreasury, SubmissionKey } from './financesApi';
+import { ApiError, dropStaleReads, failureMessage, postMovement, readTreasury, SubmissionKey } from './financesApi';
 import { MOVEMENT_TEXT, WRITE_UNREACHABLE } from './labels';
 import type { Expense, ManualAddition, MovementKind, NoticeState, OwnerWithdrawal, TreasuryBalance } from './types';
 
@@ -26,7 +26,9 @@ async function recordMovement(kind: MovementKind, body: unknown, token: string):
     if (envelope?.success === true) return { ok: true, text: '' };
     return { ok: false, text: envelope?.error?.message || fallback, code: envelope?.error?.['code'] };
   } catch (error) {
-    return { ok: false, text: failureMessage(error, { unreachable: WRITE_UNREACHABLE, fallback }) };
+    // A refusal comes as an ApiError carrying the answer's envelope.
+    const refusal = error instanceof ApiError ? (error.data as { error?: { code?: unknown } } | null) : null;
+    return { ok: false, text: failureMessage(error, { unreachable: WRITE_UNREACHABLE, fallback }), code: refusal?.error?.code };
   }
 }
 
