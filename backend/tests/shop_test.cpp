@@ -300,6 +300,14 @@ TEST_F(Shop, ExpensesFromBothPcsAtOnceLeaveTheTreasuryReconciled) {
 }
 
 TEST_F(Shop, APcKilledInTheMiddleOfItsWritesLosesNoneItAcknowledged) {
+  // Cash for the expenses to come from: the treasury's cash never goes below nothing.
+  ASSERT_EQ(as_admin(*office_, "POST", "/api/v1/treasury/manual-addition",
+                     {{"amount", "1000.00"},
+                      {"paymentMethod", "CASH"},
+                      {"reason", "رأس مال"},
+                      {"idempotencyKey", "ADD-kill-start"}})
+                .status,
+            201);
   std::mutex acknowledged_mutex;
   std::set<std::string> acknowledged;
   std::atomic<bool> stop{false};
@@ -327,10 +335,16 @@ TEST_F(Shop, APcKilledInTheMiddleOfItsWritesLosesNoneItAcknowledged) {
   }
   std::vector<std::thread> threads;
   for (const auto& writer : writers) threads.emplace_back(writer);
-  for (;;) {
+  // Writers that stop early (every write refused) must fail the test, not hang it.
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);;) {
     {
       std::lock_guard lock(acknowledged_mutex);
       if (acknowledged.size() >= 40) break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      stop = true;
+      for (auto& thread : threads) thread.join();
+      FAIL() << "fewer than 40 writes were acknowledged";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -344,7 +358,8 @@ TEST_F(Shop, APcKilledInTheMiddleOfItsWritesLosesNoneItAcknowledged) {
   for (const auto& key : acknowledged) EXPECT_TRUE(stored.count(key)) << key << " was lost";
   json figures = balance(*office_);
   EXPECT_TRUE(figures["reconciliation"]["matches"].get<bool>()) << figures;
-  EXPECT_EQ(figures["actualBalancePiastres"], -200 * static_cast<std::int64_t>(stored.size()));
+  EXPECT_EQ(figures["actualBalancePiastres"],
+            100000 - 200 * static_cast<std::int64_t>(stored.size()));
 }
 
 TEST_F(Shop, WhileTheServerIsDownRequestsAnswer503AndServiceResumesAfter) {
