@@ -91,6 +91,10 @@ export function FinancesView({ token, user = null }: { token: string; user?: Sig
   }
 
   const { lists, notice, saving } = treasury;
+  // The expense and withdrawal forms share the method, so they share the drawer too.
+  const movementDrawer = (
+    <DrawerSelect id="movement-drawer" token={token} user={user} method={paymentMethod} value={drawer} onChange={setDrawer} allowSafe />
+  );
   const openAddition = () => setAdditionOpen(true);
   return (
     <div className="flex flex-col gap-6">
@@ -136,17 +140,7 @@ export function FinancesView({ token, user = null }: { token: string; user?: Sig
               onAmount={treasury.setAmount}
               paymentMethod={paymentMethod}
               onPaymentMethod={treasury.setPaymentMethod}
-              drawerField={
-                <DrawerSelect
-                  id="expense-drawer"
-                  token={token}
-                  user={user}
-                  method={paymentMethod}
-                  value={drawer}
-                  onChange={setDrawer}
-                  allowSafe
-                />
-              }
+              drawerField={movementDrawer}
               saving={saving.expense}
               refusal={treasury.refusal('expense')}
               onSubmit={submitExpense}
@@ -161,17 +155,7 @@ export function FinancesView({ token, user = null }: { token: string; user?: Sig
               onAmount={treasury.setAmount}
               paymentMethod={paymentMethod}
               onPaymentMethod={treasury.setPaymentMethod}
-              drawerField={
-                <DrawerSelect
-                  id="withdrawal-drawer"
-                  token={token}
-                  user={user}
-                  method={paymentMethod}
-                  value={drawer}
-                  onChange={setDrawer}
-                  allowSafe
-                />
-              }
+              drawerField={movementDrawer}
               saving={saving.withdrawal}
               refusal={treasury.refusal('withdrawal')}
               onSubmit={submitWithdrawal}
