@@ -57,7 +57,8 @@ const rows = () =>
 describe('the audit tab', () => {
   it('shows each event in Arabic, follows the cursor for more, and starts again on a new filter', async () => {
     render(<AuditTab token="t" />);
-    await screen.findByText('حذف طلب نهائياً');
+    // The kind's name is an option of the filter too: wait for the first row's amount.
+    await screen.findByText('150.00 جم');
     expect(rows().map((row) => row.textContent)).toEqual([
       expect.stringContaining('150.00 جم'),
       expect.stringContaining('إغلاق وردية بعجز'),
@@ -85,7 +86,7 @@ describe('the audit tab', () => {
       request.path.includes('dateFrom') ? refused(400, 'تاريخ البداية يجب ألا يكون بعد تاريخ النهاية') : page(request),
     );
     render(<AuditTab token="t" />);
-    await screen.findByText('حذف طلب نهائياً');
+    await screen.findByText('150.00 جم');
     await userEvent.type(screen.getByLabelText('من'), '2026-03-09');
     expect((await screen.findByRole('alert')).textContent).toContain('تاريخ البداية يجب ألا يكون بعد تاريخ النهاية');
     expect(screen.getByRole('button', { name: 'مسح التصفية' })).toBeTruthy();
